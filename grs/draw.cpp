@@ -1,0 +1,154 @@
+// The two drawing routines. Both re-read the whole file on every call and
+// keep nothing. A file that does not hold what the format promises is drawn
+// up to its first read that fails: what it supplied stays drawn, the strip in
+// progress is ended, and nothing is drawn from a value it did not supply.
+#include "grs/grs.h"
+
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include <GL/glut.h>
+
+#include "app/app.h"
+#include "grs/reader.h"
+
+namespace {
+
+struct Extent {
+    float left, top, right, bottom;
+};
+
+struct Point {
+    float x, y;
+};
+
+}  // namespace
+
+// The steps both routines begin with: skip the header, read the extent and
+// set the picture's projection. False when the file ended or broke first, in
+// which case nothing is set.
+static bool beginPicture(GrsReader* reader, std::istream* file, Extent* extent)
+{
+    grsStartStream(reader, file);
+    if (!grsSkipHeader(reader))
+        return false;
+    if (!grsReadFloat(reader, &extent->left) || !grsReadFloat(reader, &extent->top)
+        || !grsReadFloat(reader, &extent->right) || !grsReadFloat(reader, &extent->bottom))
+        return false;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(extent->left, extent->right, extent->bottom, extent->top);
+    return true;
+}
+
+void drawGRSFile(const char* name)
+{
+    std::ifstream file(name);
+    if (!file) {
+        std::cout << "can't open GRS file!";
+        return;
+    }
+    GrsReader reader;
+    Extent extent;
+    int polylines = 0;
+    if (beginPicture(&reader, &file, &extent) && grsReadInt(&reader, &polylines)) {
+        for (int i = 0; i < polylines; i++) {
+            int points = 0;
+            if (!grsReadInt(&reader, &points))
+                break;
+            glBegin(GL_LINE_STRIP);
+            for (int j = 0; j < points; j++) {
+                float x, y;
+                if (!grsReadFloat(&reader, &x) || !grsReadFloat(&reader, &y))
+                    break;
+                glVertex2f(x, y);
+            }
+            glEnd();
+            if (reader.failed)
+                break;
+        }
+    }
+    glFlush();
+    file.close();
+}
+
+// The pick point: where the drag position falls in the picture's world while
+// a button is held, else one unit left of and below the extent. The main view
+// spans window x from H / 4 (in floating point) to W and y from 0 to H.
+static Point pickPoint(const Extent& extent)
+{
+    if (mouseState != 0)
+        return {extent.left - 1, extent.bottom - 1};
+    double q = windowHeight / 4.0;
+    double left = extent.left, top = extent.top, right = extent.right, bottom = extent.bottom;
+    double x = left + ((mouseDownX - q) / (windowWidth - q)) * (right - left);
+    double y = top - (mouseDownY / static_cast<double>(windowHeight)) * (top - bottom);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+// A vertex is picked when it lies in the square of half-width 0.01 around the
+// pick point, bounds included. The bounds stay in double: rounded to float,
+// 75 + 0.01 would take in a vertex written as 75.01. A NaN picks nothing.
+static bool inPickSquare(Point vertex, Point pick)
+{
+    const double tolerance = 0.01;
+    return vertex.x >= pick.x - tolerance && vertex.x <= pick.x + tolerance
+        && vertex.y >= pick.y - tolerance && vertex.y <= pick.y + tolerance;
+}
+
+void drawGRSFileV2(const char* name)
+{
+    std::ifstream file(name);
+    if (!file) {
+        std::cout << "can't open GRS file!";
+        return;
+    }
+    GrsReader reader;
+    Extent extent;
+    int polylines = 0;
+    if (beginPicture(&reader, &file, &extent)) {
+        Point pick = pickPoint(extent);
+        std::cout << "mouseWorldX = " << pick.x << ", mouseWorldY = " << pick.y << "\n";
+        // Holds one polyline at a time; it grows only for a longer polyline
+        // than any before it in this call, so a count the file announces but
+        // never delivers reserves nothing.
+        std::vector<Point> points;
+        points.reserve(1000);
+        if (grsReadInt(&reader, &polylines)) {
+            for (int i = 0; i < polylines; i++) {
+                int count = 0;
+                if (!grsReadInt(&reader, &count))
+                    break;
+                bool hit = false;
+                points.clear();
+                for (int j = 0; j < count; j++) {
+                    Point vertex;
+                    if (!grsReadFloat(&reader, &vertex.x) || !grsReadFloat(&reader, &vertex.y))
+                        break;
+                    points.push_back(vertex);
+                    hit = inPickSquare(vertex, pick) || hit;
+                }
+                if (hit)
+                    glColor3f(1, 0, 0);
+                else
+                    glColor3f(0, 0, 0);
+                glBegin(GL_LINE_STRIP);
+                for (Point vertex : points)
+                    glVertex2f(vertex.x, vertex.y);
+                glEnd();
+                // The marker: the blue component is 5 as written, which the
+                // colour buffer clamps to 1, so it shows magenta.
+                glColor3f(1, 0, 5);
+                glBegin(GL_LINES);
+                glVertex2f(0.3f, 0.3f);
+                glVertex2f(0.4f, 0.4f);
+                glEnd();
+                if (reader.failed)
+                    break;
+            }
+        }
+    }
+    glFlush();
+    file.close();
+}

@@ -1,0 +1,305 @@
+// The GRS reader: header skip and number scanning over a fixed buffer. The
+// scanners accept exactly the characters that formatted stream input accepts
+// in the classic locale and fail where it fails; the conversion itself goes to
+// std::from_chars on a short normalised copy of the number.
+#include "grs/reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cfloat>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <istream>
+
+// Only this function touches the source. It leaves the sentinel behind the
+// bytes it brought in; false when the source has nothing more.
+static bool grsRefill(GrsReader* reader)
+{
+    if (reader->atEnd)
+        return false;
+    std::size_t size = 0;
+    if (reader->stream) {
+        std::streamsize got = reader->stream->rdbuf()->sgetn(
+            reader->buffer, static_cast<std::streamsize>(reader->chunk));
+        size = got > 0 ? static_cast<std::size_t>(got) : 0;
+    } else {
+        size = std::min(reader->chunk, reader->memoryLeft);
+        std::memcpy(reader->buffer, reader->memory, size);
+        reader->memory += size;
+        reader->memoryLeft -= size;
+    }
+    reader->refilled += size;
+    reader->cursor = reader->buffer;
+    reader->end = reader->buffer + size;
+    *reader->end = '\0';
+    if (size == 0)
+        reader->atEnd = true;
+    return size != 0;
+}
+
+static void grsStart(GrsReader* reader)
+{
+    reader->chunk = grsBufferSize;
+    reader->refilled = 0;
+    reader->cursor = reader->buffer;
+    reader->end = reader->buffer;
+    reader->buffer[0] = '\0';
+    reader->atEnd = false;
+    reader->failed = false;
+}
+
+void grsStartStream(GrsReader* reader, std::istream* stream)
+{
+    reader->stream = stream;
+    reader->memory = nullptr;
+    reader->memoryLeft = 0;
+    grsStart(reader);
+}
+
+void grsStartMemory(GrsReader* reader, const char* data, std::size_t size)
+{
+    reader->stream = nullptr;
+    reader->memory = data;
+    reader->memoryLeft = size;
+    grsStart(reader);
+}
+
+std::size_t grsConsumed(const GrsReader* reader)
+{
+    return reader->refilled - static_cast<std::size_t>(reader->end - reader->cursor);
+}
+
+// The byte at the cursor, or -1 at the end of the input.
+static inline int peekByte(GrsReader* reader)
+{
+    if (reader->cursor == reader->end && !grsRefill(reader))
+        return -1;
+    return static_cast<unsigned char>(*reader->cursor);
+}
+
+static inline int nextByte(GrsReader* reader)
+{
+    ++reader->cursor;
+    return peekByte(reader);
+}
+
+static inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// The white space of the classic locale: space, \t, \n, \v, \f, \r.
+static inline bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool grsSkipHeader(GrsReader* reader)
+{
+    for (;;) {
+        int first = peekByte(reader);
+        if (first < 0) {
+            reader->failed = true;
+            return false;
+        }
+        // Skip to just past this line's line feed, or to the end of the input.
+        for (;;) {
+            std::size_t left = static_cast<std::size_t>(reader->end - reader->cursor);
+            char* feed = static_cast<char*>(std::memchr(reader->cursor, '\n', left));
+            if (feed) {
+                reader->cursor = feed + 1;
+                break;
+            }
+            reader->cursor = reader->end;
+            if (!grsRefill(reader))
+                break;
+        }
+        if (first == '*')
+            return true;
+    }
+}
+
+// Skips white space before a number. False, leaving the value untouched as a
+// stream does, once a read has failed or when only white space is left.
+static bool startNumber(GrsReader* reader)
+{
+    if (reader->failed)
+        return false;
+    for (;;) {
+        char* p = reader->cursor;
+        while (isSpace(static_cast<unsigned char>(*p)))
+            ++p;
+        reader->cursor = p;
+        if (p != reader->end)
+            return true;
+        if (!grsRefill(reader)) {
+            reader->failed = true;
+            return false;
+        }
+    }
+}
+
+bool grsReadInt(GrsReader* reader, int* value)
+{
+    if (!startNumber(reader))
+        return false;
+    int c = peekByte(reader);
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = nextByte(reader);
+    }
+    // The stream accumulates in a long and clamps to int afterwards, so any
+    // digit string beyond the range of an int fails with the int's limit.
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    std::uint64_t magnitude = 0;
+    bool anyDigit = false;
+    bool overflow = false;
+    while (isDigit(c)) {
+        anyDigit = true;
+        unsigned digit = static_cast<unsigned>(c - '0');
+        if (magnitude > (limit - digit) / 10)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + digit;
+        c = nextByte(reader);
+    }
+    if (!anyDigit) {
+        *value = 0;
+    } else if (overflow) {
+        *value = negative ? INT_MIN : INT_MAX;
+    } else if (negative ? magnitude > std::uint64_t{1} << 31 : magnitude > INT_MAX) {
+        *value = negative ? INT_MIN : INT_MAX;
+        overflow = true;
+    } else {
+        *value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude))
+                          : static_cast<int>(magnitude);
+        return true;
+    }
+    reader->failed = true;
+    return false;
+}
+
+// More significant digits than any decimal number needs to round to the right
+// float: every point halfway between two floats has fewer. Digits past these
+// only matter as "some later digit was non-zero".
+constexpr int keptDigits = 200;
+// Exponents beyond this already overflow or underflow any float.
+constexpr std::int64_t exponentCap = 100000000;
+
+struct Decimal {
+    bool negative;
+    int count;             // significant digits kept, the first non-zero first
+    bool sticky;           // a digit past the kept ones was non-zero
+    std::int64_t scale;    // value = digits × 10^(scale + exponent)
+    std::int64_t exponent; // the written exponent, saturated at exponentCap
+    char digits[keptDigits];
+};
+
+static void addDigit(Decimal* number, int c, bool fraction)
+{
+    if (number->count == 0 && c == '0') {
+        if (fraction)
+            --number->scale;
+        return;
+    }
+    if (number->count < keptDigits) {
+        number->digits[number->count++] = static_cast<char>(c);
+        if (fraction)
+            --number->scale;
+    } else {
+        number->sticky |= c != '0';
+        if (!fraction)
+            ++number->scale;
+    }
+}
+
+static float toFloat(const Decimal* number, bool* inRange)
+{
+    *inRange = true;
+    float zero = number->negative ? -0.0f : 0.0f;
+    if (number->count == 0)
+        return zero;
+    char text[keptDigits + 32];
+    char* p = text;
+    if (number->negative)
+        *p++ = '-';
+    std::memcpy(p, number->digits, static_cast<std::size_t>(number->count));
+    p += number->count;
+    std::int64_t power = number->scale + number->exponent;
+    if (number->sticky) {
+        *p++ = '1';
+        --power;
+    }
+    power = std::clamp(power, -exponentCap, exponentCap);
+    *p++ = 'e';
+    p = std::to_chars(p, text + sizeof text, power).ptr;
+    float value = 0;
+    std::from_chars_result result = std::from_chars(text, p, value);
+    if (result.ec == std::errc())
+        return value;
+    // Out of range: a number too large fails with the largest float, as the
+    // stream has it; one too small reads as zero and does not fail.
+    if (number->count + power > 0) {
+        *inRange = false;
+        return number->negative ? -FLT_MAX : FLT_MAX;
+    }
+    return zero;
+}
+
+bool grsReadFloat(GrsReader* reader, float* value)
+{
+    if (!startNumber(reader))
+        return false;
+    Decimal number;
+    number.negative = false;
+    number.count = 0;
+    number.sticky = false;
+    number.scale = 0;
+    number.exponent = 0;
+
+    int c = peekByte(reader);
+    if (c == '+' || c == '-') {
+        number.negative = c == '-';
+        c = nextByte(reader);
+    }
+    bool mantissa = false;
+    bool point = false;
+    bool scientific = false;
+    bool exponentNegative = false;
+    bool exponentDigit = false;
+    for (;;) {
+        if (isDigit(c)) {
+            if (scientific) {
+                exponentDigit = true;
+                if (number.exponent < exponentCap)
+                    number.exponent = number.exponent * 10 + (c - '0');
+            } else {
+                mantissa = true;
+                addDigit(&number, c, point);
+            }
+        } else if (c == '.' && !point && !scientific) {
+            point = true;
+        } else if ((c == 'e' || c == 'E') && !scientific && mantissa) {
+            // The stream takes the "e" and a sign after it even when no digit
+            // follows; the number then fails as a whole.
+            scientific = true;
+            c = nextByte(reader);
+            if (c == '+' || c == '-')
+                exponentNegative = c == '-';
+            else
+                continue;
+        } else {
+            break;
+        }
+        c = nextByte(reader);
+    }
+    if (exponentNegative)
+        number.exponent = -number.exponent;
+
+    if (!mantissa || (scientific && !exponentDigit)) {
+        *value = 0;
+        reader->failed = true;
+        return false;
+    }
+    bool inRange = true;
+    *value = toFloat(&number, &inRange);
+    if (!inRange)
+        reader->failed = true;
+    return inRange;
+}

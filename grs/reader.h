@@ -1,0 +1,45 @@
+// Reading the text of a GRS picture: the comment header and the numbers of
+// the body, taken the way formatted stream input in the classic locale takes
+// them, but scanned from a fixed buffer so that a picture of any size reads in
+// the same memory and at the speed of std::from_chars.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+
+constexpr std::size_t grsBufferSize = 64 * 1024;
+
+// One reading of one picture. Only grsRefill touches the source. The bytes not
+// yet scanned lie in [cursor, end), and *end is always a NUL sentinel, which is
+// neither a digit nor a space, so the scanning loops stop on it by themselves
+// and look for a refill only there.
+struct GrsReader {
+    std::istream* stream;     // source of the bytes, or null for bytes in memory
+    const char* memory;       // the bytes in memory not yet copied into the buffer
+    std::size_t memoryLeft;
+    std::size_t chunk;        // most bytes one refill takes (tests make it small)
+    std::size_t refilled;     // bytes taken from the source so far
+    char* cursor;
+    char* end;
+    bool atEnd;               // the source has no more bytes
+    bool failed;              // a read failed; every later read fails too
+    char buffer[grsBufferSize + 1];
+};
+
+void grsStartStream(GrsReader* reader, std::istream* stream);
+void grsStartMemory(GrsReader* reader, const char* data, std::size_t size);
+
+// Consumes the comment header up to and including the first line whose first
+// character is "*". Lines may be of any length. False when the input ends
+// before such a line.
+bool grsSkipHeader(GrsReader* reader);
+
+// Each read skips leading white space and scans one number. True when it gave
+// a value. On a malformed or out-of-range number the value is set as the
+// stream sets it (0, or the limit of the type) and false is returned; at the
+// end of the input, or once any read has failed, the value is left untouched.
+bool grsReadInt(GrsReader* reader, int* value);
+bool grsReadFloat(GrsReader* reader, float* value);
+
+// Bytes consumed so far: the position a stream would report.
+std::size_t grsConsumed(const GrsReader* reader);

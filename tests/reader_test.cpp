@@ -1,0 +1,156 @@
+// The reader against the stream it stands in for: each text is read by both,
+// and the value's bits, the failure and the position after the read must agree.
+#include "grs/reader.h"
+
+#include <bit>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T>
+struct Outcome {
+    std::vector<bool> ok;
+    std::vector<T> values;
+    std::vector<long> positions;
+};
+
+// Reads the same values twice from the text: with formatted extraction and
+// with the reader, refilled at most chunk bytes at a time.
+template <typename T, typename Read>
+void compareWithStream(const std::string& text, int reads, std::size_t chunk, Read read)
+{
+    std::istringstream stream(text);
+    GrsReader reader;
+    grsStartMemory(&reader, text.data(), text.size());
+    reader.chunk = chunk;
+    for (int i = 0; i < reads; i++) {
+        T expected = T(-7);
+        T actual = T(-7);
+        bool expectedOk = static_cast<bool>(stream >> expected);
+        bool actualOk = read(&reader, &actual);
+        long expectedAt = stream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+        SCOPED_TRACE("text \"" + text.substr(0, 40) + "\" read " + std::to_string(i) + " chunk "
+                     + std::to_string(chunk));
+        EXPECT_EQ(actualOk, expectedOk);
+        if constexpr (std::is_same_v<T, float>)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(actual), std::bit_cast<std::uint32_t>(expected))
+                << actual << " vs " << expected;
+        else
+            EXPECT_EQ(actual, expected);
+        EXPECT_EQ(static_cast<long>(grsConsumed(&reader)), expectedAt);
+    }
+}
+
+const std::size_t chunks[] = {1, 2, 3, 7, grsBufferSize};
+
+const char* const floatTexts[] = {
+    "0", "-0", "+1", "1e2", "1E2", "  \t\n\v\f\r 42", "5.", ".5", "-.5", "+.5e1", "000123.4500",
+    "1.e5", "1e", "1e+", "1e-", "1e+x", "1e+-5", "1ee5", ".", "-", "+", "+-1", "--1", ".e5", "e5",
+    "0x1p3", "inf", "nan", "infinity", "1.2.3", "1e5.5", "3.40282346e38", "3.40282357e38",
+    "3.4028236e38", "1e39", "-1e39", "1e-38", "1e-45", "7e-46", "7.1e-46", "1e-50", "-1e-50",
+    "1e99999999999999999999", "1e-99999999999999999999", "0e99999999999999", "16777217",
+    "0.1", "1.17549435e-38", "1.4e-45", "2.5e-45", "12345678901234567890123456789",
+    "1,5", "1 2", "1\x00" "2", "\xff", "+0x10", "0000000000000000000000000000000001",
+};
+
+TEST(ReadFloat, MatchesStreamOnEveryText)
+{
+    for (const char* text : floatTexts)
+        for (std::size_t chunk : chunks)
+            compareWithStream<float>(text, 3, chunk, grsReadFloat);
+}
+
+TEST(ReadFloat, RoundsLongMidpointsLikeStream)
+{
+    // 1 + 2^-24 lies halfway between two floats: it rounds to even, but any
+    // non-zero digit after the padding tips it up.
+    std::string midpoint = "1.000000059604644775390625" + std::string(500, '0');
+    for (std::size_t chunk : chunks) {
+        compareWithStream<float>(midpoint, 2, chunk, grsReadFloat);
+        compareWithStream<float>(midpoint + "1", 2, chunk, grsReadFloat);
+        compareWithStream<float>(std::string(70000, '0') + "." + std::string(70000, '0') + "15e70001",
+                                 2, chunk, grsReadFloat);
+    }
+}
+
+const char* const intTexts[] = {
+    "0", "-0", "+7", "007", "2147483647", "2147483648", "-2147483648", "-2147483649",
+    "99999999999", "-99999999999", "9223372036854775807", "9223372036854775808",
+    "99999999999999999999999", "-9223372036854775809", "3.5", "1e3", "0x10", "-", "+", "x", "",
+    "   ", " \n\t 12 13", "--1", "+-1",
+};
+
+TEST(ReadInt, MatchesStreamOnEveryText)
+{
+    for (const char* text : intTexts)
+        for (std::size_t chunk : chunks)
+            compareWithStream<int>(text, 3, chunk, grsReadInt);
+}
+
+TEST(ReadNumbers, StopAfterFirstFailureLikeStream)
+{
+    const std::string text = "1 x 2 3";
+    GrsReader reader;
+    grsStartMemory(&reader, text.data(), text.size());
+    int value = 5;
+    EXPECT_TRUE(grsReadInt(&reader, &value));
+    EXPECT_FALSE(grsReadInt(&reader, &value));
+    EXPECT_EQ(value, 0);
+    value = 5;
+    float number = 5;
+    EXPECT_FALSE(grsReadInt(&reader, &value));
+    EXPECT_FALSE(grsReadFloat(&reader, &number));
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(number, 5);
+}
+
+struct HeaderCase {
+    const char* text;
+    bool closed;
+    const char* rest;  // what follows the header
+};
+
+const HeaderCase headerCases[] = {
+    {"*\n1", true, "1"},
+    {"comment\n*\n1", true, "1"},
+    {" *\n*x 9 9\n1", true, "1"},
+    {"\n\n*\n1", true, "1"},
+    {"*\r\n1", true, "1"},
+    {"*", true, ""},
+    {"no end line\n", false, ""},
+    {"", false, ""},
+    {" *", false, ""},
+};
+
+TEST(SkipHeader, EndsAtFirstLineStartingWithStar)
+{
+    for (const HeaderCase& c : headerCases) {
+        for (std::size_t chunk : chunks) {
+            SCOPED_TRACE(std::string("header \"") + c.text + "\"");
+            std::string text = c.text;
+            GrsReader reader;
+            grsStartMemory(&reader, text.data(), text.size());
+            reader.chunk = chunk;
+            EXPECT_EQ(grsSkipHeader(&reader), c.closed);
+            EXPECT_EQ(text.substr(grsConsumed(&reader)), c.closed ? c.rest : "");
+        }
+    }
+}
+
+TEST(SkipHeader, TakesLinesOfAnyLength)
+{
+    // 79 characters and CRLF, then a line far longer than the buffer.
+    std::string text = std::string(79, 'a') + "\r\n" + std::string(3 * grsBufferSize, 'b') + "\n"
+                       + "*end\n12";
+    GrsReader reader;
+    grsStartMemory(&reader, text.data(), text.size());
+    ASSERT_TRUE(grsSkipHeader(&reader));
+    EXPECT_EQ(text.substr(grsConsumed(&reader)), "12");
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// A fresh working folder for a test's picture files, and the captured
+// console output of the code under test.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+// Moves into a new empty folder for the duration of one test, and back out
+// (removing it) afterwards. The GL recording is reset too.
+class ScratchTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string folder;
+    std::string previous;
+};
+
+void writeFile(const std::string& name, const std::string& text);
+
+// Runs the function with standard output captured and returns what it wrote.
+template <typename F>
+std::string consoleOf(F&& run)
+{
+    testing::internal::CaptureStdout();
+    run();
+    return testing::internal::GetCapturedStdout();
+}
