@@ -83,9 +83,103 @@ BRONTO_HEADER = [
 
 
 # ---------------------------------------------------------------------------
+# Tyrannosaurus: facing right, body tilted up, huge head with teeth, tiny
+# two-fingered arms, strong legs, tail down to the lower left.
+
+def rex():
+    shapes = []
+    body = [
+        # upper jaw tip, then over the skull
+        (582, 662, C), (578, 690), (552, 716), (505, 734), (455, 740),
+        (414, 730), (390, 708),
+        # back of the neck and the back
+        (374, 668), (352, 632), (320, 604), (280, 566), (244, 520),
+        (218, 474),
+        # tail, top side, to the tip
+        (186, 416), (148, 346), (108, 266), (70, 186), (40, 122),
+        (20, 78, C),
+        # underside of the tail to the rump
+        (50, 112), (90, 172), (134, 240), (176, 300), (208, 336),
+        # rear of the near thigh, back of the knee, shin and heel
+        (226, 300), (256, 274), (298, 254), (298, 218), (290, 180),
+        (282, 146), (280, 112), (290, 84), (300, 62, C),
+        # sole and toes
+        (340, 50), (400, 50), (440, 52, C), (428, 66), (398, 74),
+        (362, 86), (338, 112),
+        # front of the shin, knee, big thigh
+        (340, 150), (360, 200), (390, 250), (408, 306), (412, 366),
+        # belly and chest
+        (406, 420), (412, 472), (424, 528), (442, 578),
+        # throat and lower jaw
+        (466, 596), (512, 602), (566, 612, C),
+        (540, 626), (500, 632), (466, 640, C),
+        # upper jaw back to the tip
+        (510, 650), (550, 654), (582, 662, C),
+    ]
+    shapes.append(path(body, closed=True))
+    # far leg, behind the near one
+    shapes.append(path([(240, 288, C), (246, 250), (240, 200), (234, 150),
+                        (236, 110), (248, 66, C), (300, 58), (346, 58),
+                        (380, 60, C), (368, 72), (336, 82), (304, 96),
+                        (290, 110), (282, 140, C)]))
+    # toe lines and claws
+    shapes.append(path([(338, 112), (376, 70), (410, 60)]))
+    shapes.append(line((436, 52), (446, 48), (434, 46)))
+    shapes.append(line((400, 50), (410, 46), (398, 44)))
+    shapes.append(line((382, 60), (392, 56), (380, 54)))
+    # near arm: upper arm, forearm, two clawed fingers
+    shapes.append(path([(404, 500, C), (430, 494), (446, 478, C), (464, 486),
+                        (482, 494, C), (462, 478), (450, 466, C), (428, 476),
+                        (410, 484, C)]))
+    shapes.append(line((482, 494), (494, 496), (488, 486)))
+    shapes.append(line((472, 488), (486, 482), (476, 476)))
+    # far arm, mostly hidden
+    shapes.append(path([(420, 520, C), (446, 516), (462, 504, C), (474, 512),
+                        (488, 518, C)]))
+    # eye with brow ridge, nostril
+    shapes.append(circle(458, 700, 10, n=16))
+    shapes.append(circle(462, 700, 4, n=8))
+    shapes.append(path([(434, 714), (456, 722), (480, 716)]))
+    shapes.append(ellipse(562, 684, 6, 3, 20, n=10))
+    # teeth: upper ones hang from the upper jaw, lower ones stand up
+    for x in range(478, 576, 14):
+        y = 650 + (x - 466) * 0.105
+        shapes.append(line((x - 5, y - 1), (x, y - 13), (x + 5, y)))
+    for x in range(480, 560, 14):
+        y = 640 - (x - 466) * 0.24
+        shapes.append(line((x - 5, y + 1), (x + 1, y + 11), (x + 5, y - 1)))
+    # cheek and jaw muscle, thigh, belly lines
+    shapes.append(path([(410, 700), (418, 660), (440, 628)]))
+    shapes.append(path([(232, 480), (290, 468), (346, 426), (384, 360),
+                        (392, 300)]))
+    shapes.append(path([(298, 254), (330, 256), (362, 244)]))
+    for k in range(4):
+        y = 440 + 30 * k
+        shapes.append(path([(384 + 6 * k, y), (372 + 6 * k, y + 6),
+                            (360 + 6 * k, y + 16)]))
+    # stripes across the back and tail
+    for (x0, y0), (x1, y1) in (((300, 520), (318, 500)), ((262, 466), (282, 446)),
+                               ((218, 410), (236, 384)), ((172, 346), (192, 324)),
+                               ((128, 280), (146, 256)), ((86, 204), (104, 186))):
+        shapes.append(path([(x0, y0), ((x0 + x1) / 2 + 4, (y0 + y1) / 2 + 4),
+                            (x1, y1)]))
+    # ground
+    shapes.append(line((150, 44), (520, 44)))
+    return shapes
+
+
+REX_HEADER = [
+    "Tyrannosaurus: a T. rex standing, big toothy head, tiny arms",
+    "Drawn for Vantrel by tools/pictures/animals.py (our own script): hand-",
+    "placed control points sampled as Catmull-Rom curves. Our own work.",
+]
+
+
+# ---------------------------------------------------------------------------
 
 PICTURES = (
     ("bronto.grs", BRONTO_HEADER, bronto),
+    ("rex.grs", REX_HEADER, rex),
 )
 
 
