@@ -11,7 +11,7 @@ only.
 import os
 import sys
 
-from curves import C, path, line, ellipse, circle, arc, write_grs
+from curves import C, path, line, ellipse, circle, arc, spines, write_grs
 
 
 # ---------------------------------------------------------------------------
@@ -96,10 +96,11 @@ def rex():
         (374, 668), (352, 632), (320, 604), (280, 566), (244, 520),
         (218, 474),
         # tail, top side, to the tip
-        (186, 416), (148, 346), (108, 266), (70, 186), (40, 122),
-        (20, 78, C),
+        (184, 414), (146, 350), (106, 290), (70, 232), (42, 176),
+        (26, 126), (22, 72, C),
         # underside of the tail to the rump
-        (50, 112), (90, 172), (134, 240), (176, 300), (208, 336),
+        (44, 112), (66, 160), (98, 210), (136, 258), (176, 304),
+        (208, 336),
         # rear of the near thigh, back of the knee, shin and heel
         (226, 300), (256, 274), (298, 254), (298, 218), (290, 180),
         (282, 146), (280, 112), (290, 84), (300, 62, C),
@@ -176,10 +177,136 @@ REX_HEADER = [
 
 
 # ---------------------------------------------------------------------------
+# Dragon: on four legs facing right, bat wings raised, S-shaped neck with a
+# horned head, spines along neck, back and tail, tail curled with a spade.
+
+def scallop(a, b, toward, depth=0.22, n=16):
+    """A membrane edge from a to b that sags toward the point toward: a
+    quadratic Bezier whose middle lies depth of the way from the chord's
+    midpoint to toward."""
+    mx, my = (a[0] + b[0]) / 2, (a[1] + b[1]) / 2
+    cx = mx + (toward[0] - mx) * depth * 2
+    cy = my + (toward[1] - my) * depth * 2
+    out = []
+    for i in range(n + 1):
+        t = i / n
+        u = 1 - t
+        out.append((u * u * a[0] + 2 * u * t * cx + t * t * b[0],
+                    u * u * a[1] + 2 * u * t * cy + t * t * b[1]))
+    return out
+
+
+def wing(arm, wrist, tips, root, bend=6):
+    """A bat wing: the arm outline, one curved finger to each tip, and the
+    membrane sagging between the fingers and from the last one to root."""
+    shapes = [path(arm)]
+    for t in tips:
+        dx, dy = t[0] - wrist[0], t[1] - wrist[1]
+        length = (dx * dx + dy * dy) ** 0.5
+        mid = ((wrist[0] + t[0]) / 2 - dy / length * bend,
+               (wrist[1] + t[1]) / 2 + dx / length * bend)
+        shapes.append(path([wrist, mid, t]))
+    for a, b in zip(tips, tips[1:]):
+        shapes.append(scallop(a, b, wrist))
+    shapes.append(scallop(tips[-1], root, wrist, depth=0.12))
+    return shapes
+
+
+def dragon():
+    shapes = []
+    neck_back = [(478, 592), (460, 566), (440, 530), (424, 490), (414, 450),
+                 (408, 410), (395, 380)]
+    back = [(395, 380), (360, 372), (310, 370), (260, 360), (220, 340)]
+    tail_top = [(220, 340), (180, 318), (130, 280), (86, 234), (56, 184),
+                (48, 136), (64, 100), (100, 82)]
+    body = (
+        # snout, then over the head
+        [(582, 552, C), (576, 570), (552, 590), (520, 602), (494, 602)]
+        + neck_back + back[1:] + tail_top[1:] + [(132, 74, C)]
+        + [
+            # underside of the tail curl, back to the rump
+            (100, 96), (78, 114), (70, 140), (78, 178), (104, 218),
+            (140, 254), (176, 280), (196, 290),
+            # near hind leg: thigh, hock, foot
+            (180, 258), (182, 220), (198, 190), (214, 160), (208, 128),
+            (210, 96), (218, 66, C), (296, 60, C), (284, 74), (262, 84),
+            (256, 110), (266, 140), (282, 174), (290, 194),
+            # belly
+            (310, 190), (350, 186), (378, 192),
+            # near front leg
+            (376, 160), (370, 122), (372, 92), (370, 66, C), (446, 60, C),
+            (432, 74), (410, 84), (408, 112), (414, 150), (424, 200),
+            # chest, throat, jaw
+            (436, 250), (446, 300), (458, 350), (470, 400), (484, 450),
+            (496, 500), (508, 528), (532, 540), (582, 552, C),
+        ])
+    shapes.append(path(body, closed=True))
+    # spade at the tip of the tail
+    shapes.append(path([(132, 74, C), (138, 98, C), (162, 88), (182, 68, C),
+                        (158, 58), (126, 50, C), (132, 74, C)]))
+    # far legs
+    shapes.append(path([(288, 194, C), (292, 150), (296, 110), (292, 70, C),
+                        (352, 66, C), (340, 78), (320, 86), (322, 130),
+                        (326, 170), (330, 188, C)]))
+    shapes.append(path([(342, 188, C), (344, 140), (342, 100), (340, 70, C),
+                        (368, 68, C)]))
+    # claws
+    for x, y in ((296, 60), (280, 62), (264, 64), (446, 60), (430, 62),
+                 (414, 64), (352, 66), (338, 68)):
+        shapes.append(line((x - 4, y), (x + 8, y - 6), (x + 2, y + 4)))
+    # horns, eye, nostril, mouth, teeth
+    shapes.append(path([(496, 602, C), (478, 628), (454, 650), (430, 660, C),
+                        (452, 638), (468, 612), (480, 594, C)]))
+    shapes.append(path([(516, 602, C), (504, 630), (490, 652), (474, 666, C),
+                        (494, 636), (502, 604, C)]))
+    shapes.append(ellipse(526, 580, 10, 6, -10, n=14))
+    shapes.append(circle(528, 580, 3, n=6))
+    shapes.append(path([(512, 592), (530, 596), (550, 588)]))
+    shapes.append(ellipse(568, 566, 4, 2.5, 20, n=8))
+    shapes.append(path([(582, 552), (556, 556), (528, 560), (510, 568)]))
+    for x in range(532, 578, 12):
+        y = 560 - (x - 528) * 0.08
+        shapes.append(line((x - 4, y), (x, y - 9), (x + 4, y - 1)))
+    # spines: neck, back, tail
+    for pl in spines([(488, 600)] + neck_back[1:] + back[1:] + tail_top[1:-2],
+                     spacing=40, width=26, height=30, side=-1, taper=0.6):
+        shapes.append(pl)
+    # belly plates under the neck and body
+    for k in range(7):
+        t = k / 6.0
+        x = 446 + (496 - 446) * t
+        y = 300 + (500 - 300) * t
+        shapes.append(path([(x - 1, y), (x - 14, y + 6), (x - 24, y + 16)]))
+    # thigh and shoulder muscles
+    shapes.append(path([(212, 330), (236, 290), (264, 240), (276, 196)]))
+    shapes.append(path([(396, 370), (414, 320), (420, 260), (414, 208)]))
+    # far wing first, then the near wing over it
+    shapes.extend(wing(
+        [(366, 380, C), (364, 500), (328, 638, C), (312, 628, C),
+         (348, 500), (350, 378, C)],
+        (320, 634), [(240, 772), (332, 774), (402, 700)], (386, 430)))
+    shapes.extend(wing(
+        [(336, 376, C), (262, 520), (198, 646, C), (182, 630, C),
+         (246, 512), (306, 372, C)],
+        (190, 638), [(110, 772), (26, 690), (20, 548), (70, 420)],
+        (230, 350)))
+    shapes.append(line((196, 646), (206, 668), (192, 660)))
+    return shapes
+
+
+DRAGON_HEADER = [
+    "Dragon: a winged dragon on four legs, horned head, spiny back and tail",
+    "Drawn for Vantrel by tools/pictures/animals.py (our own script): hand-",
+    "placed control points sampled as Catmull-Rom curves. Our own work.",
+]
+
+
+# ---------------------------------------------------------------------------
 
 PICTURES = (
     ("bronto.grs", BRONTO_HEADER, bronto),
     ("rex.grs", REX_HEADER, rex),
+    ("dragon.grs", DRAGON_HEADER, dragon),
 )
 
 

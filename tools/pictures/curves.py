@@ -186,3 +186,44 @@ def write_grs(filename, header_lines, polylines):
     with open(filename, "w", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
     return len(world), total
+
+
+def spines(points, spacing, width, height, side=1.0, taper=0.0):
+    """A zig-zag of triangular spines standing on the curve through the
+    control points: one every spacing units, each width wide at its foot
+    and height tall, on the left of the direction of travel (side=1) or on
+    its right (side=-1). taper shrinks the spines along the curve (0: all
+    the same, 0.6: the last is 40% of the first). Returns a list of
+    polylines, one per spine."""
+    curve = path(points, step=1.0)
+    acc = [0.0]
+    for (x0, y0), (x1, y1) in zip(curve, curve[1:]):
+        acc.append(acc[-1] + math.hypot(x1 - x0, y1 - y0))
+    total = acc[-1]
+
+    def at(s):
+        s = max(0.0, min(total, s))
+        lo, hi = 0, len(acc) - 1
+        while hi - lo > 1:
+            mid = (lo + hi) // 2
+            if acc[mid] <= s:
+                lo = mid
+            else:
+                hi = mid
+        seg = acc[hi] - acc[lo] or 1.0
+        u = (s - acc[lo]) / seg
+        (x0, y0), (x1, y1) = curve[lo], curve[hi]
+        tx, ty = (x1 - x0) / seg, (y1 - y0) / seg
+        return (x0 + (x1 - x0) * u, y0 + (y1 - y0) * u), (-ty * side, tx * side)
+
+    out = []
+    s = spacing / 2.0
+    while s + width <= total:
+        k = 1.0 - taper * s / total
+        a, _ = at(s)
+        m, n = at(s + width * k / 2)
+        b, _ = at(s + width * k)
+        tip = (m[0] + n[0] * height * k, m[1] + n[1] * height * k)
+        out.append([a, tip, b])
+        s += spacing * k
+    return out
