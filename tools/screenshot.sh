@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Starts the viewer in a private Xvfb on the .grs files of the current folder,
+# optionally hovers, clicks or drags with the real pointer, and saves the
+# window as a PNG. Every step waits for the viewer's own event line.
+#
+#   tools/screenshot.sh [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2] OUT.png
+#
+# X and Y are window pixels from the top-left corner, as the viewer reports
+# them. The actions run in the order given. A drag presses the left button at
+# (X1, Y1), moves to (X2, Y2) in steps and keeps the button held while the
+# picture is taken, so the picked polylines show red; a click presses and
+# releases. The binary is $VANTREL, or build/dev/app/vantrel of this repo.
+# Needs: Xvfb (xvfb), xdotool, xwd (x11-apps), and ImageMagick's convert or
+# netpbm's xwdtopnm and pnmtopng.
+set -euo pipefail
+
+usage() {
+    sed -n '6p' "$0" | sed 's/^# *//' >&2
+    exit 2
+}
+
+die() {
+    echo "screenshot: $*" >&2
+    exit 1
+}
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+vantrel=${VANTREL:-$repo/build/dev/app/vantrel}
+timeout=${SCREENSHOT_TIMEOUT:-10} # seconds to wait for any one event line
+
+actions=()
+out=""
+while (($#)); do
+    case $1 in
+        --hover | --click)
+            (($# >= 3)) || usage
+            actions+=("${1#--} $2 $3")
+            shift 3
+            ;;
+        --drag)
+            (($# >= 5)) || usage
+            actions+=("drag $2 $3 $4 $5")
+            shift 5
+            ;;
+        -h | --help) usage ;;
+        -*) usage ;;
+        *)
+            [[ -z $out ]] || usage
+            out=$1
+            shift
+            ;;
+    esac
+done
+[[ -n $out ]] || usage
+for a in "${actions[@]}"; do
+    for n in ${a#* }; do
+        [[ $n =~ ^-?[0-9]+$ ]] || die "not a whole number of pixels: $n"
+    done
+done
+[[ -x $vantrel ]] || die "no viewer at $vantrel (build it, or set VANTREL)"
+for tool in Xvfb xdotool xwd; do
+    command -v "$tool" >/dev/null || die "$tool is missing"
+done
+case $out in /*) ;; *) out=$PWD/$out ;; esac
+
+work=$(mktemp -d)
+xvfb_pid=""
+viewer_pid=""
+cleanup() {
+    # Only the two processes this script started, by their ids.
+    if [[ -n $viewer_pid ]]; then
+        kill "$viewer_pid" 2>/dev/null || true
+        wait "$viewer_pid" 2>/dev/null || true
+    fi
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to the pipe.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" \
+    >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=""
+read -r -t "$timeout" display <"$work/displayfd" || true
+[[ $display =~ ^[0-9]+$ ]] || die "Xvfb gave no display number: $(tail -n 5 "$work/xvfb.log")"
+export DISPLAY=:$display
+unset XAUTHORITY
+
+LIBGL_ALWAYS_SOFTWARE=1 "$vantrel" >"$work/trace" 2>&1 &
+viewer_pid=$!
+
+# Waits until the trace, past its first $seen lines, holds the exact line.
+seen=0
+await() {
+    local line=$1 deadline=$((SECONDS + timeout)) at
+    while :; do
+        at=$(tail -n "+$((seen + 1))" "$work/trace" | grep -n -F -x -m 1 -- "$line" | cut -d: -f1) || true
+        if [[ -n $at ]]; then
+            seen=$((seen + at))
+            return
+        fi
+        kill -0 "$viewer_pid" 2>/dev/null || die "the viewer ended before '$line'; its output: $(tail -n 5 "$work/trace")"
+        ((SECONDS < deadline)) || die "no '$line' within ${timeout}s; last output: $(tail -n 3 "$work/trace")"
+        sleep 0.02
+    done
+}
+event() { printf 'We got a "%s" event' "$1"; }
+
+await "$(event 'display()')"
+window=$(xdotool search --name '^Vantrel$' | head -n 1)
+[[ -n $window ]] || die "no window titled Vantrel"
+
+# The pointer starts in the middle of the screen, over the window. Park it
+# outside first so that every later move is a real move the viewer reports.
+xdotool mousemove 0 0
+await "$(event 'entry(0)')"
+
+# Moves to window pixel (x, y) and waits for the viewer's report of it.
+held=0
+move() {
+    xdotool mousemove --window "$window" "$1" "$2"
+    if ((held)); then await "$(event "motion($1, $2)")"; else await "$(event "passiveMotion($1, $2)")"; fi
+}
+press() {
+    xdotool mousedown 1
+    held=1
+    await "$(event "mouse(0, 0, $1, $2)")"
+}
+release() {
+    xdotool mouseup 1
+    held=0
+    await "$(event "mouse(0, 1, $1, $2)")"
+}
+
+x=-1 y=-1
+for a in "${actions[@]}"; do
+    read -r kind ax ay bx by <<<"$a"
+    if ((held)); then release "$x" "$y"; fi
+    if ((ax != x || ay != y)); then move "$ax" "$ay"; fi
+    x=$ax y=$ay
+    case $kind in
+        hover) ;;
+        click)
+            press "$x" "$y"
+            release "$x" "$y"
+            ;;
+        drag)
+            press "$x" "$y"
+            steps=8
+            for ((i = 1; i <= steps; i++)); do
+                nx=$((ax + (bx - ax) * i / steps)) ny=$((ay + (by - ay) * i / steps))
+                if ((nx != x || ny != y)); then move "$nx" "$ny"; fi
+                x=$nx y=$ny
+            done
+            ;;
+    esac
+done
+
+xwd -silent -id "$window" >"$work/window.xwd"
+if command -v xwdtopnm >/dev/null && command -v pnmtopng >/dev/null; then
+    xwdtopnm "$work/window.xwd" 2>/dev/null | pnmtopng >"$out" 2>/dev/null
+else
+    convert "xwd:$work/window.xwd" "png:$out"
+fi
+echo "saved $out"
