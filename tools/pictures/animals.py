@@ -14,6 +14,13 @@ import sys
 from curves import C, path, line, ellipse, circle, arc, spines, write_grs
 
 
+# Every animal's header ends with these lines.
+CREDIT = [
+    "Drawn for Vantrel by our own script tools/pictures/animals.py from",
+    "hand-placed control points sampled along Catmull-Rom curves.",
+]
+
+
 # ---------------------------------------------------------------------------
 # Brontosaurus: side view facing right, neck raised, tail sweeping down
 # to the left, four pillar legs.
@@ -77,9 +84,7 @@ def bronto():
 
 BRONTO_HEADER = [
     "Brontosaurus: a long-necked sauropod seen from the side",
-    "Drawn for Vantrel by tools/pictures/animals.py (our own script): hand-",
-    "placed control points sampled as Catmull-Rom curves. Our own work.",
-]
+] + CREDIT
 
 
 # ---------------------------------------------------------------------------
@@ -171,9 +176,7 @@ def rex():
 
 REX_HEADER = [
     "Tyrannosaurus: a T. rex standing, big toothy head, tiny arms",
-    "Drawn for Vantrel by tools/pictures/animals.py (our own script): hand-",
-    "placed control points sampled as Catmull-Rom curves. Our own work.",
-]
+] + CREDIT
 
 
 # ---------------------------------------------------------------------------
@@ -296,9 +299,7 @@ def dragon():
 
 DRAGON_HEADER = [
     "Dragon: a winged dragon on four legs, horned head, spiny back and tail",
-    "Drawn for Vantrel by tools/pictures/animals.py (our own script): hand-",
-    "placed control points sampled as Catmull-Rom curves. Our own work.",
-]
+] + CREDIT
 
 
 # ---------------------------------------------------------------------------
