@@ -29,9 +29,9 @@ def bronto():
     shapes = []
     body = [
         # snout, then over the head and down the back of the neck
-        (580, 712, C), (570, 730), (548, 744), (520, 746), (498, 736),
-        (486, 716), (478, 680), (468, 620), (455, 560), (438, 500),
-        (418, 446), (392, 408),
+        (584, 710, C), (574, 732), (550, 748), (518, 750), (494, 740),
+        (480, 716), (472, 680), (462, 620), (450, 560), (434, 500),
+        (416, 446), (392, 408),
         # back and hips
         (350, 418), (300, 424), (255, 416), (215, 392),
         # top of the tail to its tip
@@ -47,8 +47,8 @@ def bronto():
         # near front leg
         (386, 120), (386, 64, C), (444, 64, C), (442, 120), (444, 178),
         # chest and throat up to the jaw
-        (460, 250), (470, 320), (478, 400), (488, 470), (496, 540),
-        (504, 610), (512, 666), (530, 690), (556, 696), (580, 712, C),
+        (460, 250), (472, 320), (482, 400), (494, 470), (504, 540),
+        (512, 610), (520, 664), (536, 688), (560, 694), (584, 710, C),
     ]
     shapes.append(path(body, closed=True))
     # far legs, seen between the near ones
@@ -62,10 +62,11 @@ def bronto():
     for x0 in (304, 318, 366, 380):
         shapes.append(arc(x0 - 4, 72, 4, 0, 180, n=6))
     # eye, nostril, mouth
-    shapes.append(circle(522, 724, 8, n=14))
-    shapes.append(circle(524, 725, 3, n=6))
-    shapes.append(circle(566, 726, 2.5, n=6))
-    shapes.append(path([(580, 712), (556, 708), (534, 710)]))
+    shapes.append(circle(520, 726, 9, n=14))
+    shapes.append(circle(522, 727, 3.5, n=6))
+    shapes.append(circle(568, 728, 2.5, n=6))
+    shapes.append(path([(584, 710), (560, 706), (536, 708)]))
+    shapes.append(path([(504, 738), (518, 742), (532, 738)]))
     # thigh and shoulder
     shapes.append(path([(205, 380), (200, 330), (204, 270), (222, 215),
                         (250, 180)]))
