@@ -1,1 +1,201 @@
+// The display pass through the recording stand-in: the layout of the column,
+// the hover colours, the main view and the order of everything one pass does.
+#include "view/view.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "support/gl_recorder.h"
+#include "support/scratch.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Each picture has its own extent, so its projection tells which one drew.
+void writePictures()
+{
+    writeFile("bronto.grs", "bronto\n*\n0 1 1 0 1 2 0 0 1 1\n");
+    writeFile("rex.grs", "*\n0 2 2 0 1 2 0 0 2 2\n");
+    writeFile("dragon.grs", "*\n0 3 3 0 1 2 0 0 3 3\n");
+    writeFile("usa.grs", "*\n0 4 4 0 1 2 0 0 4 4\n");
+}
+
+void setState(int width, int height, int hoverX, int hoverY)
+{
+    windowWidth = width;
+    windowHeight = height;
+    mouseMotionX = hoverX;
+    mouseMotionY = hoverY;
+    mouseState = 1;
+    currentIcon = 0;
+}
+
+struct DisplayTest : ScratchTest {
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        writePictures();
+    }
+};
+
+std::string runDisplay()
+{
+    glRecorderReset();
+    return consoleOf(display);
+}
+
+// The slots that the pass drew red, in slot order.
+std::vector<bool> redSlots()
+{
+    std::vector<bool> lit;
+    for (std::size_t i = 0; i + 1 < glCalls.size(); i++) {
+        const std::string& call = glCalls[i];
+        if (call.rfind("glViewport(0, ", 0) == 0 && call != "glViewport(0, 0, " + std::to_string(windowWidth) + ", " + std::to_string(windowHeight) + ")")
+            lit.push_back(glCalls[i + 1] == "glColor3f(1, 0, 0)");
+    }
+    return lit;
+}
+
+TEST_F(DisplayTest, OnePassDrawsFrameSlotsMainViewThenSwapsAndLogs)
+{
+    setState(500, 500, 10000, 0);
+    std::string console = runDisplay();
+    EXPECT_EQ(console, "mouseWorldX = -1, mouseWorldY = -1\nWe got a \"display()\" event\n");
+    Calls expected = {
+        "glClear(GL_COLOR_BUFFER_BIT)", "glMatrixMode(GL_PROJECTION)", "glLoadIdentity()",
+        "gluOrtho2D(0, 500, 0, 500)", "glViewport(0, 0, 500, 500)", "glColor3f(0.5, 0.5, 0.5)",
+        "glBegin(GL_LINE_LOOP)", "glVertex2i(0, 0)", "glVertex2i(0, 500)", "glVertex2i(125, 500)",
+        "glVertex2i(125, 0)", "glEnd()", "glBegin(GL_LINES)", "glVertex2i(0, 125)",
+        "glVertex2i(125, 125)", "glVertex2i(0, 250)", "glVertex2i(125, 250)", "glVertex2i(0, 375)",
+        "glVertex2i(125, 375)", "glEnd()"};
+    for (int slot = 0; slot < 4; slot++) {
+        std::string n = std::to_string(slot + 1);
+        Calls slotCalls = {"glViewport(0, " + std::to_string(375 - 125 * slot) + ", 125, 125)",
+                           "glColor3f(0, 0, 0)", "glMatrixMode(GL_PROJECTION)", "glLoadIdentity()",
+                           "gluOrtho2D(0, " + n + ", 0, " + n + ")", "glBegin(GL_LINE_STRIP)",
+                           "glVertex2f(0, 0)", "glVertex2f(" + n + ", " + n + ")", "glEnd()", "glFlush()"};
+        expected.insert(expected.end(), slotCalls.begin(), slotCalls.end());
+    }
+    Calls mainView = {"glViewport(125, 0, 375, 500)", "glMatrixMode(GL_PROJECTION)", "glLoadIdentity()",
+                      "gluOrtho2D(0, 1, 0, 1)", "glColor3f(0, 0, 0)", "glBegin(GL_LINE_STRIP)",
+                      "glVertex2f(0, 0)", "glVertex2f(1, 1)", "glEnd()", "glColor3f(1, 0, 5)",
+                      "glBegin(GL_LINES)", "glVertex2f(0.3, 0.3)", "glVertex2f(0.4, 0.4)", "glEnd()",
+                      "glFlush()", "glutSwapBuffers()"};
+    expected.insert(expected.end(), mainView.begin(), mainView.end());
+    EXPECT_EQ(glCalls, expected);
+}
+
+TEST_F(DisplayTest, ColumnLayoutFollowsHeight)
+{
+    struct Case {
+        int height;
+        Calls separators;  // the GL_LINES vertices
+        Calls viewports;   // slots 0 to 3, then the main view
+    };
+    const Case cases[] = {
+        {501, {"glVertex2i(0, 125)", "glVertex2i(125, 125)", "glVertex2i(0, 250)", "glVertex2i(125, 250)",
+               "glVertex2i(0, 375)", "glVertex2i(125, 375)"},
+         {"glViewport(0, 376, 125, 125)", "glViewport(0, 251, 125, 125)", "glViewport(0, 126, 125, 125)",
+          "glViewport(0, 1, 125, 125)", "glViewport(125, 0, 375, 501)"}},
+        {503, {"glVertex2i(0, 125)", "glVertex2i(125, 125)", "glVertex2i(0, 251)", "glVertex2i(125, 251)",
+               "glVertex2i(0, 377)", "glVertex2i(125, 377)"},
+         {"glViewport(0, 378, 125, 125)", "glViewport(0, 253, 125, 125)", "glViewport(0, 128, 125, 125)",
+          "glViewport(0, 3, 125, 125)", "glViewport(125, 0, 375, 503)"}},
+        {3, {"glVertex2i(0, 0)", "glVertex2i(0, 0)", "glVertex2i(0, 1)", "glVertex2i(0, 1)",
+             "glVertex2i(0, 2)", "glVertex2i(0, 2)"},
+         {"glViewport(0, 3, 0, 0)", "glViewport(0, 3, 0, 0)", "glViewport(0, 3, 0, 0)",
+          "glViewport(0, 3, 0, 0)", "glViewport(0, 0, 500, 3)"}},
+        {0, {"glVertex2i(0, 0)", "glVertex2i(0, 0)", "glVertex2i(0, 0)", "glVertex2i(0, 0)",
+             "glVertex2i(0, 0)", "glVertex2i(0, 0)"},
+         {"glViewport(0, 0, 0, 0)", "glViewport(0, 0, 0, 0)", "glViewport(0, 0, 0, 0)",
+          "glViewport(0, 0, 0, 0)", "glViewport(0, 0, 500, 0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("height " + std::to_string(c.height));
+        setState(500, c.height, 10000, 0);
+        runDisplay();
+        ASSERT_GE(glPrimitives.size(), 2u);
+        Calls separators;
+        for (const RecordedPrimitive& p : {glPrimitives[1]})
+            for (const RecordedVertex& v : p.vertices)
+                separators.push_back("glVertex2i(" + std::to_string(int(v.x)) + ", " + std::to_string(int(v.y)) + ")");
+        EXPECT_EQ(separators, c.separators);
+        EXPECT_EQ(glPrimitives[1].mode, "GL_LINES");
+        Calls viewports = glCallsNamed("glViewport");
+        viewports.erase(viewports.begin());  // the full window
+        EXPECT_EQ(viewports, c.viewports);
+    }
+}
+
+TEST_F(DisplayTest, HoverLightsOnlyTheSlotOfItsBand)
+{
+    struct Case {
+        int height, x, y;
+        int lit;  // the red slot, or -1
+    };
+    const Case cases[] = {
+        {500, 0, 0, 0},     {500, 124, 124, 0}, {500, 125, 10, -1}, {500, 124, 125, -1},
+        {500, 0, 126, 1},   {500, 0, 249, 1},   {500, 0, 250, -1},  {500, 0, 251, 2},
+        {500, 0, 374, 2},   {500, 0, 375, -1},  {500, 0, 376, 3},   {500, 0, 499, 3},
+        {500, 0, 500, -1},  {500, -40, -30, 0}, {500, 10000, 0, -1},
+        {501, 0, 500, 3},   {501, 0, 250, -1},  {501, 0, 375, -1},
+        {503, 0, 250, 1},   {503, 0, 251, -1},  {503, 0, 375, 2},   {503, 0, 376, 2},
+        {503, 0, 377, -1},  {503, 0, 502, 3},
+        {3, -1, 0, -1},     {3, -1, -1, 0},     {0, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("height " + std::to_string(c.height) + " hover " + std::to_string(c.x) + ", "
+                     + std::to_string(c.y));
+        setState(500, c.height, c.x, c.y);
+        runDisplay();
+        std::vector<bool> expected(4, false);
+        if (c.lit >= 0)
+            expected[c.lit] = true;
+        EXPECT_EQ(redSlots(), expected);
+    }
+}
+
+TEST_F(DisplayTest, MissingPicturesLeaveTheirSlotsEmptyAndPrintInPlace)
+{
+    std::remove("bronto.grs");
+    std::remove("dragon.grs");
+    setState(500, 500, 10000, 0);
+    EXPECT_EQ(runDisplay(), "can't open GRS file!can't open GRS file!can't open GRS file!"
+                            "We got a \"display()\" event\n");
+    EXPECT_EQ(glCallsNamed("gluOrtho2D"), (Calls{"gluOrtho2D(0, 500, 0, 500)", "gluOrtho2D(0, 2, 0, 2)",
+                                                "gluOrtho2D(0, 4, 0, 4)"}));
+    currentIcon = 1;
+    EXPECT_EQ(runDisplay(), "can't open GRS file!can't open GRS file!mouseWorldX = -1, mouseWorldY = -1\n"
+                            "We got a \"display()\" event\n");
+}
+
+TEST_F(DisplayTest, MainViewShowsSelectedPicture)
+{
+    const char* const ortho[] = {"gluOrtho2D(0, 1, 0, 1)", "gluOrtho2D(0, 2, 0, 2)",
+                                 "gluOrtho2D(0, 3, 0, 3)", "gluOrtho2D(0, 4, 0, 4)"};
+    for (int icon = 0; icon < 4; icon++) {
+        setState(500, 500, 10000, 0);
+        currentIcon = icon;
+        runDisplay();
+        EXPECT_EQ(glCallsNamed("gluOrtho2D").back(), ortho[icon]);
+    }
+}
+
+TEST_F(DisplayTest, NarrowWindowGetsAnEmptyMainView)
+{
+    // 100 wide and 500 high: the column is 125 wide. The main view's width
+    // is clamped at 0, not handed to GL as -25; the file is still read.
+    setState(100, 500, 10000, 0);
+    EXPECT_EQ(runDisplay(), "mouseWorldX = -1, mouseWorldY = -1\nWe got a \"display()\" event\n");
+    EXPECT_EQ(glCallsNamed("glViewport").back(), "glViewport(125, 0, 0, 500)");
+    setState(125, 500, 10000, 0);
+    runDisplay();
+    EXPECT_EQ(glCallsNamed("glViewport").back(), "glViewport(125, 0, 0, 500)");
+}
+
+}  // namespace
