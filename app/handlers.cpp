@@ -1,6 +1,6 @@
 // The window and pointer callbacks. Each stores its event in the interaction
-// state, redraws at once where the event can change the picture, and writes
-// its event line last, so the redraw's output comes before it.
+// state and writes its event line last; the pointer handlers redraw in
+// between, by a direct call, so the redraw's output comes before their line.
 #include <cstdio>
 
 #include "app/app.h"

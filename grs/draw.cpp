@@ -42,7 +42,10 @@ static bool beginPicture(GrsReader* reader, std::istream* file, Extent* extent)
     return true;
 }
 
-void drawGRSFile(const char* name)
+// Opens the file and runs the steps both routines share, then hands the
+// reader, positioned after the extent, to the routine's own drawing of the
+// polylines. The file is flushed and closed on every path after it opened.
+static void drawPicture(const char* name, void (*drawPolylines)(GrsReader*, const Extent&))
 {
     std::ifstream file(name);
     if (!file) {
@@ -51,26 +54,39 @@ void drawGRSFile(const char* name)
     }
     GrsReader reader;
     Extent extent;
-    int polylines = 0;
-    if (beginPicture(&reader, &file, &extent) && grsReadInt(&reader, &polylines)) {
-        for (int i = 0; i < polylines; i++) {
-            int points = 0;
-            if (!grsReadInt(&reader, &points))
-                break;
-            glBegin(GL_LINE_STRIP);
-            for (int j = 0; j < points; j++) {
-                float x, y;
-                if (!grsReadFloat(&reader, &x) || !grsReadFloat(&reader, &y))
-                    break;
-                glVertex2f(x, y);
-            }
-            glEnd();
-            if (reader.failed)
-                break;
-        }
-    }
+    if (beginPicture(&reader, &file, &extent))
+        drawPolylines(&reader, extent);
     glFlush();
     file.close();
+}
+
+// Each polyline goes to GL vertex by vertex as it is read, in the colour the
+// caller set.
+static void drawPlainPolylines(GrsReader* reader, const Extent&)
+{
+    int polylines = 0;
+    if (!grsReadInt(reader, &polylines))
+        return;
+    for (int i = 0; i < polylines; i++) {
+        int points = 0;
+        if (!grsReadInt(reader, &points))
+            return;
+        glBegin(GL_LINE_STRIP);
+        for (int j = 0; j < points; j++) {
+            float x, y;
+            if (!grsReadFloat(reader, &x) || !grsReadFloat(reader, &y))
+                break;
+            glVertex2f(x, y);
+        }
+        glEnd();
+        if (reader->failed)
+            return;
+    }
+}
+
+void drawGRSFile(const char* name)
+{
+    drawPicture(name, drawPlainPolylines);
 }
 
 // The pick point: where the drag position falls in the picture's world while
@@ -97,58 +113,54 @@ static bool inPickSquare(Point vertex, Point pick)
         && vertex.y >= pick.y - tolerance && vertex.y <= pick.y + tolerance;
 }
 
+// Each polyline is read whole and tested vertex by vertex against the pick
+// square, then drawn red or black and followed by the marker segment.
+static void drawPickedPolylines(GrsReader* reader, const Extent& extent)
+{
+    Point pick = pickPoint(extent);
+    std::cout << "mouseWorldX = " << pick.x << ", mouseWorldY = " << pick.y << "\n";
+    int polylines = 0;
+    if (!grsReadInt(reader, &polylines))
+        return;
+    // Holds one polyline at a time; it grows only for a longer polyline than
+    // any before it in this call, so a count the file announces but never
+    // delivers reserves nothing.
+    std::vector<Point> points;
+    points.reserve(1000);
+    for (int i = 0; i < polylines; i++) {
+        int count = 0;
+        if (!grsReadInt(reader, &count))
+            return;
+        bool hit = false;
+        points.clear();
+        for (int j = 0; j < count; j++) {
+            Point vertex;
+            if (!grsReadFloat(reader, &vertex.x) || !grsReadFloat(reader, &vertex.y))
+                break;
+            points.push_back(vertex);
+            hit = inPickSquare(vertex, pick) || hit;
+        }
+        if (hit)
+            glColor3f(1, 0, 0);
+        else
+            glColor3f(0, 0, 0);
+        glBegin(GL_LINE_STRIP);
+        for (Point vertex : points)
+            glVertex2f(vertex.x, vertex.y);
+        glEnd();
+        // The marker: the blue component is 5 as written, which the colour
+        // buffer clamps to 1, so it shows magenta.
+        glColor3f(1, 0, 5);
+        glBegin(GL_LINES);
+        glVertex2f(0.3f, 0.3f);
+        glVertex2f(0.4f, 0.4f);
+        glEnd();
+        if (reader->failed)
+            return;
+    }
+}
+
 void drawGRSFileV2(const char* name)
 {
-    std::ifstream file(name);
-    if (!file) {
-        std::cout << "can't open GRS file!";
-        return;
-    }
-    GrsReader reader;
-    Extent extent;
-    int polylines = 0;
-    if (beginPicture(&reader, &file, &extent)) {
-        Point pick = pickPoint(extent);
-        std::cout << "mouseWorldX = " << pick.x << ", mouseWorldY = " << pick.y << "\n";
-        // Holds one polyline at a time; it grows only for a longer polyline
-        // than any before it in this call, so a count the file announces but
-        // never delivers reserves nothing.
-        std::vector<Point> points;
-        points.reserve(1000);
-        if (grsReadInt(&reader, &polylines)) {
-            for (int i = 0; i < polylines; i++) {
-                int count = 0;
-                if (!grsReadInt(&reader, &count))
-                    break;
-                bool hit = false;
-                points.clear();
-                for (int j = 0; j < count; j++) {
-                    Point vertex;
-                    if (!grsReadFloat(&reader, &vertex.x) || !grsReadFloat(&reader, &vertex.y))
-                        break;
-                    points.push_back(vertex);
-                    hit = inPickSquare(vertex, pick) || hit;
-                }
-                if (hit)
-                    glColor3f(1, 0, 0);
-                else
-                    glColor3f(0, 0, 0);
-                glBegin(GL_LINE_STRIP);
-                for (Point vertex : points)
-                    glVertex2f(vertex.x, vertex.y);
-                glEnd();
-                // The marker: the blue component is 5 as written, which the
-                // colour buffer clamps to 1, so it shows magenta.
-                glColor3f(1, 0, 5);
-                glBegin(GL_LINES);
-                glVertex2f(0.3f, 0.3f);
-                glVertex2f(0.4f, 0.4f);
-                glEnd();
-                if (reader.failed)
-                    break;
-            }
-        }
-    }
-    glFlush();
-    file.close();
+    drawPicture(name, drawPickedPolylines);
 }
