@@ -20,8 +20,11 @@ static bool grsRefill(GrsReader* reader)
         return false;
     std::size_t size = 0;
     if (reader->stream) {
-        std::streamsize got = reader->stream->rdbuf()->sgetn(
-            reader->buffer, static_cast<std::streamsize>(reader->chunk));
+        // Through the stream, not its buffer: a read error (a folder opened
+        // as a file reports one) then only sets the stream's bad bit, where
+        // the file buffer itself would throw.
+        reader->stream->read(reader->buffer, static_cast<std::streamsize>(reader->chunk));
+        std::streamsize got = reader->stream->gcount();
         size = got > 0 ? static_cast<std::size_t>(got) : 0;
     } else {
         size = std::min(reader->chunk, reader->memoryLeft);
