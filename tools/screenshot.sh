@@ -6,10 +6,14 @@
 #   tools/screenshot.sh [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2] OUT.png
 #
 # X and Y are window pixels from the top-left corner, as the viewer reports
-# them. The actions run in the order given. A drag presses the left button at
+# them; a hover or a click must lie inside the window, since the viewer hears
+# of no move outside it but a drag's. The actions run in the order given. A drag presses the left button at
 # (X1, Y1), moves to (X2, Y2) in steps and keeps the button held while the
 # picture is taken, so the picked polylines show red; a click presses and
-# releases. The binary is $VANTREL, or build/dev/app/vantrel of this repo.
+# releases. Pressing where the pointer hovers keeps that thumbnail red through
+# the drag. The binary is $VANTREL, or build/dev/app/vantrel of this repo.
+# docs/screenshot.png is made in pictures/ with
+#   ../tools/screenshot.sh --hover 60 187 --drag 60 187 297 237 ../docs/screenshot.png
 # Needs: Xvfb (xvfb), xdotool, xwd (x11-apps), and ImageMagick's convert or
 # netpbm's xwdtopnm and pnmtopng.
 set -euo pipefail
@@ -61,7 +65,7 @@ done
 for tool in Xvfb xdotool xwd; do
     command -v "$tool" >/dev/null || die "$tool is missing"
 done
-case $out in /*) ;; *) out=$PWD/$out ;; esac
+out=$(realpath -m -- "$out")
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -99,7 +103,8 @@ seen=0
 await() {
     local line=$1 deadline=$((SECONDS + timeout)) at
     while :; do
-        at=$(tail -n "+$((seen + 1))" "$work/trace" | grep -n -F -x -m 1 -- "$line" | cut -d: -f1) || true
+        at=$(tail -n "+$((seen + 1))" "$work/trace" | grep -n -F -x -m 1 -- "$line" | cut -d: -f1) ||
+            true
         if [[ -n $at ]]; then
             seen=$((seen + at))
             return
