@@ -7,11 +7,12 @@
 #
 # X and Y are window pixels from the top-left corner, as the viewer reports
 # them; a hover or a click must lie inside the window, since the viewer hears
-# of no move outside it but a drag's. The actions run in the order given. A drag presses the left button at
-# (X1, Y1), moves to (X2, Y2) in steps and keeps the button held while the
-# picture is taken, so the picked polylines show red; a click presses and
-# releases. Pressing where the pointer hovers keeps that thumbnail red through
-# the drag. The binary is $VANTREL, or build/dev/app/vantrel of this repo.
+# of no move outside it but a drag's. The actions run in the order given. A
+# drag presses the left button at (X1, Y1), moves to (X2, Y2) in steps and
+# keeps the button held while the picture is taken, so the picked polylines
+# show red; a click presses and releases. Pressing where the pointer hovers
+# keeps that thumbnail red through the drag. The binary is $VANTREL, or
+# build/dev/app/vantrel of this repo.
 # docs/screenshot.png is made in pictures/ with
 #   ../tools/screenshot.sh --hover 60 187 --drag 60 187 297 237 ../docs/screenshot.png
 # Needs: Xvfb (xvfb), xdotool, xwd (x11-apps), and ImageMagick's convert or
