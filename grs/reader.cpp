@@ -1,7 +1,8 @@
 // The GRS reader: header skip and number scanning over a fixed buffer. The
 // scanners accept exactly the characters that formatted stream input accepts
-// in the classic locale and fail where it fails; the conversion itself goes to
-// std::from_chars on a short normalised copy of the number.
+// in the classic locale and fail where it fails. The conversion goes to
+// std::from_chars: straight from the buffer for the common short number, else
+// on a short normalised copy of the number.
 #include "grs/reader.h"
 
 #include <algorithm>
@@ -137,10 +138,34 @@ static bool startNumber(GrsReader* reader)
     }
 }
 
+// The common int, scanned in place: an optional sign and at most 9 digits,
+// followed by a byte that is neither a digit nor the end of the buffer, so the
+// number can neither continue in the next refill nor leave the range of an
+// int. False, having consumed nothing, for anything else; the general scanner
+// below then reads it.
+static bool readShortInt(GrsReader* reader, int* value)
+{
+    const char* p = reader->cursor;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    const char* first = p;
+    unsigned magnitude = 0;
+    while (isDigit(static_cast<unsigned char>(*p)) && p - first < 9)
+        magnitude = magnitude * 10 + static_cast<unsigned>(*p++ - '0');
+    if (p == first || p == reader->end || isDigit(static_cast<unsigned char>(*p)))
+        return false;
+    *value = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
+    reader->cursor = const_cast<char*>(p);
+    return true;
+}
+
 bool grsReadInt(GrsReader* reader, int* value)
 {
     if (!startNumber(reader))
         return false;
+    if (readShortInt(reader, value))
+        return true;
     int c = peekByte(reader);
     bool negative = false;
     if (c == '+' || c == '-') {
@@ -245,10 +270,46 @@ static float toFloat(const Decimal* number, bool* inRange)
     return zero;
 }
 
+// The common float, converted in place: std::from_chars reads straight from
+// the buffer, which saves the normalising copy (about half the time of a
+// read). Its grammar is the stream's but for a few spots, and each of those
+// sends the number to the general scanner, having consumed nothing:
+// - a plus sign, which from_chars refuses: it is stepped over, and what
+//   follows a sign must be a digit, or a point and a digit ("+-1", "-inf",
+//   "+.e1" and the like all fail in the stream);
+// - a number that from_chars ends at "e" or "E": the stream takes an exponent
+//   mark without digits ("1e", "1e+") and fails on it;
+// - a number that reaches the end of the buffer: it may go on after a refill;
+// - a value out of range, which the stream turns into ±FLT_MAX and a failure,
+//   or into a rounded value or ±0 without one.
+// Every other byte ends both readings at the same place ("1.2.3" and "1e5.5"
+// end at the second point in both), and both round correctly to nearest.
+static bool readShortFloat(GrsReader* reader, float* value)
+{
+    const char* first = reader->cursor;
+    const char* p = first;
+    if (*p == '+')
+        first = ++p;
+    else if (*p == '-')
+        ++p;
+    if (!isDigit(static_cast<unsigned char>(p[0]))
+        && !(p[0] == '.' && isDigit(static_cast<unsigned char>(p[1]))))
+        return false;
+    float converted = 0;
+    std::from_chars_result result = std::from_chars(first, reader->end, converted);
+    if (result.ec != std::errc() || result.ptr == reader->end || *result.ptr == 'e' || *result.ptr == 'E')
+        return false;
+    *value = converted;
+    reader->cursor = const_cast<char*>(result.ptr);
+    return true;
+}
+
 bool grsReadFloat(GrsReader* reader, float* value)
 {
     if (!startNumber(reader))
         return false;
+    if (readShortFloat(reader, value))
+        return true;
     Decimal number;
     number.negative = false;
     number.count = 0;
