@@ -275,8 +275,9 @@ static float toFloat(const Decimal* number, bool* inRange)
 // read). Its grammar is the stream's but for a few spots, and each of those
 // sends the number to the general scanner, having consumed nothing:
 // - a plus sign, which from_chars refuses: it is stepped over, and what
-//   follows a sign must be a digit, or a point and a digit ("+-1", "-inf",
-//   "+.e1" and the like all fail in the stream);
+//   follows a sign must be a digit or a point ("+-1" and "-inf" fail in the
+//   stream, and so do "inf" and "nan", which from_chars would take); a point
+//   with no digit ("." or "-.e1") is refused by from_chars itself;
 // - a number that from_chars ends at "e" or "E": the stream takes an exponent
 //   mark without digits ("1e", "1e+") and fails on it;
 // - a number that reaches the end of the buffer: it may go on after a refill;
@@ -292,8 +293,7 @@ static bool readShortFloat(GrsReader* reader, float* value)
         first = ++p;
     else if (*p == '-')
         ++p;
-    if (!isDigit(static_cast<unsigned char>(p[0]))
-        && !(p[0] == '.' && isDigit(static_cast<unsigned char>(p[1]))))
+    if (!isDigit(static_cast<unsigned char>(*p)) && *p != '.')
         return false;
     float converted = 0;
     std::from_chars_result result = std::from_chars(first, reader->end, converted);
