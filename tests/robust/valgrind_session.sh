@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Runs the viewer under valgrind's memcheck in a private Xvfb for a short scripted session
+# (hover, clicks on every thumbnail, a drag) and fails on any error memcheck reports.
+#
+# Usage: valgrind_session.sh PROGRAM SUPPRESSIONS
+# Exits 77 (skipped) where valgrind, Xvfb or xdotool is missing, except under
+# CI=true, where a missing tool is a failure.
+set -u
+
+program=$1
+suppressions=$2
+
+skipOrFail() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: $1 (the CI machine must have it)"
+        exit 1
+    fi
+    echo "SKIPPED: $1"
+    exit 77
+}
+
+for tool in valgrind Xvfb xdotool; do
+    command -v "$tool" >/dev/null 2>&1 || skipOrFail "$tool is not installed"
+done
+
+work=$(mktemp -d)
+xvfbPid=
+viewerPid=
+cleanUp() {
+    [ -n "$viewerPid" ] && kill "$viewerPid" 2>/dev/null
+    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanUp EXIT
+
+fail() {
+    echo "FAIL: $1"
+    echo "--- console trace"
+    cat "$work/trace" 2>/dev/null
+    echo "--- memcheck"
+    cat "$work/memcheck.log" 2>/dev/null
+    exit 1
+}
+
+# Polls for a line in a file, up to the given number of tenths of a second.
+waitForLine() {
+    local line=$1 file=$2 tenths=$3
+    for ((i = 0; i < tenths; i++)); do
+        grep -qF -- "$line" "$file" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The four slots: a good picture, one that ends inside a point, a missing
+# one and a folder, so the failure paths run under memcheck too.
+cd "$work"
+printf 'valgrind session picture\n*\n0 10 10 0\n2\n3 1 1 5 9 9 1\n2 2 5 8 5\n' > bronto.grs
+printf '*\n0 10 10 0\n2\n3 1 1 2 2 3' > rex.grs
+mkdir usa.grs
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfbPid=$!
+for ((i = 0; i < 100; i++)); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb gave no display number"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# Mesa's software rasteriser: the session must not depend on a GPU.
+LIBGL_ALWAYS_SOFTWARE=1 valgrind --tool=memcheck --log-file="$work/memcheck.log" \
+    --suppressions="$suppressions" --leak-check=full --errors-for-leak-kinds=definite \
+    --show-leak-kinds=definite --num-callers=30 "$program" >"$work/trace" 2>&1 </dev/null &
+viewerPid=$!
+
+event() { printf 'We got a "%s" event' "$1"; }
+
+waitForLine "$(event 'display()')" "$work/trace" 600 || fail "no first redraw"
+window=$(xdotool search --name '^Vantrel$' | head -n 1)
+[ -n "$window" ] || fail "no Vantrel window"
+
+# Each step waits for the event line its input causes, so the session is
+# paced by the program and not by guesses.
+step() {
+    local expected=$1
+    shift
+    xdotool "$@" || fail "xdotool $*"
+    waitForLine "$(event "$expected")" "$work/trace" 300 || fail "no \"$expected\" after xdotool $*"
+}
+
+step 'passiveMotion(60, 60)' mousemove --window "$window" 60 60
+for slot in 1 2 3 0; do
+    y=$((60 + 125 * slot))
+    step "passiveMotion(60, $y)" mousemove --window "$window" 60 "$y"
+    step "mouse(0, 1, 60, $y)" click 1
+done
+step 'passiveMotion(300, 250)' mousemove --window "$window" 300 250
+step 'mouse(0, 0, 300, 250)' mousedown 1
+step 'motion(310, 260)' mousemove --window "$window" 310 260
+step 'motion(320, 270)' mousemove --window "$window" 320 270
+step 'mouse(0, 1, 320, 270)' mouseup 1
+
+# The viewer has no quit action of its own: memcheck writes its summary,
+# leak check included, when the signal ends the program.
+kill -TERM "$viewerPid"
+wait "$viewerPid"
+viewerPid=
+
+grep -q 'ERROR SUMMARY: 0 errors' "$work/memcheck.log" || fail "memcheck reported errors"
+grep 'ERROR SUMMARY' "$work/memcheck.log"
+echo "PASSED: memcheck found no error in the session"
