@@ -54,6 +54,17 @@ void dieWithParent(pid_t parent)
         _exit(127);
 }
 
+// In the child: puts the descriptor at `to` and keeps it open across exec.
+// A run with standard input closed can hand out low descriptors, so the two
+// may already be the same one.
+void placeFd(int from, int to)
+{
+    if (from == to)
+        fcntl(to, F_SETFD, 0);
+    else
+        dup2(from, to);
+}
+
 int lastXError = 0;
 
 int recordXError(Display*, XErrorEvent* error)
@@ -130,7 +141,7 @@ XServer::XServer()
         fail("fork: " + std::string(std::strerror(errno)));
     if (pid == 0) {
         dieWithParent(parent);
-        dup2(writeEnd.get(), 3);
+        placeFd(writeEnd.get(), 3);
         int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 1);
         dup2(quiet, 2);
@@ -294,7 +305,7 @@ Viewer::Viewer(const std::string& display, const std::vector<File>& files)
         dieWithParent(parent);
         if (chdir((folder + "/pictures").c_str()) != 0)
             _exit(127);
-        dup2(writeEnd.get(), 1);
+        placeFd(writeEnd.get(), 1);
         int errors = open((folder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(errors, 2);
         setenv("DISPLAY", display.c_str(), 1);

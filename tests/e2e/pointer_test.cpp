@@ -121,6 +121,26 @@ TEST_F(PointerSession, DragPicksThePolylineWithAVertexUnderThePointer)
     EXPECT_EQ(differences(pixels(), Look{.hovered = 1}), "");
 }
 
+TEST_F(PointerSession, EveryMotionOfABurstGetsItsOwnRedraw)
+{
+    start();
+    hover(300, 300);
+    press(300, 300);
+    // Thirty moves sent at once, nothing waited for in between: none is
+    // merged into another, and each one's redraw comes before its line.
+    for (int i = 1; i <= 30; i++)
+        server->movePointer(window, 300 + i, 300);
+    Lines lines = viewer->awaitLine(motionLine("motion", 330, 300));
+    Lines expected;
+    for (int i = 1; i <= 30; i++) {
+        expected.push_back(pickLine(500, 500, 300 + i, 300));
+        expected.push_back(event("display()"));
+        expected.push_back(motionLine("motion", 300 + i, 300));
+    }
+    EXPECT_EQ(lastLines(lines, expected.size()), expected);
+    release(330, 300);
+}
+
 TEST_F(PointerSession, DragThatLeavesTheWindowSelectsByTheBandOfItsRelease)
 {
     start();

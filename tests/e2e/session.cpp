@@ -1,6 +1,7 @@
 // The steps of a session, each tied to the viewer's line that confirms it.
 #include "e2e/session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
