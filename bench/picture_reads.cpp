@@ -79,9 +79,10 @@ double readWithStream(const char* path)
 // The ceiling: no refills, no grammar of its own, no stream; only white space
 // skipping and std::from_chars. It accepts what from_chars accepts, which is
 // enough for the generated pictures.
-static const char* skipSpace(const char* p, const char* end)
+// The string's closing NUL stops the skip at the end.
+static const char* skipSpace(const char* p)
 {
-    while (p != end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
         ++p;
     return p;
 }
@@ -89,7 +90,7 @@ static const char* skipSpace(const char* p, const char* end)
 template <typename T>
 static bool fromChars(const char** p, const char* end, T* value)
 {
-    const char* start = skipSpace(*p, end);
+    const char* start = skipSpace(*p);
     std::from_chars_result result = std::from_chars(start, end, *value);
     *p = result.ptr;
     return result.ec == std::errc();

@@ -270,16 +270,24 @@ static float toFloat(const Decimal* number, bool* inRange)
     return zero;
 }
 
-// The common float, converted in place: std::from_chars reads straight from
-// the buffer, which saves the normalising copy (about half the time of a
-// read). Its grammar is the stream's but for a few spots, and each of those
+// Powers of ten that a float holds exactly: 5^10 < 2^24.
+static const float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The common float, read in place, without the normalising copy. Two ways,
+// the cheaper first:
+// - no exponent, at most 2^24 as an integer of all its digits, at most 10 of
+//   them after the point (most coordinates): that integer and the power of
+//   ten are exact floats, so one IEEE division gives the correctly rounded
+//   value. It costs about half what from_chars does.
+// - else std::from_chars straight from the buffer.
+// from_chars's grammar is the stream's but for a few spots, and each of those
 // sends the number to the general scanner, having consumed nothing:
 // - a plus sign, which from_chars refuses: it is stepped over, and what
 //   follows a sign must be a digit or a point ("+-1" and "-inf" fail in the
-//   stream, and so do "inf" and "nan", which from_chars would take); a point
-//   with no digit ("." or "-.e1") is refused by from_chars itself;
-// - a number that from_chars ends at "e" or "E": the stream takes an exponent
-//   mark without digits ("1e", "1e+") and fails on it;
+//   stream, and so do "inf" and "nan", which from_chars would take);
+// - a point with no digit ("." or "-.e1");
+// - a number that ends at "e" or "E": the stream takes an exponent mark
+//   without digits ("1e", "1e+") and fails on it;
 // - a number that reaches the end of the buffer: it may go on after a refill;
 // - a value out of range, which the stream turns into ±FLT_MAX and a failure,
 //   or into a rounded value or ±0 without one.
@@ -289,12 +297,34 @@ static bool readShortFloat(GrsReader* reader, float* value)
 {
     const char* first = reader->cursor;
     const char* p = first;
+    bool negative = *p == '-';
     if (*p == '+')
         first = ++p;
-    else if (*p == '-')
+    else if (negative)
         ++p;
-    if (!isDigit(static_cast<unsigned char>(*p)) && *p != '.')
+    // All the digits as one integer; it wraps past 19 digits, which the
+    // count tells.
+    std::uint64_t digits = 0;
+    const char* start = p;
+    while (isDigit(static_cast<unsigned char>(*p)))
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t count = p - start;
+    std::ptrdiff_t fraction = 0;
+    if (*p == '.') {
+        const char* point = ++p;
+        while (isDigit(static_cast<unsigned char>(*p)))
+            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = p - point;
+        count += fraction;
+    }
+    if (count == 0 || p == reader->end)
         return false;
+    if (*p != 'e' && *p != 'E' && count <= 19 && digits <= (std::uint64_t{1} << 24) && fraction <= 10) {
+        float magnitude = static_cast<float>(digits) / exactPowers[fraction];
+        *value = negative ? -magnitude : magnitude;
+        reader->cursor = const_cast<char*>(p);
+        return true;
+    }
     float converted = 0;
     std::from_chars_result result = std::from_chars(first, reader->end, converted);
     if (result.ec != std::errc() || result.ptr == reader->end || *result.ptr == 'e' || *result.ptr == 'E')
@@ -304,12 +334,9 @@ static bool readShortFloat(GrsReader* reader, float* value)
     return true;
 }
 
-bool grsReadFloat(GrsReader* reader, float* value)
+// Any float the short reading leaves, digit by digit through the refills.
+[[gnu::noinline]] static bool readLongFloat(GrsReader* reader, float* value)
 {
-    if (!startNumber(reader))
-        return false;
-    if (readShortFloat(reader, value))
-        return true;
     Decimal number;
     number.negative = false;
     number.count = 0;
@@ -366,4 +393,11 @@ bool grsReadFloat(GrsReader* reader, float* value)
     if (!inRange)
         reader->failed = true;
     return inRange;
+}
+
+bool grsReadFloat(GrsReader* reader, float* value)
+{
+    if (!startNumber(reader))
+        return false;
+    return readShortFloat(reader, value) || readLongFloat(reader, value);
 }
