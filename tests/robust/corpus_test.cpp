@@ -1,6 +1,7 @@
 // Bad picture files and what each must draw: up to its first failing read,
 // every begun strip ended, nothing the file did not say, alike in both routines.
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@
 #include "grs/grs.h"
 #include "support/gl_recorder.h"
 #include "support/scratch.h"
+
+// Failures show vertices as "(x, y)" rather than as bytes. The name is the
+// one the test framework looks for.
+static void PrintTo(const RecordedVertex& vertex, std::ostream* out)
+{
+    *out << "(" << vertex.x << ", " << vertex.y << ")";
+}
 
 namespace {
 
