@@ -129,22 +129,31 @@ static void endChild(pid_t pid)
 
 XServer::XServer()
 {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-xvfb-XXXXXX").string();
+    Fd output(mkostemp(pattern.data(), O_CLOEXEC));
+    if (output.get() < 0)
+        fail("mkstemp: " + std::string(std::strerror(errno)));
+    log = pattern;
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        unlink(log.c_str());
         fail("pipe: " + std::string(std::strerror(errno)));
+    }
     Fd readEnd(ends[0]);
     Fd writeEnd(ends[1]);
 
     pid_t parent = getpid();
     pid = fork();
-    if (pid < 0)
+    if (pid < 0) {
+        unlink(log.c_str());
         fail("fork: " + std::string(std::strerror(errno)));
+    }
     if (pid == 0) {
         dieWithParent(parent);
+        // The log first: it may itself sit on descriptor 3.
+        dup2(output.get(), 1);
+        dup2(output.get(), 2);
         placeFd(writeEnd.get(), 3);
-        int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
         execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
             static_cast<char*>(nullptr));
         _exit(127);
@@ -158,11 +167,12 @@ XServer::XServer()
         while (number.empty() || number.back() != '\n') {
             pollfd ready{readEnd.get(), POLLIN, 0};
             if (poll(&ready, 1, millisecondsUntil(deadline)) <= 0)
-                fail("Xvfb named no display within " + std::to_string(lineTimeout.count()) + " s");
+                fail("Xvfb named no display within " + std::to_string(lineTimeout.count()) + " s; it said:\n" +
+                    readAll(log));
             char chunk[32];
             ssize_t n = read(readEnd.get(), chunk, sizeof chunk);
             if (n <= 0)
-                fail("Xvfb ended before it named a display");
+                fail("Xvfb ended before it named a display; it said:\n" + readAll(log));
             number.append(chunk, static_cast<size_t>(n));
         }
         display = ":" + number.substr(0, number.size() - 1);
@@ -177,6 +187,7 @@ XServer::XServer()
         if (connection)
             XCloseDisplay(connection);
         endChild(pid);
+        unlink(log.c_str());
         throw;
     }
 }
@@ -185,6 +196,7 @@ XServer::~XServer()
 {
     XCloseDisplay(connection);
     endChild(pid);
+    unlink(log.c_str());
 }
 
 Window XServer::findWindow(const std::string& title)

@@ -15,9 +15,10 @@
 
 namespace e2e {
 
-// Long enough for a slow machine to draw a frame, short enough that a lost
-// event fails the test well inside its CTest time-out.
-constexpr std::chrono::seconds lineTimeout{10};
+// Long enough for a machine busy with other tests to start a server or draw
+// a frame, short enough that a lost event fails well inside the CTest
+// time-out.
+constexpr std::chrono::seconds lineTimeout{20};
 
 // Why the end-to-end tests cannot run here, or empty when they can.
 std::string missingXServer();
@@ -58,6 +59,7 @@ public:
 
 private:
     pid_t pid = -1;
+    std::string log; // what Xvfb writes, shown when it fails to start
     std::string display;
     Display* connection = nullptr;
 };

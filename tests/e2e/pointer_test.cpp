@@ -7,16 +7,6 @@ namespace {
 
 using PointerSession = Session;
 
-std::string mouseLine(int state, int x, int y)
-{
-    return event("mouse(0, " + std::to_string(state) + ", " + std::to_string(x) + ", " + std::to_string(y) + ")");
-}
-
-std::string motionLine(const char* name, int x, int y)
-{
-    return event(std::string(name) + "(" + std::to_string(x) + ", " + std::to_string(y) + ")");
-}
-
 TEST_F(PointerSession, HoverLightsOnlyTheThumbnailUnderThePointer)
 {
     start();
@@ -24,7 +14,7 @@ TEST_F(PointerSession, HoverLightsOnlyTheThumbnailUnderThePointer)
         int y = slot * 125 + 62;
         Lines lines = hover(60, y);
         EXPECT_EQ(lastLines(lines, 3),
-            (Lines{noPickLine, event("display()"), motionLine("passiveMotion", 60, y)}));
+            (Lines{noPickLine, event("display()"), pointerLine("passiveMotion", 60, y)}));
         EXPECT_EQ(differences(pixels(), Look{.hovered = slot}), "") << "slot " << slot;
     }
 }
@@ -50,10 +40,10 @@ TEST_F(PointerSession, ClickOnThumbnailSwitchesTheMainView)
     // The first press of the run: the drag position is still (0, 0).
     Lines lines = press(60, 187);
     EXPECT_EQ(lastLines(lines, 3),
-        (Lines{"mouseWorldX = -3.33333, mouseWorldY = 10", event("display()"), mouseLine(0, 60, 187)}));
+        (Lines{"mouseWorldX = -3.33333, mouseWorldY = 10", event("display()"), buttonLine(0, 60, 187)}));
     EXPECT_EQ(differences(pixels(), Look{.hovered = 1}), "");
     lines = release(60, 187);
-    EXPECT_EQ(lastLines(lines, 3), (Lines{noPickLine, event("display()"), mouseLine(1, 60, 187)}));
+    EXPECT_EQ(lastLines(lines, 3), (Lines{noPickLine, event("display()"), buttonLine(1, 60, 187)}));
     EXPECT_EQ(differences(pixels(), Look{.hovered = 1, .main = 1}), "");
 
     for (int slot : {3, 2, 0}) {
@@ -97,7 +87,7 @@ TEST_F(PointerSession, DragPicksThePolylineWithAVertexUnderThePointer)
     for (const Step& s : steps) {
         Lines lines = drag(s.x, s.y);
         EXPECT_EQ(lastLines(lines, 3),
-            (Lines{pickLine(500, 500, s.x, s.y), event("display()"), motionLine("motion", s.x, s.y)}))
+            (Lines{pickLine(500, 500, s.x, s.y), event("display()"), pointerLine("motion", s.x, s.y)}))
             << "drag to " << s.x << ", " << s.y;
         EXPECT_EQ(differences(pixels(), Look{.hovered = 1, .across = s.across, .upright = s.upright}), "")
             << "drag to " << s.x << ", " << s.y;
@@ -109,13 +99,13 @@ TEST_F(PointerSession, DragPicksThePolylineWithAVertexUnderThePointer)
 
     // The release over the main view selects nothing and ends the pick.
     Lines lines = release(425, 250);
-    EXPECT_EQ(lastLines(lines, 3), (Lines{noPickLine, event("display()"), mouseLine(1, 425, 250)}));
+    EXPECT_EQ(lastLines(lines, 3), (Lines{noPickLine, event("display()"), buttonLine(1, 425, 250)}));
     EXPECT_EQ(differences(pixels(), Look{.hovered = 1}), "");
 
     // The next press picks at once, where the last drag ended.
     lines = press(425, 250);
     EXPECT_EQ(lastLines(lines, 3),
-        (Lines{"mouseWorldX = 8, mouseWorldY = 5", event("display()"), mouseLine(0, 425, 250)}));
+        (Lines{"mouseWorldX = 8, mouseWorldY = 5", event("display()"), buttonLine(0, 425, 250)}));
     EXPECT_EQ(differences(pixels(), Look{.hovered = 1, .upright = Colour::Red}), "");
     release(425, 250);
     EXPECT_EQ(differences(pixels(), Look{.hovered = 1}), "");
@@ -130,12 +120,12 @@ TEST_F(PointerSession, EveryMotionOfABurstGetsItsOwnRedraw)
     // merged into another, and each one's redraw comes before its line.
     for (int i = 1; i <= 30; i++)
         server->movePointer(window, 300 + i, 300);
-    Lines lines = viewer->awaitLine(motionLine("motion", 330, 300));
+    Lines lines = viewer->awaitLine(pointerLine("motion", 330, 300));
     Lines expected;
     for (int i = 1; i <= 30; i++) {
         expected.push_back(pickLine(500, 500, 300 + i, 300));
         expected.push_back(event("display()"));
-        expected.push_back(motionLine("motion", 300 + i, 300));
+        expected.push_back(pointerLine("motion", 300 + i, 300));
     }
     EXPECT_EQ(lastLines(lines, expected.size()), expected);
     release(330, 300);
@@ -148,7 +138,7 @@ TEST_F(PointerSession, DragThatLeavesTheWindowSelectsByTheBandOfItsRelease)
     press(300, 300);
     Lines lines = drag(-20, 60);
     EXPECT_EQ(lastLines(lines, 3),
-        (Lines{pickLine(500, 500, -20, 60), event("display()"), motionLine("motion", -20, 60)}));
+        (Lines{pickLine(500, 500, -20, 60), event("display()"), pointerLine("motion", -20, 60)}));
     drag(-20, 440);
     release(-20, 440);
     EXPECT_EQ(differences(pixels(), Look{.main = 3}), "");

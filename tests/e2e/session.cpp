@@ -7,9 +7,14 @@
 
 namespace e2e {
 
-static std::string pointer(const std::string& name, int x, int y)
+std::string pointerLine(const std::string& name, int x, int y)
 {
-    return name + "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return event(name + "(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+}
+
+std::string buttonLine(int state, int x, int y)
+{
+    return event("mouse(0, " + std::to_string(state) + ", " + std::to_string(x) + ", " + std::to_string(y) + ")");
 }
 
 std::vector<Viewer::File> standardFiles()
@@ -49,25 +54,25 @@ Lines Session::start(const std::vector<Viewer::File>& files)
 Lines Session::hover(int x, int y)
 {
     server->movePointer(window, x, y);
-    return viewer->awaitLine(event(pointer("passiveMotion", x, y)));
+    return viewer->awaitLine(pointerLine("passiveMotion", x, y));
 }
 
 Lines Session::press(int x, int y)
 {
     server->pressButton(true);
-    return viewer->awaitLine(event("mouse(0, 0, " + std::to_string(x) + ", " + std::to_string(y) + ")"));
+    return viewer->awaitLine(buttonLine(0, x, y));
 }
 
 Lines Session::release(int x, int y)
 {
     server->pressButton(false);
-    return viewer->awaitLine(event("mouse(0, 1, " + std::to_string(x) + ", " + std::to_string(y) + ")"));
+    return viewer->awaitLine(buttonLine(1, x, y));
 }
 
 Lines Session::drag(int x, int y)
 {
     server->movePointer(window, x, y);
-    return viewer->awaitLine(event(pointer("motion", x, y)));
+    return viewer->awaitLine(pointerLine("motion", x, y));
 }
 
 Lines Session::click(int x, int y)

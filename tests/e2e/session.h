@@ -18,6 +18,11 @@ using Lines = std::vector<std::string>;
 // The four picture files of the table, picture k in slot k.
 std::vector<Viewer::File> standardFiles();
 
+// The viewer's line for a pointer callback, `We got a "name(x, y)" event`,
+// and for a left-button event, state 0 a press and 1 a release.
+std::string pointerLine(const std::string& name, int x, int y);
+std::string buttonLine(int state, int x, int y);
+
 // The last n lines of a group, or all of it when it is shorter.
 Lines lastLines(const Lines& lines, size_t n);
 
