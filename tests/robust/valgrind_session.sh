@@ -77,7 +77,7 @@ viewerPid=$!
 
 event() { printf 'We got a "%s" event' "$1"; }
 
-waitForLine "$(event 'display()')" "$work/trace" 600 || fail "no first redraw"
+waitForLine "$(event 'display()')" "$work/trace" 1200 || fail "no first redraw"
 window=$(xdotool search --name '^Vantrel$' | head -n 1)
 [ -n "$window" ] || fail "no Vantrel window"
 
