@@ -1,8 +1,8 @@
 // The GRS reader: header skip and number scanning over a fixed buffer. The
 // scanners accept exactly the characters that formatted stream input accepts
-// in the classic locale and fail where it fails. The conversion goes to
-// std::from_chars: straight from the buffer for the common short number, else
-// on a short normalised copy of the number.
+// in the classic locale and fail where it fails. Short numbers are converted
+// in place (exactly, or by std::from_chars), the rest by std::from_chars on a
+// short normalised copy.
 #include "grs/reader.h"
 
 #include <algorithm>
@@ -273,34 +273,23 @@ static float toFloat(const Decimal* number, bool* inRange)
 // Powers of ten that a float holds exactly: 5^10 < 2^24.
 static const float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-// The common float, read in place, without the normalising copy. Two ways,
-// the cheaper first:
-// - no exponent, at most 2^24 as an integer of all its digits, at most 10 of
-//   them after the point (most coordinates): that integer and the power of
-//   ten are exact floats, so one IEEE division gives the correctly rounded
-//   value. It costs about half what from_chars does.
-// - else std::from_chars straight from the buffer.
-// from_chars's grammar is the stream's but for a few spots, and each of those
-// sends the number to the general scanner, having consumed nothing:
-// - a plus sign, which from_chars refuses: it is stepped over, and what
-//   follows a sign must be a digit or a point ("+-1" and "-inf" fail in the
-//   stream, and so do "inf" and "nan", which from_chars would take);
-// - a point with no digit ("." or "-.e1");
-// - a number that ends at "e" or "E": the stream takes an exponent mark
-//   without digits ("1e", "1e+") and fails on it;
-// - a number that reaches the end of the buffer: it may go on after a refill;
-// - a value out of range, which the stream turns into ±FLT_MAX and a failure,
-//   or into a rounded value or ±0 without one.
-// Every other byte ends both readings at the same place ("1.2.3" and "1e5.5"
-// end at the second point in both), and both round correctly to nearest.
-static bool readShortFloat(GrsReader* reader, float* value)
+// A float is read in place, without the normalising copy, in one of three
+// ways, the cheapest first; each of the first two gives up having consumed
+// nothing, and the next one reads the number from where it starts.
+//
+// First, the simple decimal (most coordinates): at most 2^24 as an integer of
+// all its digits, and a power of ten from -10 to 10 once the point and a
+// short exponent are taken into account. That integer and the power are exact
+// floats, so one IEEE multiplication or division gives the correctly rounded
+// value, as the stream gives. It costs about half what from_chars does. The
+// byte that ends it is one the stream stops at too: the stream takes digits,
+// one point before the exponent, and a sign only first or right after the
+// exponent mark, and all of those are taken here.
+static bool readSimpleFloat(GrsReader* reader, float* value)
 {
-    const char* first = reader->cursor;
-    const char* p = first;
+    const char* p = reader->cursor;
     bool negative = *p == '-';
-    if (*p == '+')
-        first = ++p;
-    else if (negative)
+    if (*p == '+' || *p == '-')
         ++p;
     // All the digits as one integer; it wraps past 19 digits, which the
     // count tells.
@@ -309,22 +298,67 @@ static bool readShortFloat(GrsReader* reader, float* value)
     while (isDigit(static_cast<unsigned char>(*p)))
         digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
     std::ptrdiff_t count = p - start;
-    std::ptrdiff_t fraction = 0;
+    std::ptrdiff_t power = 0;
     if (*p == '.') {
         const char* point = ++p;
         while (isDigit(static_cast<unsigned char>(*p)))
             digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-        fraction = p - point;
-        count += fraction;
+        power = point - p;
+        count += p - point;
     }
-    if (count == 0 || p == reader->end)
+    if (count == 0 || count > 19 || digits > (std::uint64_t{1} << 24))
         return false;
-    if (*p != 'e' && *p != 'E' && count <= 19 && digits <= (std::uint64_t{1} << 24) && fraction <= 10) {
-        float magnitude = static_cast<float>(digits) / exactPowers[fraction];
-        *value = negative ? -magnitude : magnitude;
-        reader->cursor = const_cast<char*>(p);
-        return true;
+    if (*p == 'e' || *p == 'E') {
+        // One or two exponent digits; none ("1e", "1e+") fails in the stream,
+        // which the general scanner reproduces.
+        const char* q = p + 1;
+        bool negativeExponent = *q == '-';
+        if (*q == '+' || *q == '-')
+            ++q;
+        if (!isDigit(static_cast<unsigned char>(*q)))
+            return false;
+        int exponent = *q++ - '0';
+        if (isDigit(static_cast<unsigned char>(*q)))
+            exponent = exponent * 10 + (*q++ - '0');
+        if (isDigit(static_cast<unsigned char>(*q)))
+            return false;
+        power += negativeExponent ? -exponent : exponent;
+        p = q;
     }
+    // At the end of the buffer the number may go on after a refill.
+    if (p == reader->end || power < -10 || power > 10)
+        return false;
+    float magnitude = static_cast<float>(digits);
+    magnitude = power < 0 ? magnitude / exactPowers[-power] : magnitude * exactPowers[power];
+    *value = negative ? -magnitude : magnitude;
+    reader->cursor = const_cast<char*>(p);
+    return true;
+}
+
+// Second, std::from_chars straight from the buffer. Its grammar is the
+// stream's but for a few spots, and each of those sends the number on to the
+// general scanner:
+// - a plus sign, which from_chars refuses: it is stepped over, and what
+//   follows a sign must be a digit or a point ("+-1" and "-inf" fail in the
+//   stream, and so do "inf" and "nan", which from_chars would take);
+// - a point with no digit ("." or "-.e1"), which from_chars refuses;
+// - a number that ends at "e" or "E": the stream takes an exponent mark
+//   without digits ("1e", "1e+") and fails on it;
+// - a number that reaches the end of the buffer: it may go on after a refill;
+// - a value out of range, which the stream turns into ±FLT_MAX and a failure,
+//   or into a rounded value or ±0 without one.
+// Every other byte ends both readings at the same place ("1.2.3" and "1e5.5"
+// end at the second point in both), and both round correctly to nearest.
+[[gnu::noinline]] static bool readFloatWithFromChars(GrsReader* reader, float* value)
+{
+    const char* first = reader->cursor;
+    const char* p = first;
+    if (*p == '+')
+        first = ++p;
+    else if (*p == '-')
+        ++p;
+    if (!isDigit(static_cast<unsigned char>(*p)) && *p != '.')
+        return false;
     float converted = 0;
     std::from_chars_result result = std::from_chars(first, reader->end, converted);
     if (result.ec != std::errc() || result.ptr == reader->end || *result.ptr == 'e' || *result.ptr == 'E')
@@ -334,7 +368,8 @@ static bool readShortFloat(GrsReader* reader, float* value)
     return true;
 }
 
-// Any float the short reading leaves, digit by digit through the refills.
+// Last, the general scanner: any float the two above leave (long or split by
+// a refill, malformed, out of range), digit by digit through the refills.
 [[gnu::noinline]] static bool readLongFloat(GrsReader* reader, float* value)
 {
     Decimal number;
@@ -399,5 +434,6 @@ bool grsReadFloat(GrsReader* reader, float* value)
 {
     if (!startNumber(reader))
         return false;
-    return readShortFloat(reader, value) || readLongFloat(reader, value);
+    return readSimpleFloat(reader, value) || readFloatWithFromChars(reader, value)
+        || readLongFloat(reader, value);
 }
