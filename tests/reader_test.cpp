@@ -48,19 +48,19 @@ void compareWithStream(const std::string& text, int reads, std::size_t chunk, Re
 
 const std::size_t chunks[] = {1, 2, 3, 7, grsBufferSize};
 
-const char* const floatTexts[] = {
+const std::string floatTexts[] = {
     "0", "-0", "+1", "1e2", "1E2", "  \t\n\v\f\r 42", "5.", ".5", "-.5", "+.5e1", "000123.4500",
     "1.e5", "1e", "1e+", "1e-", "1e+x", "1e+-5", "1ee5", ".", "-", "+", "+-1", "--1", ".e5", "e5",
     "0x1p3", "inf", "nan", "infinity", "1.2.3", "1e5.5", "3.40282346e38", "3.40282357e38",
     "3.4028236e38", "1e39", "-1e39", "1e-38", "1e-45", "7e-46", "7.1e-46", "1e-50", "-1e-50",
     "1e99999999999999999999", "1e-99999999999999999999", "0e99999999999999", "16777217",
     "0.1", "1.17549435e-38", "1.4e-45", "2.5e-45", "12345678901234567890123456789",
-    "1,5", "1 2", "1\x00" "2", "\xff", "+0x10", "0000000000000000000000000000000001",
+    "1,5", "1 2", std::string("1\0" "2", 3), "\xff", "+0x10", "0000000000000000000000000000000001",
 };
 
 TEST(ReadFloat, MatchesStreamOnEveryText)
 {
-    for (const char* text : floatTexts)
+    for (const std::string& text : floatTexts)
         for (std::size_t chunk : chunks)
             compareWithStream<float>(text, 3, chunk, grsReadFloat);
 }
