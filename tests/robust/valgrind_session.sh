@@ -7,8 +7,8 @@
 # CI=true, where a missing tool is a failure.
 set -u
 
-program=$1
-suppressions=$2
+program=$(realpath "$1")
+suppressions=$(realpath "$2")
 
 skipOrFail() {
     if [ "${CI:-}" = true ]; then
