@@ -7,9 +7,6 @@
 # CI=true, where a missing tool is a failure.
 set -u
 
-program=$(realpath "$1")
-suppressions=$(realpath "$2")
-
 skipOrFail() {
     if [ "${CI:-}" = true ]; then
         echo "FAIL: $1 (the CI machine must have it)"
@@ -22,6 +19,9 @@ skipOrFail() {
 for tool in valgrind Xvfb xdotool; do
     command -v "$tool" >/dev/null 2>&1 || skipOrFail "$tool is not installed"
 done
+
+program=$(realpath "$1")
+suppressions=$(realpath "$2")
 
 work=$(mktemp -d)
 xvfbPid=
