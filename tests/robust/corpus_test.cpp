@@ -1,5 +1,6 @@
 // Bad picture files and what each must draw: up to its first failing read,
 // every begun strip ended, nothing the file did not say, alike in both routines.
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -180,6 +181,77 @@ TEST_F(BadPictureFile, MainViewDrawsOnlyWhatTheFileSupplied)
             EXPECT_EQ(glPrimitives[k].color, black);
             EXPECT_EQ(glPrimitives[k + 1].mode, "GL_LINES");
             EXPECT_EQ(glPrimitives[k + 1].vertices, marker);
+        }
+    }
+}
+
+// Whether every strip of the drawing but the last equals the whole picture's,
+// and the last is a beginning of the whole picture's strip in its place.
+bool isBeginningOf(const std::vector<Strip>& drawn, const std::vector<Strip>& whole)
+{
+    if (drawn.size() > whole.size())
+        return false;
+    for (std::size_t i = 0; i < drawn.size(); i++) {
+        bool last = i + 1 == drawn.size();
+        if (!last && drawn[i] != whole[i])
+            return false;
+        if (drawn[i].size() > whole[i].size()
+            || !std::equal(drawn[i].begin(), drawn[i].end(), whole[i].begin()))
+            return false;
+    }
+    return true;
+}
+
+// Draws the text with both routines; both must end every strip and draw the
+// same polylines, which are returned.
+std::vector<Strip> drawnAlike(const std::string& text)
+{
+    writeFile("sweep.grs", text);
+    glRecorderReset();
+    consoleOf([] { drawGRSFile("sweep.grs"); });
+    std::vector<Strip> plain = stripsOf(glPrimitives);
+    bool plainEnded = std::all_of(glPrimitives.begin(), glPrimitives.end(),
+                                  [](const RecordedPrimitive& primitive) { return primitive.ended; });
+    glRecorderReset();
+    consoleOf([] { drawGRSFileV2("sweep.grs"); });
+    std::vector<Strip> picked = stripsOf(glPrimitives);
+    bool pickedEnded = std::all_of(glPrimitives.begin(), glPrimitives.end(),
+                                   [](const RecordedPrimitive& primitive) { return primitive.ended; });
+    EXPECT_TRUE(plainEnded);
+    EXPECT_TRUE(pickedEnded);
+    EXPECT_EQ(plain, picked);
+    return plain;
+}
+
+// Every y is a single digit, so no cut or damaged byte can leave a different
+// y that still reads: whatever the damage, the drawing is a beginning of the
+// whole picture. The x values run over several characters, and a damaged x
+// must take its point away with it.
+const std::string sweptPicture =
+    "swept picture\r\n*\r\n0 10 10 0\n3\n3 1.25 1  5.5 9\t9.75 1\n2 2e0 5 +8 5\n4 1 1 -2 2 3 3 4 4\n";
+
+TEST_F(BadPictureFile, PictureCutAtAnyByteDrawsABeginningOfItAlike)
+{
+    const std::vector<Strip> whole = drawnAlike(sweptPicture);
+    ASSERT_EQ(whole.size(), 3u);
+    for (std::size_t cut = 0; cut <= sweptPicture.size(); cut++) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        std::vector<Strip> drawn = drawnAlike(sweptPicture.substr(0, cut));
+        EXPECT_TRUE(isBeginningOf(drawn, whole)) << testing::PrintToString(drawn);
+    }
+}
+
+TEST_F(BadPictureFile, PictureWithAnyBodyByteDamagedDrawsABeginningOfItAlike)
+{
+    const std::vector<Strip> whole = drawnAlike(sweptPicture);
+    const std::size_t bodyStart = sweptPicture.find("*\r\n") + 3;
+    for (char damage : {'x', '\0', '*', '\xff'}) {
+        for (std::size_t at = bodyStart; at < sweptPicture.size(); at++) {
+            SCOPED_TRACE("byte " + std::to_string(at) + " made " + std::to_string(damage & 0xff));
+            std::string text = sweptPicture;
+            text[at] = damage;
+            std::vector<Strip> drawn = drawnAlike(text);
+            EXPECT_TRUE(isBeginningOf(drawn, whole)) << testing::PrintToString(drawn);
         }
     }
 }
