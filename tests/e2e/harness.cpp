@@ -1,14 +1,15 @@
-// The processes and the X connection of one end-to-end session.
+// The processes and the X connection of one end-to-end session: starting and
+// ending Xvfb and the viewer, the pointer, and the window's pixels.
 #include "e2e/harness.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
@@ -26,9 +27,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what)
+// The failed call and errno's text; to be taken before anything else can
+// change errno.
+std::string systemError(const char* call)
 {
-    throw std::runtime_error(what);
+    return std::string(call) + ": " + std::strerror(errno);
 }
 
 std::string readAll(const std::string& path)
@@ -37,6 +40,20 @@ std::string readAll(const std::string& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// A new path under the folder for temporary files, ending in XXXXXX for
+// mkostemp or mkdtemp to fill in.
+bool scratchPattern(const char* prefix, std::string* pattern, std::string* why)
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        *why = "no folder for temporary files: " + error.message();
+        return false;
+    }
+    *pattern = (folder / (std::string(prefix) + "XXXXXX")).string();
+    return true;
 }
 
 int millisecondsUntil(Clock::time_point deadline)
@@ -65,6 +82,23 @@ void placeFd(int from, int to)
         dup2(from, to);
 }
 
+// Ends a child by its id: a polite signal, a bounded wait, then a hard one.
+void endChild(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 int lastXError = 0;
 
 int recordXError(Display*, XErrorEvent* error)
@@ -73,26 +107,60 @@ int recordXError(Display*, XErrorEvent* error)
     return 0;
 }
 
+// Xvfb writes the number of the display it chose, and a newline, once it
+// accepts connections.
+bool awaitDisplayNumber(const XServer& server, int fd, std::string* number, std::string* why)
+{
+    auto deadline = Clock::now() + lineTimeout;
+    while (number->empty() || number->back() != '\n') {
+        pollfd ready{fd, POLLIN, 0};
+        int n = poll(&ready, 1, millisecondsUntil(deadline));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *why = "Xvfb named no display within " + std::to_string(lineTimeout.count()) + " s; it said:\n" +
+                readAll(server.log);
+            return false;
+        }
+        char chunk[32];
+        ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got <= 0) {
+            *why = "Xvfb ended before it named a display; it said:\n" + readAll(server.log);
+            return false;
+        }
+        number->append(chunk, static_cast<size_t>(got));
+    }
+    number->pop_back();
+    return true;
+}
+
+bool connectToServer(XServer* server, std::string* why)
+{
+    server->connection = XOpenDisplay(server->display.c_str());
+    if (!server->connection) {
+        *why = "cannot connect to Xvfb on " + server->display;
+        return false;
+    }
+    XSetErrorHandler(recordXError);
+    int event, error, major, minor;
+    if (!XTestQueryExtension(server->connection, &event, &error, &major, &minor)) {
+        *why = "Xvfb on " + server->display + " has no XTest extension";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-// A file descriptor closed on every way out.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd; }
-    void reset(int other = -1)
-    {
-        if (fd >= 0)
-            close(fd);
-        fd = other;
-    }
+bool operator==(const Rgb& a, const Rgb& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 
-private:
-    int fd;
-};
+Rgb pixelAt(const Image& image, int x, int y)
+{
+    return image.pixels[static_cast<size_t>(y) * image.width + x];
+}
 
 std::string missingXServer()
 {
@@ -110,97 +178,73 @@ std::string event(const std::string& text)
     return "We got a \"" + text + "\" event";
 }
 
-// Ends a child by its id: a polite signal, a bounded wait, then a hard one.
-static void endChild(pid_t pid)
+bool startXServer(XServer* server, std::string* why)
 {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::string pattern;
+    if (!scratchPattern("vantrel-xvfb-", &pattern, why))
+        return false;
+    int output = mkostemp(pattern.data(), O_CLOEXEC);
+    if (output < 0) {
+        *why = systemError("mkstemp");
+        return false;
     }
-}
-
-XServer::XServer()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-xvfb-XXXXXX").string();
-    Fd output(mkostemp(pattern.data(), O_CLOEXEC));
-    if (output.get() < 0)
-        fail("mkstemp: " + std::string(std::strerror(errno)));
-    log = pattern;
+    server->log = pattern;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
-        unlink(log.c_str());
-        fail("pipe: " + std::string(std::strerror(errno)));
+        *why = systemError("pipe");
+        close(output);
+        stopXServer(server);
+        return false;
     }
-    Fd readEnd(ends[0]);
-    Fd writeEnd(ends[1]);
 
     pid_t parent = getpid();
-    pid = fork();
-    if (pid < 0) {
-        unlink(log.c_str());
-        fail("fork: " + std::string(std::strerror(errno)));
+    server->pid = fork();
+    if (server->pid < 0) {
+        *why = systemError("fork");
+        close(output);
+        close(ends[0]);
+        close(ends[1]);
+        stopXServer(server);
+        return false;
     }
-    if (pid == 0) {
+    if (server->pid == 0) {
         dieWithParent(parent);
         // The log first: it may itself sit on descriptor 3.
-        dup2(output.get(), 1);
-        dup2(output.get(), 2);
-        placeFd(writeEnd.get(), 3);
+        dup2(output, 1);
+        dup2(output, 2);
+        placeFd(ends[1], 3);
         execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
             static_cast<char*>(nullptr));
         _exit(127);
     }
-    writeEnd.reset();
+    close(output);
+    close(ends[1]);
 
-    try {
-        // Xvfb writes the display it chose once it accepts connections.
-        auto deadline = Clock::now() + lineTimeout;
-        std::string number;
-        while (number.empty() || number.back() != '\n') {
-            pollfd ready{readEnd.get(), POLLIN, 0};
-            if (poll(&ready, 1, millisecondsUntil(deadline)) <= 0)
-                fail("Xvfb named no display within " + std::to_string(lineTimeout.count()) + " s; it said:\n" +
-                    readAll(log));
-            char chunk[32];
-            ssize_t n = read(readEnd.get(), chunk, sizeof chunk);
-            if (n <= 0)
-                fail("Xvfb ended before it named a display; it said:\n" + readAll(log));
-            number.append(chunk, static_cast<size_t>(n));
-        }
-        display = ":" + number.substr(0, number.size() - 1);
-        connection = XOpenDisplay(display.c_str());
-        if (!connection)
-            fail("cannot connect to Xvfb on " + display);
-        XSetErrorHandler(recordXError);
-        int event, error, major, minor;
-        if (!XTestQueryExtension(connection, &event, &error, &major, &minor))
-            fail("Xvfb on " + display + " has no XTest extension");
-    } catch (...) {
-        if (connection)
-            XCloseDisplay(connection);
-        endChild(pid);
-        unlink(log.c_str());
-        throw;
+    std::string number;
+    bool ready = awaitDisplayNumber(*server, ends[0], &number, why);
+    close(ends[0]);
+    if (ready) {
+        server->display = ":" + number;
+        ready = connectToServer(server, why);
     }
+    if (!ready)
+        stopXServer(server);
+    return ready;
 }
 
-XServer::~XServer()
+void stopXServer(XServer* server)
 {
-    XCloseDisplay(connection);
-    endChild(pid);
-    unlink(log.c_str());
+    if (server->connection)
+        XCloseDisplay(server->connection);
+    endChild(server->pid);
+    if (!server->log.empty())
+        unlink(server->log.c_str());
+    *server = XServer{};
 }
 
-Window XServer::findWindow(const std::string& title)
+Window findWindow(XServer* server, const std::string& title, std::string* why)
 {
+    Display* connection = server->connection;
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count);
@@ -216,49 +260,55 @@ Window XServer::findWindow(const std::string& title)
     if (children)
         XFree(children);
     if (found == None)
-        fail("no window titled \"" + title + "\" on " + display);
+        *why = "no window titled \"" + title + "\" on " + server->display;
     return found;
 }
 
-void XServer::movePointer(Window window, int x, int y)
+void movePointer(XServer* server, Window window, int x, int y)
 {
-    int screenX, screenY;
+    Display* connection = server->connection;
+    int screenX = 0, screenY = 0;
     Window child;
     XTranslateCoordinates(connection, window, DefaultRootWindow(connection), x, y, &screenX, &screenY, &child);
     XTestFakeMotionEvent(connection, -1, screenX, screenY, CurrentTime);
     XSync(connection, False);
 }
 
-std::pair<int, int> XServer::origin(Window window)
+void pressButton(XServer* server, bool down)
 {
-    int x, y;
+    XTestFakeButtonEvent(server->connection, 1, down, CurrentTime);
+    XSync(server->connection, False);
+}
+
+void resizeWindow(XServer* server, Window window, int width, int height)
+{
+    XResizeWindow(server->connection, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(server->connection, False);
+}
+
+std::pair<int, int> origin(XServer* server, Window window)
+{
+    Display* connection = server->connection;
+    int x = -1, y = -1;
     Window child;
     XTranslateCoordinates(connection, window, DefaultRootWindow(connection), 0, 0, &x, &y, &child);
     return {x, y};
 }
 
-void XServer::pressButton(bool down)
-{
-    XTestFakeButtonEvent(connection, 1, down, CurrentTime);
-    XSync(connection, False);
-}
-
-void XServer::resize(Window window, int width, int height)
-{
-    XResizeWindow(connection, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XSync(connection, False);
-}
-
-Image XServer::capture(Window window)
+bool capture(XServer* server, Window window, Image* image, std::string* why)
 {
     XWindowAttributes attributes;
     lastXError = 0;
-    if (!XGetWindowAttributes(connection, window, &attributes))
-        fail("the window is gone");
-    XImage* pixels = XGetImage(connection, window, 0, 0, static_cast<unsigned>(attributes.width),
+    if (!XGetWindowAttributes(server->connection, window, &attributes)) {
+        *why = "the window is gone";
+        return false;
+    }
+    XImage* pixels = XGetImage(server->connection, window, 0, 0, static_cast<unsigned>(attributes.width),
         static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (!pixels)
-        fail("XGetImage failed, X error " + std::to_string(lastXError));
+    if (!pixels) {
+        *why = "XGetImage failed, X error " + std::to_string(lastXError);
+        return false;
+    }
 
     // Each channel's mask, scaled to 0..255.
     auto channel = [](unsigned long pixel, unsigned long mask) {
@@ -269,56 +319,67 @@ Image XServer::capture(Window window)
         }
         return static_cast<int>(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
     };
-    Image image;
-    image.width = attributes.width;
-    image.height = attributes.height;
-    image.pixels.reserve(static_cast<size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; y++) {
-        for (int x = 0; x < image.width; x++) {
+    image->width = attributes.width;
+    image->height = attributes.height;
+    image->pixels.clear();
+    image->pixels.reserve(static_cast<size_t>(image->width) * image->height);
+    for (int y = 0; y < image->height; y++) {
+        for (int x = 0; x < image->width; x++) {
             unsigned long pixel = XGetPixel(pixels, x, y);
-            image.pixels.push_back({channel(pixel, pixels->red_mask), channel(pixel, pixels->green_mask),
+            image->pixels.push_back({channel(pixel, pixels->red_mask), channel(pixel, pixels->green_mask),
                 channel(pixel, pixels->blue_mask)});
         }
     }
     XDestroyImage(pixels);
-    return image;
+    return true;
 }
 
-Viewer::Viewer(const std::string& display, const std::vector<File>& files)
+bool startViewer(Viewer* viewer, const std::string& display, const std::vector<PictureFile>& files,
+    std::string* why)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-e2e-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        fail("mkdtemp: " + std::string(std::strerror(errno)));
-    folder = pattern;
-    int ends[2];
-    try {
-        std::filesystem::create_directory(folder + "/pictures");
-        for (const File& file : files)
-            writeFile(file);
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            fail("pipe: " + std::string(std::strerror(errno)));
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        throw;
+    std::string pattern;
+    if (!scratchPattern("vantrel-e2e-", &pattern, why))
+        return false;
+    if (!mkdtemp(pattern.data())) {
+        *why = systemError("mkdtemp");
+        return false;
     }
-    trace = ends[0];
-    Fd writeEnd(ends[1]);
+    viewer->folder = pattern;
+    std::error_code error;
+    std::filesystem::create_directory(viewer->folder + "/pictures", error);
+    if (error) {
+        *why = "cannot make " + viewer->folder + "/pictures: " + error.message();
+        stopViewer(viewer);
+        return false;
+    }
+    for (const PictureFile& file : files) {
+        if (!writeFile(*viewer, file, why)) {
+            stopViewer(viewer);
+            return false;
+        }
+    }
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        *why = systemError("pipe");
+        stopViewer(viewer);
+        return false;
+    }
 
     pid_t parent = getpid();
-    pid = fork();
-    if (pid < 0) {
-        close(trace);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        fail("fork: " + std::string(std::strerror(errno)));
+    viewer->pid = fork();
+    if (viewer->pid < 0) {
+        *why = systemError("fork");
+        close(ends[0]);
+        close(ends[1]);
+        stopViewer(viewer);
+        return false;
     }
-    if (pid == 0) {
+    if (viewer->pid == 0) {
         dieWithParent(parent);
-        if (chdir((folder + "/pictures").c_str()) != 0)
+        if (chdir((viewer->folder + "/pictures").c_str()) != 0)
             _exit(127);
-        placeFd(writeEnd.get(), 1);
-        int errors = open((folder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        placeFd(ends[1], 1);
+        int errors = open((viewer->folder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(errors, 2);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -326,68 +387,92 @@ Viewer::Viewer(const std::string& display, const std::vector<File>& files)
         std::fprintf(stderr, "cannot start %s: %s\n", VANTREL_BINARY, std::strerror(errno));
         _exit(127);
     }
+    close(ends[1]);
+    viewer->trace = ends[0];
+    return true;
 }
 
-Viewer::~Viewer()
+void stopViewer(Viewer* viewer)
 {
-    endChild(pid);
-    close(trace);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    endChild(viewer->pid);
+    if (viewer->trace >= 0)
+        close(viewer->trace);
+    if (!viewer->folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(viewer->folder, ignored);
+    }
+    *viewer = Viewer{};
 }
 
-void Viewer::writeFile(const File& file) const
+bool writeFile(const Viewer& viewer, const PictureFile& file, std::string* why)
 {
-    std::ofstream out(folder + "/pictures/" + file.name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(viewer.folder + "/pictures/" + file.name, std::ios::binary | std::ios::trunc);
     out << file.text;
-    if (!out.flush())
-        fail("cannot write " + file.name);
+    if (!out.flush()) {
+        *why = "cannot write " + file.name;
+        return false;
+    }
+    return true;
 }
 
-std::string Viewer::errors() const
+std::string standardError(const Viewer& viewer)
 {
-    return readAll(folder + "/stderr");
+    return readAll(viewer.folder + "/stderr");
 }
 
-std::vector<std::string> Viewer::awaitLine(const std::string& line)
+// Why awaitLine gave up, with all it read meanwhile.
+static std::string explainWait(const Viewer& viewer, const std::string& line, const Lines& lines,
+    const std::string& what)
+{
+    std::string text = what + " while waiting for the line\n  " + line + "\nlines read meanwhile:";
+    for (const std::string& l : lines)
+        text += "\n  " + l;
+    if (!viewer.pending.empty())
+        text += "\nunfinished line: " + viewer.pending;
+    std::string errors = standardError(viewer);
+    if (!errors.empty())
+        text += "\nstandard error:\n" + errors;
+    return text;
+}
+
+bool awaitLine(Viewer* viewer, const std::string& line, Lines* lines, std::string* why)
 {
     auto deadline = Clock::now() + lineTimeout;
-    std::vector<std::string> lines;
-    auto explain = [&](const std::string& what) {
-        std::string text = what + " while waiting for the line\n  " + line + "\nlines read meanwhile:";
-        for (const std::string& l : lines)
-            text += "\n  " + l;
-        if (!pending.empty())
-            text += "\nunfinished line: " + pending;
-        std::string errors = this->errors();
-        if (!errors.empty())
-            text += "\nstandard error:\n" + errors;
-        return text;
-    };
+    lines->clear();
     for (;;) {
-        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            lines.push_back(pending.substr(0, end));
-            pending.erase(0, end + 1);
-            if (lines.back() == line)
-                return lines;
+        for (size_t end; (end = viewer->pending.find('\n')) != std::string::npos;) {
+            lines->push_back(viewer->pending.substr(0, end));
+            viewer->pending.erase(0, end + 1);
+            if (lines->back() == line)
+                return true;
         }
-        pollfd ready{trace, POLLIN, 0};
+        pollfd ready{viewer->trace, POLLIN, 0};
         int n = poll(&ready, 1, millisecondsUntil(deadline));
-        if (n == 0)
-            fail(explain("time-out after " + std::to_string(lineTimeout.count()) + " s"));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *why = explainWait(*viewer, line, *lines, systemError("poll"));
+            return false;
+        }
+        if (n == 0) {
+            *why = explainWait(*viewer, line, *lines,
+                "time-out after " + std::to_string(lineTimeout.count()) + " s");
+            return false;
+        }
         char chunk[4096];
-        ssize_t got = read(trace, chunk, sizeof chunk);
+        ssize_t got = read(viewer->trace, chunk, sizeof chunk);
         if (got <= 0) {
             int status = 0;
             std::string how = "the viewer ended";
-            if (waitpid(pid, &status, 0) == pid) {
-                pid = -1;
+            if (waitpid(viewer->pid, &status, 0) == viewer->pid) {
+                viewer->pid = -1;
                 how += WIFSIGNALED(status) ? " by signal " + std::to_string(WTERMSIG(status))
                                            : " with status " + std::to_string(WEXITSTATUS(status));
             }
-            fail(explain(how));
+            *why = explainWait(*viewer, line, *lines, how);
+            return false;
         }
-        pending.append(chunk, static_cast<size_t>(got));
+        viewer->pending.append(chunk, static_cast<size_t>(got));
     }
 }
 

@@ -1,7 +1,8 @@
 // The end-to-end harness: a private Xvfb, the real viewer in a scratch folder
 // with its trace on a pipe, the real pointer through XTest, and the window's
 // pixels read back from the server. Every wait has a deadline; every process
-// started here is ended by its id when its owner goes out of scope.
+// started here is ended by its id in stopXServer or stopViewer. A function
+// that can fail returns false and says why; none throws.
 #pragma once
 
 #include <chrono>
@@ -20,80 +21,77 @@ namespace e2e {
 // time-out.
 constexpr std::chrono::seconds lineTimeout{20};
 
+using Lines = std::vector<std::string>;
+
 // Why the end-to-end tests cannot run here, or empty when they can.
 std::string missingXServer();
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
 };
+bool operator==(const Rgb& a, const Rgb& b);
 
 // The window's pixels, rows counted from the top as the pointer counts them.
 struct Image {
     int width = 0;
     int height = 0;
     std::vector<Rgb> pixels;
-
-    Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
+Rgb pixelAt(const Image& image, int x, int y);
 
 // An Xvfb on a display it picked itself (-displayfd), and our connection to it.
-class XServer {
-public:
-    XServer();
-    ~XServer();
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    const std::string& name() const { return display; }
-
-    // The top-level window with this title; waits for it to appear.
-    Window findWindow(const std::string& title);
-    // Window pixel (x, y), as the toolkit reports it, to the screen.
-    void movePointer(Window window, int x, int y);
-    void pressButton(bool down);
-    void resize(Window window, int width, int height);
-    // Where the window's top-left pixel lies on the screen.
-    std::pair<int, int> origin(Window window);
-    Image capture(Window window);
-
-private:
+struct XServer {
     pid_t pid = -1;
     std::string log; // what Xvfb writes, shown when it fails to start
     std::string display;
     Display* connection = nullptr;
 };
 
-// The viewer, started in a fresh folder holding the given picture files, its
-// standard output on a pipe. The folder is removed when the viewer ends.
-class Viewer {
-public:
-    struct File {
-        std::string name;
-        std::string text;
-    };
+// On failure whatever was started is ended again.
+bool startXServer(XServer* server, std::string* why);
+// Closes the connection and ends the server; does nothing to one not started.
+void stopXServer(XServer* server);
 
-    Viewer(const std::string& display, const std::vector<File>& files);
-    ~Viewer();
-    Viewer(const Viewer&) = delete;
-    Viewer& operator=(const Viewer&) = delete;
+// The top-level window with this title, or None.
+Window findWindow(XServer* server, const std::string& title, std::string* why);
+// Window pixel (x, y), as the toolkit reports it, to the screen.
+void movePointer(XServer* server, Window window, int x, int y);
+void pressButton(XServer* server, bool down);
+void resizeWindow(XServer* server, Window window, int width, int height);
+// Where the window's top-left pixel lies on the screen.
+std::pair<int, int> origin(XServer* server, Window window);
+bool capture(XServer* server, Window window, Image* image, std::string* why);
 
-    void writeFile(const File& file) const;
+struct PictureFile {
+    std::string name;
+    std::string text;
+};
 
-    // Reads the trace up to and including the first line equal to `line` and
-    // returns the lines read, that one last. Throws, naming what it did read,
-    // if the line does not come in time or the viewer ends.
-    std::vector<std::string> awaitLine(const std::string& line);
-
-    // What the viewer wrote on standard error (it should write nothing).
-    std::string errors() const;
-
-private:
+// The viewer, run in a fresh folder holding the picture files, its standard
+// output on a pipe.
+struct Viewer {
     pid_t pid = -1;
-    int trace = -1;
+    int trace = -1; // the read end of that pipe
     std::string folder;
     std::string pending; // read from the pipe, not yet a whole line
 };
+
+// On failure whatever was started is ended again.
+bool startViewer(Viewer* viewer, const std::string& display, const std::vector<PictureFile>& files,
+    std::string* why);
+// Ends the viewer and removes its folder; does nothing to one not started.
+void stopViewer(Viewer* viewer);
+
+// Writes, or rewrites, one of the viewer's picture files.
+bool writeFile(const Viewer& viewer, const PictureFile& file, std::string* why);
+
+// Reads the trace up to and including the first line equal to `line` into
+// `lines`, that one last. Fails, naming what it did read, if the line does
+// not come in time or the viewer ends.
+bool awaitLine(Viewer* viewer, const std::string& line, Lines* lines, std::string* why);
+
+// What the viewer wrote on standard error (it should write nothing).
+std::string standardError(const Viewer& viewer);
 
 // `We got a "text" event`, the viewer's line for one callback.
 std::string event(const std::string& text);

@@ -149,13 +149,13 @@ std::string differences(const Image& image, const Look& look)
     int wrong = 0;
     for (int y = 0; y < image.height; y++) {
         for (int x = 0; x < image.width; x++) {
-            Colour c = classify(image.at(x, y));
+            Colour c = classify(pixelAt(image, x, y));
             if (c == Colour::White)
                 continue;
             bool allowed = std::any_of(lines.begin(), lines.end(),
                 [&](const Segment& s) { return s.colour == c && distance(s, x, y) <= slack; });
             if (!allowed && wrong++ < 8) {
-                Rgb rgb = image.at(x, y);
+                Rgb rgb = pixelAt(image, x, y);
                 out << nameOf(c) << " pixel (" << rgb.r << ", " << rgb.g << ", " << rgb.b << ") at (" << x << ", "
                     << y << ") where no such line runs\n";
             }
@@ -179,7 +179,7 @@ std::string differences(const Image& image, const Look& look)
                 for (int x = static_cast<int>(sx) - 2; x <= static_cast<int>(sx) + 2 && !found; x++) {
                     Segment dot{{sx, sy}, {sx, sy}, s.colour, true};
                     found = x >= 0 && y >= 0 && x < image.width && y < image.height &&
-                        classify(image.at(x, y)) == s.colour && distance(dot, x, y) <= slack;
+                        classify(pixelAt(image, x, y)) == s.colour && distance(dot, x, y) <= slack;
                 }
             }
             missing += !found;

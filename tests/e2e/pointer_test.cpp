@@ -9,7 +9,7 @@ using PointerSession = Session;
 
 TEST_F(PointerSession, HoverLightsOnlyTheThumbnailUnderThePointer)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     for (int slot = 0; slot < 4; slot++) {
         int y = slot * 125 + 62;
         Lines lines = hover(60, y);
@@ -21,7 +21,7 @@ TEST_F(PointerSession, HoverLightsOnlyTheThumbnailUnderThePointer)
 
 TEST_F(PointerSession, RowsBetweenThumbnailsAndTheColumnBorderLightNone)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     struct Case {
         int x, y, slot;
     } cases[] = {{60, 0, 0}, {60, 124, 0}, {60, 125, -1}, {60, 126, 1}, {60, 249, 1}, {60, 250, -1},
@@ -35,7 +35,7 @@ TEST_F(PointerSession, RowsBetweenThumbnailsAndTheColumnBorderLightNone)
 
 TEST_F(PointerSession, ClickOnThumbnailSwitchesTheMainView)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     hover(60, 187);
     // The first press of the run: the drag position is still (0, 0).
     Lines lines = press(60, 187);
@@ -67,7 +67,7 @@ TEST_F(PointerSession, ClickOnThumbnailSwitchesTheMainView)
 
 TEST_F(PointerSession, DragPicksThePolylineWithAVertexUnderThePointer)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     // The hovered thumbnail stays red through the drag.
     hover(60, 187);
     press(60, 187);
@@ -113,14 +113,14 @@ TEST_F(PointerSession, DragPicksThePolylineWithAVertexUnderThePointer)
 
 TEST_F(PointerSession, EveryMotionOfABurstGetsItsOwnRedraw)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     hover(300, 300);
     press(300, 300);
     // Thirty moves sent at once, nothing waited for in between: none is
     // merged into another, and each one's redraw comes before its line.
     for (int i = 1; i <= 30; i++)
-        server->movePointer(window, 300 + i, 300);
-    Lines lines = viewer->awaitLine(pointerLine("motion", 330, 300));
+        movePointerTo(300 + i, 300);
+    Lines lines = awaitTrace(pointerLine("motion", 330, 300));
     Lines expected;
     for (int i = 1; i <= 30; i++) {
         expected.push_back(pickLine(500, 500, 300 + i, 300));
@@ -133,7 +133,7 @@ TEST_F(PointerSession, EveryMotionOfABurstGetsItsOwnRedraw)
 
 TEST_F(PointerSession, DragThatLeavesTheWindowSelectsByTheBandOfItsRelease)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     hover(300, 300);
     press(300, 300);
     Lines lines = drag(-20, 60);

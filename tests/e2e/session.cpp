@@ -1,4 +1,5 @@
-// The steps of a session, each tied to the viewer's line that confirms it.
+// The steps of a session, each tied to the viewer's line that confirms it, and
+// the fixture that ends the session's processes whatever way the test went.
 #include "e2e/session.h"
 
 #include <algorithm>
@@ -6,6 +7,27 @@
 #include <string_view>
 
 namespace e2e {
+
+namespace {
+
+// The running test's session; TearDown ends it and empties it again.
+XServer server;
+Viewer viewer;
+Window window = None;
+
+// A step's failure, fatal to the test; a void function so that FAIL() may
+// record it.
+void stepFailed(const std::string& why)
+{
+    FAIL() << why;
+}
+
+bool broken()
+{
+    return testing::Test::HasFatalFailure();
+}
+
+} // namespace
 
 std::string pointerLine(const std::string& name, int x, int y)
 {
@@ -17,7 +39,7 @@ std::string buttonLine(int state, int x, int y)
     return event("mouse(0, " + std::to_string(state) + ", " + std::to_string(x) + ", " + std::to_string(y) + ")");
 }
 
-std::vector<Viewer::File> standardFiles()
+std::vector<PictureFile> standardFiles()
 {
     return {{"bronto.grs", barsPicture(0)}, {"rex.grs", barsPicture(1)}, {"dragon.grs", barsPicture(2)},
         {"usa.grs", barsPicture(3)}};
@@ -39,46 +61,111 @@ void Session::SetUp()
     GTEST_SKIP() << missing;
 }
 
-Lines Session::start(const std::vector<Viewer::File>& files)
+void Session::TearDown()
 {
-    server = std::make_unique<XServer>();
-    viewer = std::make_unique<Viewer>(server->name(), files);
-    Lines lines = viewer->awaitLine(event("display()"));
-    window = server->findWindow("Vantrel");
-    // Xvfb starts the pointer mid-screen, over the window.
-    server->movePointer(window, -100, -100);
-    viewer->awaitLine(event("entry(0)"));
+    stopViewer(&viewer);
+    stopXServer(&server);
+    window = None;
+}
+
+Lines awaitTrace(const std::string& line)
+{
+    Lines lines;
+    std::string why;
+    if (!broken() && !awaitLine(&viewer, line, &lines, &why))
+        stepFailed(why);
     return lines;
 }
 
-Lines Session::hover(int x, int y)
+Lines start(const std::vector<PictureFile>& files)
 {
-    server->movePointer(window, x, y);
-    return viewer->awaitLine(pointerLine("passiveMotion", x, y));
+    std::string why;
+    if (!startXServer(&server, &why) || !startViewer(&viewer, server.display, files, &why)) {
+        stepFailed(why);
+        return {};
+    }
+    Lines lines = awaitTrace(event("display()"));
+    if (broken())
+        return lines;
+    window = findWindow(&server, "Vantrel", &why);
+    if (window == None) {
+        stepFailed(why);
+        return lines;
+    }
+    // Xvfb starts the pointer mid-screen, over the window.
+    movePointer(&server, window, -100, -100);
+    awaitTrace(event("entry(0)"));
+    return lines;
 }
 
-Lines Session::press(int x, int y)
+void movePointerTo(int x, int y)
 {
-    server->pressButton(true);
-    return viewer->awaitLine(buttonLine(0, x, y));
+    if (!broken())
+        movePointer(&server, window, x, y);
 }
 
-Lines Session::release(int x, int y)
+Lines hover(int x, int y)
 {
-    server->pressButton(false);
-    return viewer->awaitLine(buttonLine(1, x, y));
+    movePointerTo(x, y);
+    return awaitTrace(pointerLine("passiveMotion", x, y));
 }
 
-Lines Session::drag(int x, int y)
+Lines press(int x, int y)
 {
-    server->movePointer(window, x, y);
-    return viewer->awaitLine(pointerLine("motion", x, y));
+    if (!broken())
+        pressButton(&server, true);
+    return awaitTrace(buttonLine(0, x, y));
 }
 
-Lines Session::click(int x, int y)
+Lines release(int x, int y)
+{
+    if (!broken())
+        pressButton(&server, false);
+    return awaitTrace(buttonLine(1, x, y));
+}
+
+Lines drag(int x, int y)
+{
+    movePointerTo(x, y);
+    return awaitTrace(pointerLine("motion", x, y));
+}
+
+Lines click(int x, int y)
 {
     press(x, y);
     return release(x, y);
+}
+
+void resize(int width, int height)
+{
+    if (!broken())
+        resizeWindow(&server, window, width, height);
+}
+
+void rewrite(const PictureFile& file)
+{
+    std::string why;
+    if (!broken() && !writeFile(viewer, file, &why))
+        stepFailed(why);
+}
+
+std::pair<int, int> windowOrigin()
+{
+    return broken() ? std::make_pair(-1, -1) : origin(&server, window);
+}
+
+Image pixels()
+{
+    Image image;
+    std::string why;
+    if (!broken() && !capture(&server, window, &image, &why))
+        stepFailed(why);
+    return image;
+}
+
+std::string viewerErrors()
+{
+    return standardError(viewer);
 }
 
 } // namespace e2e

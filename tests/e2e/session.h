@@ -2,8 +2,8 @@
 // real pointer, each step waiting for the viewer's own line about it.
 #pragma once
 
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,10 +13,8 @@
 
 namespace e2e {
 
-using Lines = std::vector<std::string>;
-
 // The four picture files of the table, picture k in slot k.
-std::vector<Viewer::File> standardFiles();
+std::vector<PictureFile> standardFiles();
 
 // The viewer's line for a pointer callback, `We got a "name(x, y)" event`,
 // and for a left-button event, state 0 a press and 1 a release.
@@ -26,28 +24,37 @@ std::string buttonLine(int state, int x, int y);
 // The last n lines of a group, or all of it when it is shorter.
 Lines lastLines(const Lines& lines, size_t n);
 
-class Session : public testing::Test {
-protected:
-    // Skips where no X server can be had, except under CI.
+// SetUp skips where no X server can be had, except under CI. TearDown ends
+// the session however the test went: the viewer, then its X server.
+struct Session : testing::Test {
     void SetUp() override;
-
-    // Starts the viewer and returns its trace up to its first redraw. The
-    // pointer is then moved off the window so that every later move is one
-    // the viewer reports.
-    Lines start(const std::vector<Viewer::File>& files = standardFiles());
-
-    // Each returns the lines read up to the viewer's line for the step.
-    Lines hover(int x, int y);
-    Lines press(int x, int y);
-    Lines release(int x, int y);
-    Lines drag(int x, int y);
-    Lines click(int x, int y); // press and release, the release's lines
-
-    Image pixels() { return server->capture(window); }
-
-    std::unique_ptr<XServer> server; // declared first: it must outlive the viewer
-    std::unique_ptr<Viewer> viewer;
-    Window window = None;
+    void TearDown() override;
 };
+
+// The steps of the running test's session. A step that fails records a
+// fatal failure saying why, and every step after it does nothing, so that a
+// broken session ends its test at once rather than by one time-out a step.
+
+// Starts the X server and the viewer and returns the trace up to the first
+// redraw. The pointer is then moved off the window so that every later move
+// is one the viewer reports.
+Lines start(const std::vector<PictureFile>& files = standardFiles());
+
+// Each returns the lines read up to the viewer's line for the step.
+Lines hover(int x, int y);
+Lines press(int x, int y);
+Lines release(int x, int y);
+Lines drag(int x, int y);
+Lines click(int x, int y); // press and release, the release's lines
+Lines awaitTrace(const std::string& line);
+
+// Steps the viewer is not waited for after.
+void movePointerTo(int x, int y);
+void resize(int width, int height);
+void rewrite(const PictureFile& file);
+
+std::pair<int, int> windowOrigin();
+Image pixels();
+std::string viewerErrors();
 
 } // namespace e2e

@@ -10,6 +10,7 @@ using WindowSession = Session;
 TEST_F(WindowSession, StartsWithFrameBlackThumbnailsAndFirstPicture)
 {
     Lines lines = start();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.front(), event("reshape(500, 500)"));
     // The pointer starts over the window; the toolkit may report that
@@ -18,16 +19,17 @@ TEST_F(WindowSession, StartsWithFrameBlackThumbnailsAndFirstPicture)
         EXPECT_EQ(lines[i], event("entry(1)")) << "line " << i;
     EXPECT_EQ(lastLines(lines, 2), (Lines{noPickLine, event("display()")}));
 
-    EXPECT_EQ(server->origin(window), std::make_pair(200, 200));
+    EXPECT_EQ(windowOrigin(), std::make_pair(200, 200));
     EXPECT_EQ(differences(pixels(), Look{}), "");
-    EXPECT_EQ(viewer->errors(), "");
+    EXPECT_EQ(viewerErrors(), "");
 }
 
 TEST_F(WindowSession, MissingPictureLeavesItsSlotWhiteAndSaysSo)
 {
-    std::vector<Viewer::File> files = standardFiles();
+    std::vector<PictureFile> files = standardFiles();
     files.erase(files.begin() + 2); // dragon.grs
     Lines lines = start(files);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(lastLines(lines, 2), (Lines{"can't open GRS file!" + noPickLine, event("display()")}));
     EXPECT_EQ(differences(pixels(), Look{.slots = {0, 1, -1, 3}}), "");
 
@@ -41,7 +43,7 @@ TEST_F(WindowSession, MissingPictureLeavesItsSlotWhiteAndSaysSo)
     EXPECT_EQ(differences(pixels(), Look{.slots = {0, 1, -1, 3}, .hovered = 2, .main = -1}), "");
 
     // Once the file is there, the next redraw shows it.
-    viewer->writeFile({"dragon.grs", barsPicture(2)});
+    rewrite({"dragon.grs", barsPicture(2)});
     lines = hover(300, 300);
     EXPECT_EQ(lastLines(lines, 3), (Lines{noPickLine, event("display()"), event("passiveMotion(300, 300)")}));
     EXPECT_EQ(differences(pixels(), Look{.main = 2}), "");
@@ -49,8 +51,8 @@ TEST_F(WindowSession, MissingPictureLeavesItsSlotWhiteAndSaysSo)
 
 TEST_F(WindowSession, RewrittenPictureShowsAtTheNextRedraw)
 {
-    start();
-    viewer->writeFile({"bronto.grs", barsPicture(4)});
+    ASSERT_NO_FATAL_FAILURE(start());
+    rewrite({"bronto.grs", barsPicture(4)});
     // Nothing redraws by itself: the window still shows the old picture.
     EXPECT_EQ(differences(pixels(), Look{}), "");
 
@@ -61,10 +63,10 @@ TEST_F(WindowSession, RewrittenPictureShowsAtTheNextRedraw)
 
 TEST_F(WindowSession, ResizeRelaysTheColumnAndTheMainView)
 {
-    start();
-    server->resize(window, 600, 400);
-    viewer->awaitLine(event("reshape(600, 400)"));
-    Lines lines = viewer->awaitLine(event("display()"));
+    ASSERT_NO_FATAL_FAILURE(start());
+    resize(600, 400);
+    awaitTrace(event("reshape(600, 400)"));
+    Lines lines = awaitTrace(event("display()"));
     EXPECT_EQ(lastLines(lines, 2), (Lines{noPickLine, event("display()")}));
     EXPECT_EQ(differences(pixels(), Look{.width = 600, .height = 400}), "");
 
