@@ -19,16 +19,18 @@ static bool grsRefill(GrsReader* reader)
 {
     if (reader->atEnd)
         return false;
+    // A chunk set larger than the buffer still fills only the buffer.
+    std::size_t chunk = std::min(reader->chunk, grsBufferSize);
     std::size_t size = 0;
     if (reader->stream) {
         // Through the stream, not its buffer: a read error (a folder opened
         // as a file reports one) then only sets the stream's bad bit, where
         // the file buffer itself would throw.
-        reader->stream->read(reader->buffer, static_cast<std::streamsize>(reader->chunk));
+        reader->stream->read(reader->buffer, static_cast<std::streamsize>(chunk));
         std::streamsize got = reader->stream->gcount();
         size = got > 0 ? static_cast<std::size_t>(got) : 0;
     } else {
-        size = std::min(reader->chunk, reader->memoryLeft);
+        size = std::min(chunk, reader->memoryLeft);
         std::memcpy(reader->buffer, reader->memory, size);
         reader->memory += size;
         reader->memoryLeft -= size;

@@ -277,8 +277,11 @@ TEST_F(DrawTest, LongPolylineIsDrawnWholeAndPickedPastItsThousandthVertex)
 {
     setWindow(500, 500, 0, 499, 250);  // pick point (374, 250) in a 0..375 by 0..500 world
     std::string text = "*\n0 500 375 0 2 5000";
-    for (int i = 0; i < 4999; i++)
-        text += " " + std::to_string(i * 0.07) + " 100";
+    for (int i = 0; i < 4999; i++) {
+        text += ' ';
+        text += std::to_string(i * 0.07);
+        text += " 100";
+    }
     text += " 374 250";  // the pick lands only on the 5000th vertex
     drawText(drawGRSFileV2, text + " 2 0 0 1 1");
     ASSERT_EQ(glPrimitives.size(), 4u);

@@ -127,6 +127,17 @@ const HeaderCase headerCases[] = {
     {" *", false, ""},
 };
 
+TEST(Refill, ChunkLargerThanBufferFillsOnlyTheBuffer)
+{
+    std::string text = std::string(3 * grsBufferSize, ' ') + "42";
+    GrsReader reader;
+    grsStartMemory(&reader, text.data(), text.size());
+    reader.chunk = 4 * grsBufferSize;
+    int value = 0;
+    ASSERT_TRUE(grsReadInt(&reader, &value));
+    EXPECT_EQ(value, 42);
+}
+
 TEST(SkipHeader, EndsAtFirstLineStartingWithStar)
 {
     for (const HeaderCase& c : headerCases) {
