@@ -209,8 +209,14 @@ bool grsReadInt(GrsReader* reader, int* value)
 // float: every point halfway between two floats has fewer. Digits past these
 // only matter as "some later digit was non-zero".
 constexpr int keptDigits = 200;
-// Exponents beyond this already overflow or underflow any float.
-constexpr std::int64_t exponentCap = 100000000;
+// The written exponent saturates here. That is far beyond the length of any
+// file, so adding the digits' own scale (one per digit of the number) can
+// never bring a saturated exponent back into range, and a billion zeros after
+// the point still cancel against an exponent of a billion.
+constexpr std::int64_t exponentCap = 100000000000000000;
+// Beyond this power of ten every number of kept digits overflows or
+// underflows; the text handed to from_chars stays short.
+constexpr std::int64_t powerCap = 100000;
 
 struct Decimal {
     bool negative;
@@ -256,7 +262,7 @@ static float toFloat(const Decimal* number, bool* inRange)
         *p++ = '1';
         --power;
     }
-    power = std::clamp(power, -exponentCap, exponentCap);
+    power = std::clamp(power, -powerCap, powerCap);
     *p++ = 'e';
     p = std::to_chars(p, text + sizeof text, power).ptr;
     float value = 0;

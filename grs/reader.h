@@ -1,7 +1,7 @@
 // Reading the text of a GRS picture: the comment header and the numbers of
 // the body, taken the way formatted stream input in the classic locale takes
-// them, but scanned from a fixed buffer so that a picture of any size reads in
-// the same memory and at the speed of std::from_chars.
+// them, but scanned from a fixed buffer so that the reading takes the same
+// memory for a picture of any size, at the speed of std::from_chars.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +35,11 @@ void grsStartMemory(GrsReader* reader, const char* data, std::size_t size);
 bool grsSkipHeader(GrsReader* reader);
 
 // Each read skips leading white space and scans one number. True when it gave
-// a value. On a malformed or out-of-range number the value is set as the
-// stream sets it (0, or the limit of the type) and false is returned; at the
-// end of the input, or once any read has failed, the value is left untouched.
+// a value; a float too small for its type gives the rounded value or ±0, as
+// the stream does. On a malformed number, or one too large for its type, the
+// value is set as the stream sets it (0, or the limit of the type) and false
+// is returned; at the end of the input, or once any read has failed, the
+// value is left untouched.
 bool grsReadInt(GrsReader* reader, int* value);
 bool grsReadFloat(GrsReader* reader, float* value);
 
