@@ -11,24 +11,13 @@
 #include <GL/glut.h>
 
 #include "app/app.h"
+#include "grs/pick.h"
 #include "grs/reader.h"
-
-namespace {
-
-struct Extent {
-    float left, top, right, bottom;
-};
-
-struct Point {
-    float x, y;
-};
-
-}  // namespace
 
 // The steps both routines begin with: skip the header, read the extent and
 // set the picture's projection. False when the file ended or broke first, in
 // which case nothing is set.
-static bool beginPicture(GrsReader* reader, std::istream* file, Extent* extent)
+static bool beginPicture(GrsReader* reader, std::istream* file, GrsExtent* extent)
 {
     grsStartStream(reader, file);
     if (!grsSkipHeader(reader))
@@ -45,7 +34,7 @@ static bool beginPicture(GrsReader* reader, std::istream* file, Extent* extent)
 // Opens the file and runs the steps both routines share, then hands the
 // reader, positioned after the extent, to the routine's own drawing of the
 // polylines. The file is flushed and closed on every path after it opened.
-static void drawPicture(const char* name, void (*drawPolylines)(GrsReader*, const Extent&))
+static void drawPicture(const char* name, void (*drawPolylines)(GrsReader*, const GrsExtent&))
 {
     std::ifstream file(name);
     if (!file) {
@@ -53,7 +42,7 @@ static void drawPicture(const char* name, void (*drawPolylines)(GrsReader*, cons
         return;
     }
     GrsReader reader;
-    Extent extent;
+    GrsExtent extent;
     if (beginPicture(&reader, &file, &extent))
         drawPolylines(&reader, extent);
     glFlush();
@@ -62,7 +51,7 @@ static void drawPicture(const char* name, void (*drawPolylines)(GrsReader*, cons
 
 // Each polyline goes to GL vertex by vertex as it is read, in the colour the
 // caller set.
-static void drawPlainPolylines(GrsReader* reader, const Extent&)
+static void drawPlainPolylines(GrsReader* reader, const GrsExtent&)
 {
     int polylines = 0;
     if (!grsReadInt(reader, &polylines))
@@ -90,34 +79,19 @@ void drawGRSFile(const char* name)
 }
 
 // The pick point: where the drag position falls in the picture's world while
-// a button is held, else one unit left of and below the extent. The main view
-// spans window x from H / 4 (in floating point) to W and y from 0 to H.
-static Point pickPoint(const Extent& extent)
+// a button is held, else its resting place beside the extent.
+static GrsPoint pickPoint(const GrsExtent& extent)
 {
     if (mouseState != 0)
-        return {extent.left - 1, extent.bottom - 1};
-    double q = windowHeight / 4.0;
-    double left = extent.left, top = extent.top, right = extent.right, bottom = extent.bottom;
-    double x = left + ((mouseDownX - q) / (windowWidth - q)) * (right - left);
-    double y = top - (mouseDownY / static_cast<double>(windowHeight)) * (top - bottom);
-    return {static_cast<float>(x), static_cast<float>(y)};
-}
-
-// A vertex is picked when it lies in the square of half-width 0.01 around the
-// pick point, bounds included. The bounds stay in double: rounded to float,
-// 75 + 0.01 would take in a vertex written as 75.01. A NaN picks nothing.
-static bool inPickSquare(Point vertex, Point pick)
-{
-    const double tolerance = 0.01;
-    return vertex.x >= pick.x - tolerance && vertex.x <= pick.x + tolerance
-        && vertex.y >= pick.y - tolerance && vertex.y <= pick.y + tolerance;
+        return grsRestingPosition(extent);
+    return grsWorldPosition(extent, windowWidth, windowHeight, mouseDownX, mouseDownY);
 }
 
 // Each polyline is read whole and tested vertex by vertex against the pick
 // square, then drawn red or black and followed by the marker segment.
-static void drawPickedPolylines(GrsReader* reader, const Extent& extent)
+static void drawPickedPolylines(GrsReader* reader, const GrsExtent& extent)
 {
-    Point pick = pickPoint(extent);
+    GrsPoint pick = pickPoint(extent);
     std::cout << "mouseWorldX = " << pick.x << ", mouseWorldY = " << pick.y << "\n";
     int polylines = 0;
     if (!grsReadInt(reader, &polylines))
@@ -125,7 +99,7 @@ static void drawPickedPolylines(GrsReader* reader, const Extent& extent)
     // Holds one polyline at a time; it grows only for a longer polyline than
     // any before it in this call, so a count the file announces but never
     // delivers reserves nothing.
-    std::vector<Point> points;
+    std::vector<GrsPoint> points;
     points.reserve(1000);
     for (int i = 0; i < polylines; i++) {
         int count = 0;
@@ -134,18 +108,18 @@ static void drawPickedPolylines(GrsReader* reader, const Extent& extent)
         bool hit = false;
         points.clear();
         for (int j = 0; j < count; j++) {
-            Point vertex;
+            GrsPoint vertex;
             if (!grsReadFloat(reader, &vertex.x) || !grsReadFloat(reader, &vertex.y))
                 break;
             points.push_back(vertex);
-            hit = inPickSquare(vertex, pick) || hit;
+            hit = grsInPickSquare(vertex, pick) || hit;
         }
         if (hit)
             glColor3f(1, 0, 0);
         else
             glColor3f(0, 0, 0);
         glBegin(GL_LINE_STRIP);
-        for (Point vertex : points)
+        for (GrsPoint vertex : points)
             glVertex2f(vertex.x, vertex.y);
         glEnd();
         // The marker: the blue component is 5 as written, which the colour
