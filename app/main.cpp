@@ -2,12 +2,27 @@
 #include <cstdio>
 
 #include <GL/glut.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/app.h"
 #include "view/view.h"
 
+// Started with standard input, output or error closed, the process would
+// hand that number to the next file it opens: the X connection, into which
+// every trace line would then be written. Each closed one is opened on
+// /dev/null instead, lowest first, so that each open fills the gap it is for.
+static void openStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", O_RDWR) == -1)
+            return;
+    }
+}
+
 int main(int argc, char** argv)
 {
+    openStandardDescriptors();
     // The event trace must reach a pipe as each line is written, not when a
     // block fills up.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);

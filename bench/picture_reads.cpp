@@ -7,38 +7,49 @@
 #include <cstring>
 #include <fstream>
 
+#include <unistd.h>
+
+#include "grs/open.h"
 #include "grs/reader.h"
 
-double readWithReader(const char* path)
+static double readPicture(GrsReader* reader)
 {
-    std::ifstream file(path);
-    if (!file)
-        return -1;
-    GrsReader reader;
-    grsStartStream(&reader, &file);
     double sum = 0;
     float extent[4];
     int polylines = 0;
-    if (!grsSkipHeader(&reader))
+    if (!grsSkipHeader(reader))
         return -1;
     for (float& value : extent) {
-        grsReadFloat(&reader, &value);
+        grsReadFloat(reader, &value);
         sum += value;
     }
-    if (!grsReadInt(&reader, &polylines))
+    if (!grsReadInt(reader, &polylines))
         return -1;
     for (int i = 0; i < polylines; i++) {
         int points = 0;
-        if (!grsReadInt(&reader, &points))
+        if (!grsReadInt(reader, &points))
             break;
         sum += points;
         for (int j = 0; j < points; j++) {
             float x = 0, y = 0;
-            if (!grsReadFloat(&reader, &x) || !grsReadFloat(&reader, &y))
+            if (!grsReadFloat(reader, &x) || !grsReadFloat(reader, &y))
                 break;
             sum += x + static_cast<double>(y);
         }
     }
+    return sum;
+}
+
+// Reads as the viewer does: opened by the open rule, read from the descriptor.
+double readWithReader(const char* path)
+{
+    int file = grsOpenPicture(path);
+    if (file < 0)
+        return -1;
+    GrsReader reader;
+    grsStartDescriptor(&reader, file);
+    double sum = readPicture(&reader);
+    close(file);
     return sum;
 }
 

@@ -4,22 +4,23 @@
 // progress is ended, and nothing is drawn from a value it did not supply.
 #include "grs/grs.h"
 
-#include <fstream>
 #include <iostream>
 #include <vector>
 
 #include <GL/glut.h>
+#include <unistd.h>
 
 #include "app/app.h"
+#include "grs/open.h"
 #include "grs/pick.h"
 #include "grs/reader.h"
 
 // The steps both routines begin with: skip the header, read the extent and
 // set the picture's projection. False when the file ended or broke first, in
 // which case nothing is set.
-static bool beginPicture(GrsReader* reader, std::istream* file, GrsExtent* extent)
+static bool beginPicture(GrsReader* reader, int file, GrsExtent* extent)
 {
-    grsStartStream(reader, file);
+    grsStartDescriptor(reader, file);
     if (!grsSkipHeader(reader))
         return false;
     if (!grsReadFloat(reader, &extent->left) || !grsReadFloat(reader, &extent->top)
@@ -34,19 +35,20 @@ static bool beginPicture(GrsReader* reader, std::istream* file, GrsExtent* exten
 // Opens the file and runs the steps both routines share, then hands the
 // reader, positioned after the extent, to the routine's own drawing of the
 // polylines. The file is flushed and closed on every path after it opened.
+// A name that is not a regular file counts as one that does not open.
 static void drawPicture(const char* name, void (*drawPolylines)(GrsReader*, const GrsExtent&))
 {
-    std::ifstream file(name);
-    if (!file) {
+    int file = grsOpenPicture(name);
+    if (file < 0) {
         std::cout << "can't open GRS file!";
         return;
     }
     GrsReader reader;
     GrsExtent extent;
-    if (beginPicture(&reader, &file, &extent))
+    if (beginPicture(&reader, file, &extent))
         drawPolylines(&reader, extent);
     glFlush();
-    file.close();
+    close(file);
 }
 
 // Each polyline goes to GL vertex by vertex as it is read, in the colour the

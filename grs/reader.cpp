@@ -6,12 +6,15 @@
 #include "grs/reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <istream>
+
+#include <unistd.h>
 
 // Only this function touches the source. It leaves the sentinel behind the
 // bytes it brought in; false when the source has nothing more.
@@ -22,7 +25,14 @@ static bool grsRefill(GrsReader* reader)
     // A chunk set larger than the buffer still fills only the buffer.
     std::size_t chunk = std::min(reader->chunk, grsBufferSize);
     std::size_t size = 0;
-    if (reader->stream) {
+    if (reader->descriptor >= 0) {
+        // A read error ends the input as the end of the file does.
+        ssize_t got;
+        do
+            got = read(reader->descriptor, reader->buffer, chunk);
+        while (got < 0 && errno == EINTR);
+        size = got > 0 ? static_cast<std::size_t>(got) : 0;
+    } else if (reader->stream) {
         // Through the stream, not its buffer: a read error (a folder opened
         // as a file reports one) then only sets the stream's bad bit, where
         // the file buffer itself would throw.
@@ -55,8 +65,18 @@ static void grsStart(GrsReader* reader)
     reader->failed = false;
 }
 
+void grsStartDescriptor(GrsReader* reader, int descriptor)
+{
+    reader->descriptor = descriptor;
+    reader->stream = nullptr;
+    reader->memory = nullptr;
+    reader->memoryLeft = 0;
+    grsStart(reader);
+}
+
 void grsStartStream(GrsReader* reader, std::istream* stream)
 {
+    reader->descriptor = -1;
     reader->stream = stream;
     reader->memory = nullptr;
     reader->memoryLeft = 0;
@@ -65,6 +85,7 @@ void grsStartStream(GrsReader* reader, std::istream* stream)
 
 void grsStartMemory(GrsReader* reader, const char* data, std::size_t size)
 {
+    reader->descriptor = -1;
     reader->stream = nullptr;
     reader->memory = data;
     reader->memoryLeft = size;

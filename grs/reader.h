@@ -14,7 +14,8 @@ constexpr std::size_t grsBufferSize = 64 * 1024;
 // neither a digit nor a space, so the scanning loops stop on it by themselves
 // and look for a refill only there.
 struct GrsReader {
-    std::istream* stream;     // source of the bytes, or null for bytes in memory
+    int descriptor;           // source of the bytes, or -1 for the others
+    std::istream* stream;     // source of the bytes, or null for the others
     const char* memory;       // the bytes in memory not yet copied into the buffer
     std::size_t memoryLeft;
     std::size_t chunk;        // most bytes one refill takes (tests make it small)
@@ -26,6 +27,9 @@ struct GrsReader {
     char buffer[grsBufferSize + 1];
 };
 
+// The reading starts on an open descriptor (the caller keeps and closes
+// it), on a stream, or on bytes in memory.
+void grsStartDescriptor(GrsReader* reader, int descriptor);
 void grsStartStream(GrsReader* reader, std::istream* stream);
 void grsStartMemory(GrsReader* reader, const char* data, std::size_t size);
 

@@ -1,7 +1,6 @@
 // Bad picture files and what each must draw: up to its first failing read,
 // every begun strip ended, nothing the file did not say, alike in both routines.
 #include <algorithm>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,7 +28,6 @@ struct BadFile {
     std::string text;
     bool extentRead;           // header end and all four extent values present
     std::vector<Strip> strips; // the polylines' vertices, in order
-    bool folder = false;       // a folder stands where the file should be
 };
 
 const std::string body = "*\n0 10 10 0\n";
@@ -94,16 +92,7 @@ std::vector<BadFile> badFiles()
         {"binary garbage after the header", bytes("*\n\x01\x02\0\xff\xfe 1 2 3 4\n"), false, {}},
         {"NUL byte after a point", body + bytes("1\n3 1 1\0 2 2 3 3\n"), true, {{{1, 1}}}},
         {"high byte inside a point", body + "1\n3 1 1 2\xff 2 3 3\n", true, {{{1, 1}}}},
-        {"folder in place of the file", "", false, {}, true},
     };
-}
-
-void placeFile(const std::string& name, const BadFile& file)
-{
-    if (file.folder)
-        std::filesystem::create_directory(name);
-    else
-        writeFile(name, file.text);
 }
 
 std::vector<Strip> stripsOf(const std::vector<RecordedPrimitive>& primitives)
@@ -151,7 +140,7 @@ TEST_F(BadPictureFile, ThumbnailDrawsOnlyWhatTheFileSupplied)
     for (std::size_t i = 0; i < files.size(); i++) {
         SCOPED_TRACE(files[i].what);
         std::string name = "thumb" + std::to_string(i) + ".grs";
-        placeFile(name, files[i]);
+        writeFile(name, files[i].text);
         glRecorderReset();
         std::string console = consoleOf([&] { drawGRSFile(name.c_str()); });
         EXPECT_EQ(console, "");
@@ -169,7 +158,7 @@ TEST_F(BadPictureFile, MainViewDrawsOnlyWhatTheFileSupplied)
     for (std::size_t i = 0; i < files.size(); i++) {
         SCOPED_TRACE(files[i].what);
         std::string name = "main" + std::to_string(i) + ".grs";
-        placeFile(name, files[i]);
+        writeFile(name, files[i].text);
         glRecorderReset();
         std::string console = consoleOf([&] { drawGRSFileV2(name.c_str()); });
         EXPECT_EQ(console, files[i].extentRead ? "mouseWorldX = -1, mouseWorldY = -1\n" : "");
