@@ -1,0 +1,223 @@
+// The viewer as a process among others: started with standard descriptors
+// closed, and with a picture name that leads to something other than a
+// regular file. Every case has one shape: the first redraw finishes, the
+// trace (when there is one) says what it should, and hovering two thumbnails
+// in turn lights each red.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "e2e/session.h"
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How one case starts the viewer.
+struct Start {
+    const char* what; // the test's name
+    bool inputOpen = true;  // standard input on /dev/null, else closed
+    bool outputOpen = true; // standard output on the trace pipe, else closed
+    bool errorOpen = true;  // standard error into the folder, else closed
+    // Puts rex.grs (slot 1) in the pictures folder; false if it could not.
+    std::function<bool(const std::string& pictures)> rex;
+    bool rexDraws = true; // rex.grs is a picture that opens
+};
+
+bool regularRex(const std::string& pictures)
+{
+    std::FILE* file = std::fopen((pictures + "/rex.grs").c_str(), "wb");
+    if (!file)
+        return false;
+    std::string text = barsPicture(1);
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool socketRex(const std::string& pictures)
+{
+    // The socket file stays when the bound descriptor is closed; opening it
+    // by name fails all the same.
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = pictures + "/rex.grs";
+    if (fd < 0 || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+const Start starts[] = {
+    {.what = "StandardOutputClosed", .outputOpen = false, .rex = regularRex},
+    {.what = "AllThreeStandardDescriptorsClosed", .inputOpen = false, .outputOpen = false,
+        .errorOpen = false, .rex = regularRex},
+    {.what = "PictureIsFifo", .rex = [](const std::string& p) { return mkfifo((p + "/rex.grs").c_str(), 0644) == 0; },
+        .rexDraws = false},
+    {.what = "PictureIsSymlinkToDevZero",
+        .rex = [](const std::string& p) { return symlink("/dev/zero", (p + "/rex.grs").c_str()) == 0; },
+        .rexDraws = false},
+    {.what = "PictureIsFolder", .rex = [](const std::string& p) { return mkdir((p + "/rex.grs").c_str(), 0755) == 0; },
+        .rexDraws = false},
+    {.what = "PictureIsSocket", .rex = socketRex, .rexDraws = false},
+    {.what = "PictureIsSymlinkToRegularFile",
+        .rex = [](const std::string& p) {
+            return std::filesystem::create_directory(p + "/real") && regularRex(p + "/real")
+                && symlink("real/rex.grs", (p + "/rex.grs").c_str()) == 0;
+        }},
+};
+
+void PrintTo(const Start& start, std::ostream* out)
+{
+    *out << start.what;
+}
+
+// In the child: a descriptor moved out of the way of 0, 1 and 2, closed on exec.
+int highCopy(int fd)
+{
+    return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 10);
+}
+
+// Starts the viewer as the case says, in a fresh folder with bronto, dragon
+// and usa as usual and rex as the case makes it.
+bool launch(Viewer* viewer, const std::string& display, const Start& start, std::string* why)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-process-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        *why = std::string("mkdtemp: ") + std::strerror(errno);
+        return false;
+    }
+    viewer->folder = pattern;
+    std::string pictures = viewer->folder + "/pictures";
+    if (mkdir(pictures.c_str(), 0755) != 0) {
+        *why = "cannot make " + pictures;
+        return false;
+    }
+    for (const PictureFile& file : standardFiles()) {
+        if (file.name != "rex.grs" && !writeFile(*viewer, file, why))
+            return false;
+    }
+    if (!start.rex(pictures)) {
+        *why = std::string("cannot make rex.grs: ") + std::strerror(errno);
+        return false;
+    }
+    int ends[2] = {-1, -1};
+    if (start.outputOpen && pipe2(ends, O_CLOEXEC) != 0) {
+        *why = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    std::string errors = viewer->folder + "/stderr";
+    pid_t parent = getpid();
+    viewer->pid = fork();
+    if (viewer->pid < 0) {
+        *why = std::string("fork: ") + std::strerror(errno);
+        return false;
+    }
+    if (viewer->pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent || chdir(pictures.c_str()) != 0)
+            _exit(127);
+        int in = highCopy(open("/dev/null", O_RDONLY | O_CLOEXEC));
+        int out = highCopy(ends[1]);
+        int err = highCopy(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        start.inputOpen ? dup2(in, 0) : close(0);
+        start.outputOpen ? dup2(out, 1) : close(1);
+        start.errorOpen ? dup2(err, 2) : close(2);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        execl(VANTREL_BINARY, "vantrel", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (ends[1] >= 0)
+        close(ends[1]);
+    viewer->trace = ends[0];
+    return true;
+}
+
+struct ProcessSession : Session, testing::WithParamInterface<Start> {
+    void TearDown() override
+    {
+        stopViewer(&viewer);
+        stopXServer(&server);
+        Session::TearDown();
+    }
+
+    // Waits for the window, then for it to show the look; false, with the
+    // last differences, if it does not in time.
+    bool awaitLook(const Look& look, std::string* why)
+    {
+        auto deadline = Clock::now() + lineTimeout;
+        *why = "no window titled \"Vantrel\"";
+        while (Clock::now() < deadline) {
+            std::string missing;
+            if (window == None)
+                window = findWindow(&server, "Vantrel", &missing);
+            Image image;
+            if (window != None && capture(&server, window, &image, why)) {
+                *why = differences(image, look);
+                if (why->empty())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    XServer server;
+    Viewer viewer;
+    Window window = None;
+};
+
+TEST_P(ProcessSession, FirstRedrawFinishesAndThumbnailsLightInTurn)
+{
+    const Start& start = GetParam();
+    std::string why;
+    ASSERT_TRUE(startXServer(&server, &why)) << why;
+    ASSERT_TRUE(launch(&viewer, server.display, start, &why)) << why;
+    // The line a redraw ends with before its display line: rex's
+    // message, from its thumbnail, runs into the pick-point line.
+    std::string beforeDisplay = (start.rexDraws ? "" : "can't open GRS file!") + noPickLine;
+    Lines lines;
+    if (start.outputOpen) {
+        ASSERT_TRUE(awaitLine(&viewer, event("display()"), &lines, &why)) << why;
+        EXPECT_EQ(lastLines(lines, 2), (Lines{beforeDisplay, event("display()")}));
+    }
+    Look look{.slots = {0, start.rexDraws ? 1 : -1, 2, 3}};
+    ASSERT_TRUE(awaitLook(look, &why)) << why;
+
+    // Hover dragon's thumbnail, then usa's: each redraw is answered in turn.
+    for (auto [slot, y] : {std::pair{2, 312}, std::pair{3, 437}}) {
+        movePointer(&server, window, 60, y);
+        if (start.outputOpen) {
+            ASSERT_TRUE(awaitLine(&viewer, pointerLine("passiveMotion", 60, y), &lines, &why)) << why;
+            EXPECT_EQ(lastLines(lines, 3),
+                (Lines{beforeDisplay, event("display()"), pointerLine("passiveMotion", 60, y)}));
+        }
+        look.hovered = slot;
+        EXPECT_TRUE(awaitLook(look, &why)) << "hovering slot " << slot << ":\n" << why;
+    }
+    if (start.errorOpen) {
+        EXPECT_EQ(standardError(viewer), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ProcessSession, testing::ValuesIn(starts),
+    [](const testing::TestParamInfo<Start>& info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace e2e
