@@ -4,6 +4,7 @@
 # is ever installed into the machine.
 #
 #   package_test.sh build WORK BUILD_DIR   build the .deb into WORK, unpack it
+#   package_test.sh install WORK BUILD_DIR cmake --install with a prefix and DESTDIR
 #   package_test.sh files WORK HAVE_GRS    the installed file list and modes
 #   package_test.sh grs WORK HAVE_GRS      the unpacked grs checks the unpacked pictures
 #   package_test.sh viewer WORK            one start-up of the unpacked viewer in Xvfb
@@ -57,6 +58,23 @@ build)
     deb=$(theDeb)
     dpkg-deb -x "$deb" "$root" || fail "dpkg-deb could not unpack $deb"
     dpkg-deb -I "$deb"
+    ;;
+
+install)
+    # cmake --install into another prefix, staged under DESTDIR: the files
+    # land below both, and the desktop entry names the pictures folder of
+    # that prefix, not the staging folder.
+    buildDir=$3
+    stage=$work/stage
+    rm -rf "$stage"
+    DESTDIR=$stage cmake --install "$buildDir" --prefix /opt/vantrel >"$work/install.log" 2>&1 ||
+        { cat "$work/install.log"; fail "cmake --install failed"; }
+    for f in bin/vantrel share/vantrel/pictures/usa.grs share/man/man1/vantrel.1.gz \
+        share/doc/vantrel/README.md share/applications/vantrel.desktop; do
+        [ -f "$stage/opt/vantrel/$f" ] || fail "cmake --install put no $f below DESTDIR and the prefix"
+    done
+    path=$(sed -n 's/^Path=//p' "$stage/opt/vantrel/share/applications/vantrel.desktop")
+    [ "$path" = /opt/vantrel/share/vantrel/pictures ] || fail "Path is '$path' for the prefix /opt/vantrel"
     ;;
 
 files)
@@ -200,7 +218,7 @@ lintian)
     ;;
 
 *)
-    echo "usage: package_test.sh build|files|grs|viewer|man|desktop|lintian WORK ..." >&2
+    echo "usage: package_test.sh build|install|files|grs|viewer|man|desktop|lintian WORK ..." >&2
     exit 2
     ;;
 esac
