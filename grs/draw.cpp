@@ -43,6 +43,10 @@ static void drawPicture(const char* name, void (*drawPolylines)(GrsReader*, cons
         std::cout << "can't open GRS file!";
         return;
     }
+    // The reader and its 64 KiB buffer live in this frame, which costs no heap
+    // and is gone on every path. At most one is live: the drawing never nests,
+    // and it runs on the main thread, whose stack (8 MiB by default) holds it
+    // with room to spare.
     GrsReader reader;
     GrsExtent extent;
     if (beginPicture(&reader, file, &extent))

@@ -1,8 +1,10 @@
 // The GRS reader: header skip and number scanning over a fixed buffer. The
 // scanners accept exactly the characters that formatted stream input accepts
-// in the classic locale and fail where it fails. Short numbers are converted
-// in place (exactly, or by std::from_chars), the rest by std::from_chars on a
-// short normalised copy.
+// in the classic locale and fail where it fails. Each kind of number is read
+// on one path: its sign, then its digits scanned in place and converted
+// (exactly, or by std::from_chars). A number that the buffer does not hold
+// whole, or that is malformed or out of range, goes on from the same place on
+// the path's slow branch, byte by byte through the refills.
 #include "grs/reader.h"
 
 #include <algorithm>
@@ -16,14 +18,21 @@
 
 #include <unistd.h>
 
+#ifdef VANTREL_READER_SEAM
+// The reader built for the tests: they set the most bytes one refill takes,
+// so that numbers and lines are split by refills at every place.
+std::size_t grsRefillChunk = grsBufferSize;
+#else
+constexpr std::size_t grsRefillChunk = grsBufferSize;
+#endif
+
 // Only this function touches the source. It leaves the sentinel behind the
 // bytes it brought in; false when the source has nothing more.
 static bool grsRefill(GrsReader* reader)
 {
     if (reader->atEnd)
         return false;
-    // A chunk set larger than the buffer still fills only the buffer.
-    std::size_t chunk = std::min(reader->chunk, grsBufferSize);
+    std::size_t chunk = std::min(grsRefillChunk, grsBufferSize);
     std::size_t size = 0;
     if (reader->descriptor >= 0) {
         // A read error ends the input as the end of the file does.
@@ -45,7 +54,7 @@ static bool grsRefill(GrsReader* reader)
         reader->memory += size;
         reader->memoryLeft -= size;
     }
-    reader->refilled += size;
+    reader->bufferStart += static_cast<std::size_t>(reader->end - reader->buffer);
     reader->cursor = reader->buffer;
     reader->end = reader->buffer + size;
     *reader->end = '\0';
@@ -56,8 +65,7 @@ static bool grsRefill(GrsReader* reader)
 
 static void grsStart(GrsReader* reader)
 {
-    reader->chunk = grsBufferSize;
-    reader->refilled = 0;
+    reader->bufferStart = 0;
     reader->cursor = reader->buffer;
     reader->end = reader->buffer;
     reader->buffer[0] = '\0';
@@ -94,7 +102,7 @@ void grsStartMemory(GrsReader* reader, const char* data, std::size_t size)
 
 std::size_t grsConsumed(const GrsReader* reader)
 {
-    return reader->refilled - static_cast<std::size_t>(reader->end - reader->cursor);
+    return reader->bufferStart + static_cast<std::size_t>(reader->cursor - reader->buffer);
 }
 
 // The byte at the cursor, or -1 at the end of the input.
@@ -141,8 +149,9 @@ bool grsSkipHeader(GrsReader* reader)
     }
 }
 
-// Skips white space before a number. False, leaving the value untouched as a
-// stream does, once a read has failed or when only white space is left.
+// The start of every number: skips white space. False, leaving the value
+// untouched as a stream does, once a read has failed or when only white space
+// is left.
 static bool startNumber(GrsReader* reader)
 {
     if (reader->failed)
@@ -161,62 +170,41 @@ static bool startNumber(GrsReader* reader)
     }
 }
 
-// The common int, scanned in place: an optional sign and at most 9 digits,
-// followed by a byte that is neither a digit nor the end of the buffer, so the
-// number can neither continue in the next refill nor leave the range of an
-// int. False, having consumed nothing, for anything else; the general scanner
-// below then reads it.
-static bool readShortInt(GrsReader* reader, int* value)
+// The optional sign at p: steps over it and tells whether it was a minus. A
+// sign that is the last byte of the buffer leaves p on the sentinel, where
+// the number goes on after a refill.
+static inline const char* takeSign(const char* p, bool* negative)
 {
-    const char* p = reader->cursor;
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-')
-        ++p;
-    const char* first = p;
-    unsigned magnitude = 0;
-    while (isDigit(static_cast<unsigned char>(*p)) && p - first < 9)
-        magnitude = magnitude * 10 + static_cast<unsigned>(*p++ - '0');
-    if (p == first || p == reader->end || isDigit(static_cast<unsigned char>(*p)))
-        return false;
-    *value = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
-    reader->cursor = const_cast<char*>(p);
-    return true;
+    *negative = *p == '-';
+    return p + (*p == '+' || *p == '-');
 }
 
-bool grsReadInt(GrsReader* reader, int* value)
+// The slow branch of an int: from the cursor, just past the sign, through
+// the refills. It takes every int the fast way leaves: one that runs into the
+// end of the buffer, one of more than 18 digits, one with no digit at all.
+[[gnu::noinline]] static bool readIntByteByByte(GrsReader* reader, bool negative, int* value)
 {
-    if (!startNumber(reader))
-        return false;
-    if (readShortInt(reader, value))
-        return true;
-    int c = peekByte(reader);
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        c = nextByte(reader);
-    }
     // The stream accumulates in a long and clamps to int afterwards, so any
-    // digit string beyond the range of an int fails with the int's limit.
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    // digit string beyond the range of an int fails with the int's limit. The
+    // magnitude saturates past that range, and every digit is consumed.
+    constexpr std::uint64_t saturated = std::uint64_t{1} << 32;
     std::uint64_t magnitude = 0;
     bool anyDigit = false;
-    bool overflow = false;
-    while (isDigit(c)) {
-        anyDigit = true;
-        unsigned digit = static_cast<unsigned>(c - '0');
-        if (magnitude > (limit - digit) / 10)
-            overflow = true;
-        else
-            magnitude = magnitude * 10 + digit;
-        c = nextByte(reader);
+    for (;;) {
+        const char* p = reader->cursor;
+        while (isDigit(static_cast<unsigned char>(*p))) {
+            magnitude = std::min(magnitude * 10 + static_cast<unsigned>(*p - '0'), saturated);
+            ++p;
+        }
+        anyDigit = anyDigit || p != reader->cursor;
+        reader->cursor = const_cast<char*>(p);
+        if (p != reader->end || !grsRefill(reader))
+            break;
     }
     if (!anyDigit) {
         *value = 0;
-    } else if (overflow) {
+    } else if (magnitude > (negative ? std::uint64_t{1} << 31 : std::uint64_t{INT_MAX})) {
         *value = negative ? INT_MIN : INT_MAX;
-    } else if (negative ? magnitude > std::uint64_t{1} << 31 : magnitude > INT_MAX) {
-        *value = negative ? INT_MIN : INT_MAX;
-        overflow = true;
     } else {
         *value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude))
                           : static_cast<int>(magnitude);
@@ -224,6 +212,31 @@ bool grsReadInt(GrsReader* reader, int* value)
     }
     reader->failed = true;
     return false;
+}
+
+bool grsReadInt(GrsReader* reader, int* value)
+{
+    if (!startNumber(reader))
+        return false;
+    bool negative = false;
+    const char* first = takeSign(reader->cursor, &negative);
+    // The scan, in place: up to 18 digits cannot wrap the magnitude, and the
+    // byte after them ends the stream's reading too, unless it is the end of
+    // the buffer.
+    const char* p = first;
+    std::uint64_t magnitude = 0;
+    while (isDigit(static_cast<unsigned char>(*p)))
+        magnitude = magnitude * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t count = p - first;
+    if (count > 0 && count <= 18 && p != reader->end
+        && magnitude <= (negative ? std::uint64_t{1} << 31 : std::uint64_t{INT_MAX})) {
+        *value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude))
+                          : static_cast<int>(magnitude);
+        reader->cursor = const_cast<char*>(p);
+        return true;
+    }
+    reader->cursor = const_cast<char*>(first);
+    return readIntByteByByte(reader, negative, value);
 }
 
 // More significant digits than any decimal number needs to round to the right
@@ -239,6 +252,8 @@ constexpr std::int64_t exponentCap = 100000000000000000;
 // underflows; the text handed to from_chars stays short.
 constexpr std::int64_t powerCap = 100000;
 
+// A float's digits as the slow branch gathers them, in fixed memory whatever
+// the length of the number.
 struct Decimal {
     bool negative;
     int count;             // significant digits kept, the first non-zero first
@@ -266,12 +281,16 @@ static void addDigit(Decimal* number, int c, bool fraction)
     }
 }
 
-static float toFloat(const Decimal* number, bool* inRange)
+// The gathered digits as a float, through std::from_chars on a short
+// normalised copy; false, with ±FLT_MAX, for a value too large, as the stream
+// has it, while one too small reads as ±0 and does not fail.
+static bool decimalToFloat(const Decimal* number, float* value)
 {
-    *inRange = true;
     float zero = number->negative ? -0.0f : 0.0f;
-    if (number->count == 0)
-        return zero;
+    if (number->count == 0) {
+        *value = zero;
+        return true;
+    }
     char text[keptDigits + 32];
     char* p = text;
     if (number->negative)
@@ -286,133 +305,31 @@ static float toFloat(const Decimal* number, bool* inRange)
     power = std::clamp(power, -powerCap, powerCap);
     *p++ = 'e';
     p = std::to_chars(p, text + sizeof text, power).ptr;
-    float value = 0;
-    std::from_chars_result result = std::from_chars(text, p, value);
+    std::from_chars_result result = std::from_chars(text, p, *value);
     if (result.ec == std::errc())
-        return value;
-    // Out of range: a number too large fails with the largest float, as the
-    // stream has it; one too small reads as zero and does not fail.
+        return true;
     if (number->count + power > 0) {
-        *inRange = false;
-        return number->negative ? -FLT_MAX : FLT_MAX;
-    }
-    return zero;
-}
-
-// Powers of ten that a float holds exactly: 5^10 < 2^24.
-static const float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
-// A float is read in place, without the normalising copy, in one of three
-// ways, the cheapest first; each of the first two gives up having consumed
-// nothing, and the next one reads the number from where it starts.
-//
-// First, the simple decimal (most coordinates): at most 2^24 as an integer of
-// all its digits, and a power of ten from -10 to 10 once the point and a
-// short exponent are taken into account. That integer and the power are exact
-// floats, so one IEEE multiplication or division gives the correctly rounded
-// value, as the stream gives. It costs about half what from_chars does. The
-// byte that ends it is one the stream stops at too: the stream takes digits,
-// one point before the exponent, and a sign only first or right after the
-// exponent mark, and all of those are taken here.
-static bool readSimpleFloat(GrsReader* reader, float* value)
-{
-    const char* p = reader->cursor;
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-')
-        ++p;
-    // All the digits as one integer; it wraps past 19 digits, which the
-    // count tells.
-    std::uint64_t digits = 0;
-    const char* start = p;
-    while (isDigit(static_cast<unsigned char>(*p)))
-        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-    std::ptrdiff_t count = p - start;
-    std::ptrdiff_t power = 0;
-    if (*p == '.') {
-        const char* point = ++p;
-        while (isDigit(static_cast<unsigned char>(*p)))
-            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-        power = point - p;
-        count += p - point;
-    }
-    if (count == 0 || count > 19 || digits > (std::uint64_t{1} << 24))
+        *value = number->negative ? -FLT_MAX : FLT_MAX;
         return false;
-    if (*p == 'e' || *p == 'E') {
-        // One or two exponent digits; none ("1e", "1e+") fails in the stream,
-        // which the general scanner reproduces.
-        const char* q = p + 1;
-        bool negativeExponent = *q == '-';
-        if (*q == '+' || *q == '-')
-            ++q;
-        if (!isDigit(static_cast<unsigned char>(*q)))
-            return false;
-        int exponent = *q++ - '0';
-        if (isDigit(static_cast<unsigned char>(*q)))
-            exponent = exponent * 10 + (*q++ - '0');
-        if (isDigit(static_cast<unsigned char>(*q)))
-            return false;
-        power += negativeExponent ? -exponent : exponent;
-        p = q;
     }
-    // At the end of the buffer the number may go on after a refill.
-    if (p == reader->end || power < -10 || power > 10)
-        return false;
-    float magnitude = static_cast<float>(digits);
-    magnitude = power < 0 ? magnitude / exactPowers[-power] : magnitude * exactPowers[power];
-    *value = negative ? -magnitude : magnitude;
-    reader->cursor = const_cast<char*>(p);
+    *value = zero;
     return true;
 }
 
-// Second, std::from_chars straight from the buffer. Its grammar is the
-// stream's but for a few spots, and each of those sends the number on to the
-// general scanner:
-// - a plus sign, which from_chars refuses: it is stepped over, and what
-//   follows a sign must be a digit or a point ("+-1" and "-inf" fail in the
-//   stream, and so do "inf" and "nan", which from_chars would take);
-// - a point with no digit ("." or "-.e1"), which from_chars refuses;
-// - a number that ends at "e" or "E": the stream takes an exponent mark
-//   without digits ("1e", "1e+") and fails on it;
-// - a number that reaches the end of the buffer: it may go on after a refill;
-// - a value out of range, which the stream turns into ±FLT_MAX and a failure,
-//   or into a rounded value or ±0 without one.
-// Every other byte ends both readings at the same place ("1.2.3" and "1e5.5"
-// end at the second point in both), and both round correctly to nearest.
-[[gnu::noinline]] static bool readFloatWithFromChars(GrsReader* reader, float* value)
-{
-    const char* first = reader->cursor;
-    const char* p = first;
-    if (*p == '+')
-        first = ++p;
-    else if (*p == '-')
-        ++p;
-    if (!isDigit(static_cast<unsigned char>(*p)) && *p != '.')
-        return false;
-    float converted = 0;
-    std::from_chars_result result = std::from_chars(first, reader->end, converted);
-    if (result.ec != std::errc() || result.ptr == reader->end || *result.ptr == 'e' || *result.ptr == 'E')
-        return false;
-    *value = converted;
-    reader->cursor = const_cast<char*>(result.ptr);
-    return true;
-}
-
-// Last, the general scanner: any float the two above leave (long or split by
-// a refill, malformed, out of range), digit by digit through the refills.
-[[gnu::noinline]] static bool readLongFloat(GrsReader* reader, float* value)
+// The slow branch of a float: from the cursor, just past the sign, digit by
+// digit through the refills, gathering the digits into a Decimal. It takes
+// every number the fast way leaves: one that runs into the end of the buffer,
+// one malformed ("1e+x", ".", "inf"), one out of range.
+[[gnu::noinline]] static bool readFloatByteByByte(GrsReader* reader, bool negative, float* value)
 {
     Decimal number;
-    number.negative = false;
+    number.negative = negative;
     number.count = 0;
     number.sticky = false;
     number.scale = 0;
     number.exponent = 0;
 
     int c = peekByte(reader);
-    if (c == '+' || c == '-') {
-        number.negative = c == '-';
-        c = nextByte(reader);
-    }
     bool mantissa = false;
     bool point = false;
     bool scientific = false;
@@ -447,22 +364,87 @@ static bool readSimpleFloat(GrsReader* reader, float* value)
     if (exponentNegative)
         number.exponent = -number.exponent;
 
-    if (!mantissa || (scientific && !exponentDigit)) {
+    bool ok = mantissa && (!scientific || exponentDigit);
+    if (!ok)
         *value = 0;
+    else
+        ok = decimalToFloat(&number, value);
+    if (!ok)
         reader->failed = true;
-        return false;
-    }
-    bool inRange = true;
-    *value = toFloat(&number, &inRange);
-    if (!inRange)
-        reader->failed = true;
-    return inRange;
+    return ok;
+}
+
+// Powers of ten that a float holds exactly: 5^10 < 2^24.
+static const float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The digits in [first, last) by std::from_chars; false for a value out of
+// its range. Out of line, which measures faster: the common path stays small.
+[[gnu::noinline]] static bool fromChars(const char* first, const char* last, float* value)
+{
+    std::from_chars_result result = std::from_chars(first, last, *value);
+    return result.ec == std::errc() && result.ptr == last;
 }
 
 bool grsReadFloat(GrsReader* reader, float* value)
 {
     if (!startNumber(reader))
         return false;
-    return readSimpleFloat(reader, value) || readFloatWithFromChars(reader, value)
-        || readLongFloat(reader, value);
+    bool negative = false;
+    const char* first = takeSign(reader->cursor, &negative);
+    // The scan, in place: digits, one point, digits, and an exponent mark
+    // with an optional sign and digits, which is all the stream takes after
+    // the sign; the byte that ends it ends the stream's reading too.
+    const char* p = first;
+    std::uint64_t digits = 0;  // all the digits as one integer; wraps past 19
+    while (isDigit(static_cast<unsigned char>(*p)))
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t count = p - first;
+    std::ptrdiff_t power = 0;
+    if (*p == '.') {
+        const char* point = ++p;
+        while (isDigit(static_cast<unsigned char>(*p)))
+            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        power = point - p;
+        count += p - point;
+    }
+    bool wellFormed = count > 0;
+    if (wellFormed && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool negativeExponent = *q == '-';
+        if (*q == '+' || *q == '-')
+            ++q;
+        wellFormed = isDigit(static_cast<unsigned char>(*q));
+        // The exponent only serves the exact check, for which any value past
+        // 99 is as good as its own.
+        int exponent = 0;
+        for (; isDigit(static_cast<unsigned char>(*q)); ++q)
+            if (exponent < 100)
+                exponent = exponent * 10 + (*q - '0');
+        power += negativeExponent ? -exponent : exponent;
+        p = q;
+    }
+    // At the end of the buffer the number may go on after a refill.
+    if (wellFormed && p != reader->end) {
+        // The conversion. A decimal of at most 2^24 as an integer of all its
+        // digits, with a power of ten from -10 to 10 (most coordinates), is
+        // two exact floats: one IEEE multiplication or division gives the
+        // correctly rounded value, at about half the cost of from_chars. Any
+        // other goes to from_chars, which rounds correctly too; only a value
+        // out of its range is left to the slow branch.
+        float magnitude = 0;
+        bool converted = true;
+        if (count <= 19 && digits <= (std::uint64_t{1} << 24) && power >= -10 && power <= 10) {
+            magnitude = static_cast<float>(digits);
+            magnitude = power < 0 ? magnitude / exactPowers[-power] : magnitude * exactPowers[power];
+        } else {
+            converted = fromChars(first, p, &magnitude);
+        }
+        if (converted) {
+            *value = negative ? -magnitude : magnitude;
+            reader->cursor = const_cast<char*>(p);
+            return true;
+        }
+    }
+    reader->cursor = const_cast<char*>(first);
+    return readFloatByteByByte(reader, negative, value);
 }

@@ -9,17 +9,16 @@
 
 constexpr std::size_t grsBufferSize = 64 * 1024;
 
-// One reading of one picture. Only grsRefill touches the source. The bytes not
-// yet scanned lie in [cursor, end), and *end is always a NUL sentinel, which is
-// neither a digit nor a space, so the scanning loops stop on it by themselves
-// and look for a refill only there.
+// One reading of one picture; it holds its buffer, 64 KiB. Only grsRefill
+// touches the source. The bytes not yet scanned lie in [cursor, end), and
+// *end is always a NUL sentinel, which is neither a digit nor a space, so the
+// scanning loops stop on it by themselves and look for a refill only there.
 struct GrsReader {
     int descriptor;           // source of the bytes, or -1 for the others
     std::istream* stream;     // source of the bytes, or null for the others
     const char* memory;       // the bytes in memory not yet copied into the buffer
     std::size_t memoryLeft;
-    std::size_t chunk;        // most bytes one refill takes (tests make it small)
-    std::size_t refilled;     // bytes taken from the source so far
+    std::size_t bufferStart;  // position in the input of buffer[0]
     char* cursor;
     char* end;
     bool atEnd;               // the source has no more bytes

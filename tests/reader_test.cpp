@@ -2,7 +2,6 @@
 // and the value's bits, the failure and the position after the read must agree.
 #include "grs/reader.h"
 
-#include <bit>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -10,41 +9,27 @@
 
 #include <gtest/gtest.h>
 
+#include "support/reader_seam.h"
+#include "support/stream_oracle.h"
+
 namespace {
 
-template <typename T>
-struct Outcome {
-    std::vector<bool> ok;
-    std::vector<T> values;
-    std::vector<long> positions;
-};
-
-// Reads the same values twice from the text: with formatted extraction and
-// with the reader, refilled at most chunk bytes at a time.
-template <typename T, typename Read>
-void compareWithStream(const std::string& text, int reads, std::size_t chunk, Read read)
+// Reads the text with the reader, refilled at most chunk bytes at a time,
+// and with the stream: each read must agree in success, bits and position.
+void compareWithStream(const std::string& text, const std::vector<ReadKind>& kinds, std::size_t chunk)
 {
-    std::istringstream stream(text);
     GrsReader reader;
     grsStartMemory(&reader, text.data(), text.size());
-    reader.chunk = chunk;
-    for (int i = 0; i < reads; i++) {
-        T expected = T(-7);
-        T actual = T(-7);
-        bool expectedOk = static_cast<bool>(stream >> expected);
-        bool actualOk = read(&reader, &actual);
-        long expectedAt = stream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
-        SCOPED_TRACE("text \"" + text.substr(0, 40) + "\" read " + std::to_string(i) + " chunk "
-                     + std::to_string(chunk));
-        EXPECT_EQ(actualOk, expectedOk);
-        if constexpr (std::is_same_v<T, float>)
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(actual), std::bit_cast<std::uint32_t>(expected))
-                << actual << " vs " << expected;
-        else
-            EXPECT_EQ(actual, expected);
-        EXPECT_EQ(static_cast<long>(grsConsumed(&reader)), expectedAt);
-    }
+    grsRefillChunk = chunk;
+    std::vector<ReadStep> actual = readerSteps(&reader, kinds, false);
+    grsRefillChunk = grsBufferSize;
+    std::vector<ReadStep> expected = streamSteps(text, kinds, false);
+    SCOPED_TRACE("text \"" + text.substr(0, 40) + "\" chunk " + std::to_string(chunk));
+    EXPECT_EQ(actual, expected);
 }
+
+const std::vector<ReadKind> threeFloats(3, floatRead);
+const std::vector<ReadKind> threeInts(3, intRead);
 
 const std::size_t chunks[] = {1, 2, 3, 7, grsBufferSize};
 
@@ -62,7 +47,7 @@ TEST(ReadFloat, MatchesStreamOnEveryText)
 {
     for (const std::string& text : floatTexts)
         for (std::size_t chunk : chunks)
-            compareWithStream<float>(text, 3, chunk, grsReadFloat);
+            compareWithStream(text, threeFloats, chunk);
 }
 
 TEST(ReadFloat, RoundsLongMidpointsLikeStream)
@@ -71,10 +56,10 @@ TEST(ReadFloat, RoundsLongMidpointsLikeStream)
     // non-zero digit after the padding tips it up.
     std::string midpoint = "1.000000059604644775390625" + std::string(500, '0');
     for (std::size_t chunk : chunks) {
-        compareWithStream<float>(midpoint, 2, chunk, grsReadFloat);
-        compareWithStream<float>(midpoint + "1", 2, chunk, grsReadFloat);
-        compareWithStream<float>(std::string(70000, '0') + "." + std::string(70000, '0') + "15e70001",
-                                 2, chunk, grsReadFloat);
+        compareWithStream(midpoint, {floatRead, floatRead}, chunk);
+        compareWithStream(midpoint + "1", {floatRead, floatRead}, chunk);
+        compareWithStream(std::string(70000, '0') + "." + std::string(70000, '0') + "15e70001",
+                          {floatRead, floatRead}, chunk);
     }
 }
 
@@ -89,7 +74,7 @@ TEST(ReadInt, MatchesStreamOnEveryText)
 {
     for (const char* text : intTexts)
         for (std::size_t chunk : chunks)
-            compareWithStream<int>(text, 3, chunk, grsReadInt);
+            compareWithStream(text, threeInts, chunk);
 }
 
 TEST(ReadNumbers, StopAfterFirstFailureLikeStream)
@@ -132,9 +117,11 @@ TEST(Refill, ChunkLargerThanBufferFillsOnlyTheBuffer)
     std::string text = std::string(3 * grsBufferSize, ' ') + "42";
     GrsReader reader;
     grsStartMemory(&reader, text.data(), text.size());
-    reader.chunk = 4 * grsBufferSize;
+    grsRefillChunk = 4 * grsBufferSize;
     int value = 0;
-    ASSERT_TRUE(grsReadInt(&reader, &value));
+    bool ok = grsReadInt(&reader, &value);
+    grsRefillChunk = grsBufferSize;
+    ASSERT_TRUE(ok);
     EXPECT_EQ(value, 42);
 }
 
@@ -146,8 +133,9 @@ TEST(SkipHeader, EndsAtFirstLineStartingWithStar)
             std::string text = c.text;
             GrsReader reader;
             grsStartMemory(&reader, text.data(), text.size());
-            reader.chunk = chunk;
+            grsRefillChunk = chunk;
             EXPECT_EQ(grsSkipHeader(&reader), c.closed);
+            grsRefillChunk = grsBufferSize;
             EXPECT_EQ(text.substr(grsConsumed(&reader)), c.closed ? c.rest : "");
         }
     }

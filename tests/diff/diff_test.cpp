@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/reader_seam.h"
 #include "support/scratch.h"
+#include "support/stream_oracle.h"
 
 namespace {
 
@@ -225,77 +227,8 @@ std::string longFloatText(Random* random)
     return text;
 }
 
-enum Kind { intRead, floatRead };
-
-struct Step {
-    bool ok;
-    std::uint32_t bits;  // the int, or the float's bits
-    long position;       // characters consumed after the read
-};
-
-// What a read leaves in a variable it does not set, so an untouched value
-// is told from a written one.
-constexpr int untouchedInt = 0x5a5a5a5a;
-const float untouchedFloat = std::bit_cast<float>(0x7fc0a5a5u);
-
-std::vector<Step> streamSteps(const std::string& text, const std::vector<Kind>& kinds, bool header)
-{
-    std::istringstream stream(text);
-    std::vector<Step> steps;
-    if (header) {
-        char line[80];
-        bool closed = false;
-        while (!closed && stream.getline(line, sizeof line))
-            closed = line[0] == '*';
-        steps.push_back({closed, 0, static_cast<long>(stream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in))});
-        if (!closed)
-            return steps;
-    }
-    for (Kind kind : kinds) {
-        Step step{};
-        if (kind == intRead) {
-            int value = untouchedInt;
-            step.ok = static_cast<bool>(stream >> value);
-            step.bits = static_cast<std::uint32_t>(value);
-        } else {
-            float value = untouchedFloat;
-            step.ok = static_cast<bool>(stream >> value);
-            step.bits = std::bit_cast<std::uint32_t>(value);
-        }
-        step.position = static_cast<long>(stream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in));
-        steps.push_back(step);
-    }
-    return steps;
-}
-
 // Where the reader takes its bytes from.
 enum Source { fromMemory, fromStream };
-
-std::vector<Step> readerSteps(GrsReader* reader, const std::vector<Kind>& kinds, bool header)
-{
-    std::vector<Step> steps;
-    if (header) {
-        bool closed = grsSkipHeader(reader);
-        steps.push_back({closed, 0, static_cast<long>(grsConsumed(reader))});
-        if (!closed)
-            return steps;
-    }
-    for (Kind kind : kinds) {
-        Step step{};
-        if (kind == intRead) {
-            int value = untouchedInt;
-            step.ok = grsReadInt(reader, &value);
-            step.bits = static_cast<std::uint32_t>(value);
-        } else {
-            float value = untouchedFloat;
-            step.ok = grsReadFloat(reader, &value);
-            step.bits = std::bit_cast<std::uint32_t>(value);
-        }
-        step.position = static_cast<long>(grsConsumed(reader));
-        steps.push_back(step);
-    }
-    return steps;
-}
 
 std::string printable(const std::string& text)
 {
@@ -315,8 +248,8 @@ std::string printable(const std::string& text)
 // The reader over the text, from memory or from a string stream, taking at
 // most chunk bytes a refill, against the stream. Reports the first step that
 // differs; true when none does.
-bool agrees(const std::string& text, const std::vector<Kind>& kinds, bool header, Source source,
-            std::size_t chunk, const std::vector<Step>& expected)
+bool agrees(const std::string& text, const std::vector<ReadKind>& kinds, bool header, Source source,
+            std::size_t chunk, const std::vector<ReadStep>& expected)
 {
     static GrsReader reader;  // 64 KiB: kept off the stack
     std::istringstream stream(text);
@@ -324,17 +257,15 @@ bool agrees(const std::string& text, const std::vector<Kind>& kinds, bool header
         grsStartMemory(&reader, text.data(), text.size());
     else
         grsStartStream(&reader, &stream);
-    reader.chunk = chunk;
-    std::vector<Step> actual = readerSteps(&reader, kinds, header);
-    for (std::size_t i = 0; i < expected.size(); i++) {
-        const Step& e = expected[i];
-        const Step& a = actual[i];
-        if (a.ok != e.ok || a.bits != e.bits || a.position != e.position) {
+    grsRefillChunk = chunk;
+    std::vector<ReadStep> actual = readerSteps(&reader, kinds, header);
+    grsRefillChunk = grsBufferSize;
+    for (std::size_t i = 0; i < std::max(expected.size(), actual.size()); i++) {
+        if (i >= expected.size() || i >= actual.size() || actual[i] != expected[i]) {
             ADD_FAILURE() << "text \"" << printable(text) << "\" (" << text.size() << " bytes), "
                           << (source == fromMemory ? "memory" : "stream") << ", chunk " << chunk << ", step " << i
-                          << ": stream gives ok " << e.ok << " bits " << std::hex << e.bits << std::dec << " at "
-                          << e.position << ", reader ok " << a.ok << " bits " << std::hex << a.bits << std::dec
-                          << " at " << a.position;
+                          << ": stream gives " << (i < expected.size() ? expected[i] : ReadStep{})
+                          << ", reader " << (i < actual.size() ? actual[i] : ReadStep{});
             return false;
         }
     }
@@ -344,9 +275,9 @@ bool agrees(const std::string& text, const std::vector<Kind>& kinds, bool header
 // One text through every way of feeding the reader: the whole buffer, refills
 // of 1 byte and of a random size (which splits numbers at random places),
 // and a stream source.
-bool agreesEveryWay(Random* random, const std::string& text, const std::vector<Kind>& kinds, bool header)
+bool agreesEveryWay(Random* random, const std::string& text, const std::vector<ReadKind>& kinds, bool header)
 {
-    std::vector<Step> expected = streamSteps(text, kinds, header);
+    std::vector<ReadStep> expected = streamSteps(text, kinds, header);
     std::size_t split = 1 + static_cast<std::size_t>(below(random, static_cast<int>(std::min(text.size() + 1, grsBufferSize))));
     return agrees(text, kinds, header, fromMemory, grsBufferSize, expected)
         && agrees(text, kinds, header, fromMemory, split, expected)
@@ -376,7 +307,7 @@ struct TextFamily {
     std::uint64_t seed;
     int texts;
     std::string (*make)(Random*);
-    Kind kind;
+    ReadKind kind;
 };
 
 const TextFamily families[] = {
@@ -397,7 +328,7 @@ TEST(DiffNumbers, GeneratedTextsReadAlikeEveryWay)
         for (int i = 0; i < family.texts && failures < 5; i++) {
             int numbers = 1 + below(&random, 3);
             std::string text = numberText(&random, family.make, numbers);
-            std::vector<Kind> kinds(static_cast<std::size_t>(numbers + 1), family.kind);
+            std::vector<ReadKind> kinds(static_cast<std::size_t>(numbers + 1), family.kind);
             failures += !agreesEveryWay(&random, text, kinds, false);
         }
     }
@@ -410,7 +341,7 @@ TEST(DiffNumbers, MixedKindsOverMixedTexts)
     int failures = 0;
     for (int i = 0; i < 10000 && failures < 5; i++) {
         std::string text = whiteRun(&random, 2);
-        std::vector<Kind> kinds;
+        std::vector<ReadKind> kinds;
         for (int n = 1 + below(&random, 6); n > 0; n--) {
             text += makers[below(&random, 3)](&random) + whiteRun(&random, 2);
             kinds.push_back(chance(&random, 50) ? intRead : floatRead);
@@ -455,7 +386,7 @@ std::string headerText(Random* random)
 
 struct Picture {
     std::string text;
-    std::vector<Kind> kinds;  // the reads that draw it, in order
+    std::vector<ReadKind> kinds;  // the reads that draw it, in order
 };
 
 // A picture as drawGRSFile reads it: header, extent, polyline count, then per
@@ -466,7 +397,7 @@ Picture makePicture(Random* random, int polylines, int mostPoints, bool damaged)
 {
     Picture picture{headerText(random), {}};
     std::size_t body = picture.text.size();
-    auto addNumber = [&](Kind kind, const std::string& number) {
+    auto addNumber = [&](ReadKind kind, const std::string& number) {
         picture.text += number;
         picture.text += chance(random, 90) ? std::string(1, pick(random, spaces)) : whiteRun(random, 4) + " ";
         picture.kinds.push_back(kind);
@@ -490,8 +421,7 @@ Picture makePicture(Random* random, int polylines, int mostPoints, bool damaged)
     picture.kinds.push_back(floatRead);  // past the end
     if (damaged) {
         const char* breakers[] = {"1e", "-", ".", "x", "1e+", "99999999999", "1e39", "--1", ""};
-        // Only the body: a header line over 79 characters is outside what
-        // both readers share (the stream stops on it, the reader takes it).
+        // Only the body, so that the header stays well formed.
         std::size_t at = body + static_cast<std::size_t>(below(random, static_cast<int>(picture.text.size() - body)));
         std::size_t gap = picture.text.find_first_of(spaces, at);
         if (chance(random, 30))
@@ -524,19 +454,16 @@ TEST_F(DiffLargeFiles, ReadAlikeThroughFileStreams)
         SCOPED_TRACE("picture " + std::to_string(i) + " of " + std::to_string(picture.text.size()) + " bytes");
         ASSERT_GT(picture.text.size(), 2 * grsBufferSize);
         writeFile("large.grs", picture.text);
-        std::vector<Step> expected = streamSteps(picture.text, picture.kinds, true);
+        std::vector<ReadStep> expected = streamSteps(picture.text, picture.kinds, true);
         std::ifstream file("large.grs");
         static GrsReader reader;
         grsStartStream(&reader, &file);
-        std::vector<Step> actual = readerSteps(&reader, picture.kinds, true);
+        std::vector<ReadStep> actual = readerSteps(&reader, picture.kinds, true);
         ASSERT_EQ(actual.size(), expected.size());
         int failures = 0;
         for (std::size_t k = 0; k < expected.size() && failures < 5; k++) {
-            bool same = actual[k].ok == expected[k].ok && actual[k].bits == expected[k].bits
-                     && actual[k].position == expected[k].position;
-            EXPECT_TRUE(same) << "step " << k << " at " << expected[k].position << ": reader at "
-                              << actual[k].position << ", ok " << actual[k].ok << " vs " << expected[k].ok;
-            failures += !same;
+            EXPECT_EQ(actual[k], expected[k]) << "step " << k;
+            failures += actual[k] != expected[k];
         }
         agreesEveryWay(&random, picture.text, picture.kinds, true);
     }

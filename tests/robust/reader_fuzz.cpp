@@ -6,33 +6,24 @@
 // first; bits 0-5: a value n below 63 refills n + 1 bytes at a time, 63 the
 // whole buffer), bytes 1 and 2 are a 16-bit pattern (read i is a float when
 // bit i % 16 is set, an int otherwise), the rest is the picture text.
-#include <bit>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "grs/reader.h"
+#include "support/reader_seam.h"
+#include "support/stream_oracle.h"
 
-// Planted in every variable before a read, so a read that should leave the
-// value untouched shows whether it did.
-constexpr int intSentinel = 0x5eed1234;
-constexpr std::uint32_t floatSentinelBits = 0x7fc0beefu;
-
-static void failIf(bool broken, const char* what, int readIndex, long ours, long theirs)
+static void failAt(const char* what, std::size_t step, const ReadStep& ours, const ReadStep& theirs)
 {
-    if (!broken)
-        return;
-    std::fprintf(stderr, "reader differs from the stream: %s at read %d: reader %ld, stream %ld\n",
-                 what, readIndex, ours, theirs);
+    std::cerr << "reader differs from the stream: " << what << " at step " << step << ": reader " << ours
+              << ", stream " << theirs << std::endl;
     std::abort();
-}
-
-static long streamPosition(std::istringstream* stream)
-{
-    return static_cast<long>(stream->rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -46,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned pattern = data[1] | (unsigned{data[2]} << 8);
     const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
 
-    std::istringstream oracle(text);
+    // Every read that succeeds consumes at least one byte, so one read per
+    // byte and one more reach the end of any text.
+    std::vector<ReadKind> kinds;
+    for (std::size_t i = 0; i <= text.size(); i++)
+        kinds.push_back((pattern >> (i % 16)) & 1u ? floatRead : intRead);
+
     std::istringstream source(text);
     // Large enough to be a stack hazard in a fuzzing thread: keep it static.
     static GrsReader reader;
@@ -54,62 +50,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         grsStartStream(&reader, &source);
     else
         grsStartMemory(&reader, text.data(), text.size());
-    reader.chunk = chunk;
+    grsRefillChunk = chunk;
+    std::vector<ReadStep> actual = readerSteps(&reader, kinds, header);
+    grsRefillChunk = grsBufferSize;
+    std::vector<ReadStep> expected = streamSteps(text, kinds, header);
 
-    if (header) {
-        bool expected = false;
-        std::string line;
-        while (std::getline(oracle, line)) {
-            if (!line.empty() && line[0] == '*') {
-                expected = true;
-                break;
-            }
-        }
-        bool actual = grsSkipHeader(&reader);
-        failIf(actual != expected, "header end found", -1, actual, expected);
-        failIf(static_cast<long>(grsConsumed(&reader)) != streamPosition(&oracle),
-               "position after the header", -1, static_cast<long>(grsConsumed(&reader)),
-               streamPosition(&oracle));
-    }
-
-    // Every read that succeeds consumes at least one byte, so a run that has
-    // not ended after one read per byte has gone wrong.
-    long lastPosition = static_cast<long>(grsConsumed(&reader));
-    int successes = 0;
-    int readsAfterFailure = 0;
-    for (int i = 0; readsAfterFailure < 3; i++) {
-        bool asFloat = (pattern >> (i % 16)) & 1u;
-        bool expectedOk;
-        bool actualOk;
-        if (asFloat) {
-            float expected = std::bit_cast<float>(floatSentinelBits);
-            float actual = expected;
-            expectedOk = static_cast<bool>(oracle >> expected);
-            actualOk = grsReadFloat(&reader, &actual);
-            failIf(std::bit_cast<std::uint32_t>(actual) != std::bit_cast<std::uint32_t>(expected),
-                   "float bits", i, std::bit_cast<std::uint32_t>(actual),
-                   std::bit_cast<std::uint32_t>(expected));
-        } else {
-            int expected = intSentinel;
-            int actual = intSentinel;
-            expectedOk = static_cast<bool>(oracle >> expected);
-            actualOk = grsReadInt(&reader, &actual);
-            failIf(actual != expected, "int value", i, actual, expected);
-        }
-        failIf(actualOk != expectedOk, "success", i, actualOk, expectedOk);
-        long position = static_cast<long>(grsConsumed(&reader));
-        failIf(position != streamPosition(&oracle), "position", i, position, streamPosition(&oracle));
-        failIf(position > static_cast<long>(text.size()), "position past the input", i, position,
-               static_cast<long>(text.size()));
-        if (actualOk) {
-            failIf(position <= lastPosition, "a value from no new byte", i, position, lastPosition);
-            successes++;
-            failIf(successes > static_cast<int>(text.size()), "reads never end", i, successes,
-                   static_cast<long>(text.size()));
-        } else {
-            readsAfterFailure++;
-        }
-        lastPosition = position;
+    long lastPosition = 0;
+    for (std::size_t i = 0; i < std::max(actual.size(), expected.size()); i++) {
+        ReadStep ours = i < actual.size() ? actual[i] : ReadStep{};
+        ReadStep theirs = i < expected.size() ? expected[i] : ReadStep{};
+        if (i >= actual.size() || i >= expected.size())
+            failAt("number of steps", i, ours, theirs);
+        if (ours != theirs)
+            failAt("success, bits or position", i, ours, theirs);
+        if (ours.position > static_cast<long>(text.size()))
+            failAt("position past the input", i, ours, theirs);
+        if (ours.ok && ours.position <= lastPosition)
+            failAt("a value from no new byte", i, ours, theirs);
+        lastPosition = ours.position;
     }
     return 0;
 }
