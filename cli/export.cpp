@@ -1,9 +1,406 @@
+// grs export: a GRS picture's polylines as line strings for another program,
+// through OGR in any format it writes, or as SVG written here.
+#include <dirent.h>
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <cpl_string.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 
 #include "cli/cli.h"
+#include "cli/convert.h"
+#include "cli/sources.h"
+#include "grs/reader.h"
 
-int exportCommand(int, char**)
+namespace {
+
+// A picture as the viewer draws it: its extent and the polylines it reads,
+// up to where the reading stopped.
+struct Picture {
+    float left, top, right, bottom;
+    Polylines lines;
+    bool hasExtent;       // the header and the extent were read
+    bool complete;
+    std::string stop;     // where and why the reading stopped, when it did
+};
+
+}  // namespace
+
+static const char exportUsage[] = "usage: grs export FILE.grs -o OUT [--format NAME]\n";
+
+static const char exportHelp[] =
+    "Writes a picture's polylines as line strings: SVG, or any vector format GDAL\n"
+    "writes (GeoJSON, DXF, Shapefile, GeoPackage, KML, ...), chosen by OUT's\n"
+    "extension or by --format (a GDAL driver name, or SVG).\n"
+    "\n"
+    "  -o, --output OUT     the file to write; - for standard output (with --format)\n"
+    "  --format NAME        the format, when OUT's extension does not say it\n";
+
+static int exportUsageError(const std::string& message)
 {
-    std::fputs("grs export: not built yet\n", stderr);
+    std::fprintf(stderr, "grs export: %s\n", message.c_str());
+    std::fputs("Try 'grs export --help'.\n", stderr);
     return 2;
+}
+
+// Line and column (from 1) of a byte offset in the text.
+static std::string placeOf(const std::string& text, std::size_t offset)
+{
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); i++) {
+        if (text[i] == '\n') {
+            line++;
+            column = 1;
+        } else {
+            column++;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// Reads the picture as the main view does: a polyline cut short by a read
+// that fails keeps the points read before it, and nothing after it is read.
+static void readPicture(const std::string& name, const std::string& text, Picture* picture)
+{
+    GrsReader* reader = new GrsReader;
+    grsStartMemory(reader, text.data(), text.size());
+    picture->complete = false;
+    picture->hasExtent = false;
+    auto stopped = [&](const std::string& what) {
+        picture->stop = name + ":" + placeOf(text, grsConsumed(reader)) + ": " + what;
+    };
+    int polylines = 0;
+    if (!grsSkipHeader(reader)) {
+        stopped("no line beginning with '*' ends the comment header");
+    } else if (!grsReadFloat(reader, &picture->left) || !grsReadFloat(reader, &picture->top)
+               || !grsReadFloat(reader, &picture->right)
+               || !grsReadFloat(reader, &picture->bottom)) {
+        stopped("the extent (left top right bottom) is not four numbers");
+    } else if (!grsReadInt(reader, &polylines)) {
+        picture->hasExtent = true;
+        stopped("no polyline count after the extent");
+    } else {
+        picture->hasExtent = true;
+        picture->complete = true;
+        std::vector<double> x, y;
+        for (int i = 0; i < polylines && picture->complete; i++) {
+            int count = 0;
+            if (!grsReadInt(reader, &count)) {
+                stopped("polyline " + std::to_string(i + 1) + " of " + std::to_string(polylines)
+                        + ": no point count");
+                picture->complete = false;
+                break;
+            }
+            x.clear();
+            y.clear();
+            for (int j = 0; j < count; j++) {
+                float px, py;
+                if (!grsReadFloat(reader, &px) || !grsReadFloat(reader, &py)) {
+                    stopped("polyline " + std::to_string(i + 1) + " of "
+                            + std::to_string(polylines) + ": point " + std::to_string(j + 1)
+                            + " of " + std::to_string(count) + " is not two numbers");
+                    picture->complete = false;
+                    break;
+                }
+                x.push_back(px);
+                y.push_back(py);
+            }
+            // A strip of fewer than two points draws nothing.
+            if (x.size() >= 2)
+                addPolyline(&picture->lines, x.data(), y.data(), x.size());
+        }
+    }
+    delete reader;
+}
+
+static void appendNumber(std::string* out, double value)
+{
+    char digits[32];
+    // The vertices are floats; their shortest form reads back the same.
+    std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, float(value));
+    out->append(digits, r.ptr);
+}
+
+// SVG with y pointing down: a polyline element per polyline, the viewBox
+// the picture's extent. A mirrored extent is mirrored back by a group.
+static std::string svgText(const Picture& picture)
+{
+    double left = std::min(picture.left, picture.right);
+    double width = std::abs(double(picture.right) - picture.left);
+    double top = std::max(picture.top, picture.bottom);
+    double height = std::abs(double(picture.top) - picture.bottom);
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
+    appendNumber(&out, left);
+    out += ' ';
+    appendNumber(&out, -top);
+    out += ' ';
+    appendNumber(&out, width);
+    out += ' ';
+    appendNumber(&out, height);
+    out += "\">\n<g fill=\"none\" stroke=\"black\" stroke-width=\"1\" "
+           "vector-effect=\"non-scaling-stroke\"";
+    bool mirrorX = picture.left > picture.right;
+    bool mirrorY = picture.bottom > picture.top;
+    if (mirrorX || mirrorY) {
+        out += " transform=\"matrix(";
+        out += mirrorX ? "-1" : "1";
+        out += " 0 0 ";
+        out += mirrorY ? "-1" : "1";
+        out += ' ';
+        appendNumber(&out, mirrorX ? double(picture.left) + picture.right : 0);
+        out += ' ';
+        appendNumber(&out, mirrorY ? -(double(picture.top) + picture.bottom) : 0);
+        out += ")\"";
+    }
+    out += ">\n";
+    const Polylines& lines = picture.lines;
+    for (std::size_t i = 0, begin = 0; i < lines.ends.size(); begin = lines.ends[i], i++) {
+        out += "<polyline vector-effect=\"non-scaling-stroke\" points=\"";
+        for (std::size_t j = begin; j < lines.ends[i]; j++) {
+            if (j > begin)
+                out += ' ';
+            appendNumber(&out, lines.x[j]);
+            out += ',';
+            appendNumber(&out, -lines.y[j]);
+        }
+        out += "\"/>\n";
+    }
+    out += "</g>\n</svg>\n";
+    return out;
+}
+
+static std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The GDAL driver that writes vector files with this extension.
+static GDALDriver* driverForExtension(const std::string& extension)
+{
+    GDALDriverManager* manager = GetGDALDriverManager();
+    for (int i = 0; i < manager->GetDriverCount(); i++) {
+        GDALDriver* driver = manager->GetDriver(i);
+        if (driver->GetMetadataItem(GDAL_DCAP_VECTOR) == nullptr
+            || driver->GetMetadataItem(GDAL_DCAP_CREATE) == nullptr)
+            continue;
+        const char* extensions = driver->GetMetadataItem(GDAL_DMD_EXTENSIONS);
+        if (extensions == nullptr)
+            extensions = driver->GetMetadataItem(GDAL_DMD_EXTENSION);
+        if (extensions == nullptr)
+            continue;
+        CPLStringList list(CSLTokenizeString(extensions));
+        for (int k = 0; k < list.size(); k++)
+            if (lowered(list[k]) == extension)
+                return driver;
+    }
+    return nullptr;
+}
+
+static bool writeOgr(GDALDriver* driver, const std::string& path, const Picture& picture,
+                     const std::string& layerName, std::string* error)
+{
+    CPLErrorReset();
+    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!dataset) {
+        *error = gdalMessage("the driver could not create it");
+        return false;
+    }
+    OGRLayer* layer = dataset->CreateLayer(layerName.c_str(), nullptr, wkbLineString, nullptr);
+    if (layer == nullptr) {
+        *error = gdalMessage("the driver could not create a layer of line strings");
+        return false;
+    }
+    const Polylines& lines = picture.lines;
+    for (std::size_t i = 0, begin = 0; i < lines.ends.size(); begin = lines.ends[i], i++) {
+        OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+        auto line = std::make_unique<OGRLineString>();
+        line->setPoints(int(lines.ends[i] - begin), lines.x.data() + begin, lines.y.data() + begin);
+        feature->SetGeometryDirectly(line.release());
+        if (layer->CreateFeature(feature.get()) != OGRERR_NONE) {
+            *error = gdalMessage("the driver refused a line string");
+            return false;
+        }
+    }
+    dataset.reset();  // closing writes what the driver still holds
+    if (CPLGetLastErrorType() >= CE_Failure) {
+        *error = gdalMessage("the driver could not finish the file");
+        return false;
+    }
+    return true;
+}
+
+static void removeTree(const std::string& path)
+{
+    DIR* folder = opendir(path.c_str());
+    if (folder != nullptr) {
+        while (dirent* entry = readdir(folder)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                removeTree(path + "/" + name);
+        }
+        closedir(folder);
+        rmdir(path.c_str());
+        return;
+    }
+    unlink(path.c_str());
+}
+
+// The driver writes into a private folder beside OUT; each file it made (a
+// Shapefile makes several) is then renamed into place, so a reader of any
+// of them sees a whole file.
+static bool exportThroughOgr(GDALDriver* driver, const std::string& out, const Picture& picture,
+                             std::string* error)
+{
+    std::string stem = baseName(out);
+    std::size_t dot = stem.find_last_of('.');
+    std::string layerName = dot == std::string::npos || dot == 0 ? stem : stem.substr(0, dot);
+    if (out == "-")
+        return writeOgr(driver, "/vsistdout/", picture, "polylines", error);
+
+    std::string folder = folderOf(out) + "/.grs-export-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+        *error = std::string("cannot write beside it: ") + std::strerror(errno);
+        return false;
+    }
+    bool ok = writeOgr(driver, folder + "/" + stem, picture, layerName, error);
+    if (ok) {
+        DIR* made = opendir(folder.c_str());
+        std::vector<std::string> names;
+        while (dirent* entry = made ? readdir(made) : nullptr) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        if (made != nullptr)
+            closedir(made);
+        for (const std::string& name : names) {
+            std::string target = folderOf(out) + "/" + name;
+            if (std::rename((folder + "/" + name).c_str(), target.c_str()) != 0) {
+                *error = target + ": " + std::strerror(errno);
+                ok = false;
+                break;
+            }
+        }
+    }
+    removeTree(folder);
+    return ok;
+}
+
+int exportCommand(int argc, char** argv)
+{
+    static const option longOptions[] = {
+        {"output", required_argument, nullptr, 'o'},
+        {"format", required_argument, nullptr, 'f'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    const char* output = nullptr;
+    const char* format = nullptr;
+    opterr = 0;
+    optind = 1;
+    int c;
+    while ((c = getopt_long(argc, argv, ":o:f:h", longOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'o':
+            output = optarg;
+            break;
+        case 'f':
+            format = optarg;
+            break;
+        case 'h':
+            std::fputs(exportUsage, stdout);
+            std::fputs(exportHelp, stdout);
+            return 0;
+        case ':':
+            return exportUsageError(std::string("option '") + argv[optind - 1] + "' wants a value");
+        default:
+            return exportUsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (optind >= argc)
+        return exportUsageError("no FILE.grs given");
+    if (optind + 1 < argc)
+        return exportUsageError(std::string("one FILE.grs only; '") + argv[optind + 1]
+                                + "' is one too many");
+    if (output == nullptr)
+        return exportUsageError("no output given; name it with -o OUT");
+    std::string out = output;
+    std::string source = argv[optind];
+
+    startGdal();
+    bool svg = false;
+    GDALDriver* driver = nullptr;
+    if (format != nullptr) {
+        svg = lowered(format) == "svg";
+        if (!svg) {
+            driver = GetGDALDriverManager()->GetDriverByName(format);
+            if (driver == nullptr || driver->GetMetadataItem(GDAL_DCAP_VECTOR) == nullptr
+                || driver->GetMetadataItem(GDAL_DCAP_CREATE) == nullptr)
+                return exportUsageError(std::string("--format ") + format
+                                        + ": not SVG nor a GDAL driver that writes vector files");
+        }
+    } else {
+        std::size_t dot = out.find_last_of('.');
+        std::string extension =
+            dot == std::string::npos || out.find('/', dot) != std::string::npos
+                ? ""
+                : lowered(out.substr(dot + 1));
+        if (out == "-")
+            return exportUsageError("-o - writes to standard output; name the format with --format");
+        svg = extension == "svg";
+        if (!svg)
+            driver = extension.empty() ? nullptr : driverForExtension(extension);
+        if (!svg && driver == nullptr)
+            return exportUsageError(out + ": no format writes files ending '." + extension
+                                    + "'; name one with --format");
+    }
+
+    std::string text, error;
+    FILE* file = std::fopen(source.c_str(), "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "grs export: %s: %s\n", source.c_str(), std::strerror(errno));
+        return 1;
+    }
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, n);
+    bool readOk = !std::ferror(file);
+    std::fclose(file);
+    if (!readOk) {
+        std::fprintf(stderr, "grs export: %s: cannot read\n", source.c_str());
+        return 1;
+    }
+
+    Picture picture = {};
+    readPicture(source, text, &picture);
+    if (!picture.hasExtent) {
+        std::fprintf(stderr, "grs export: %s; nothing written\n", picture.stop.c_str());
+        return 1;
+    }
+    if (svg ? !writeWhole(out, svgText(picture), &error)
+            : !exportThroughOgr(driver, out, picture, &error)) {
+        if (!svg)
+            error = out + ": " + error;
+        std::fprintf(stderr, "grs export: %s\n", error.c_str());
+        return 1;
+    }
+    if (!picture.complete) {
+        std::fprintf(stderr, "grs export: %s; wrote the %zu polylines before it\n",
+                     picture.stop.c_str(), picture.lines.ends.size());
+        return 1;
+    }
+    return 0;
 }

@@ -1,9 +1,463 @@
+// grs import: a drawing or map from another program made into a GRS picture.
+#include <getopt.h>
+#include <sys/stat.h>
+
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <cpl_conv.h>
 
 #include "cli/cli.h"
+#include "cli/convert.h"
+#include "cli/sources.h"
+#include "cli/svg_source.h"
 
-int importCommand(int, char**)
+namespace {
+
+struct ImportOptions {
+    const char* source = nullptr;
+    const char* output = nullptr;
+    const char* layer = nullptr;
+    const char* where = nullptr;
+    const char* header = nullptr;
+    double simplify = 0;
+    long long maxPoints = 0;    // 0: no budget
+    bool keepCoordinates = false;
+    Extent extent = {1, 9, 7, 1};  // the bundled pictures' extent, 3 : 4 like the main view
+    std::string given;          // the options as given, for the default header
+};
+
+}  // namespace
+
+static const char importUsage[] =
+    "usage: grs import SOURCE -o OUT.grs [--layer NAME] [--where SQL] [--simplify TOL]\n"
+    "                  [--max-points N] [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT]\n";
+
+static const char importHelp[] =
+    "Makes a GRS picture of a drawing or map: SVG, or any vector format GDAL reads\n"
+    "(GeoJSON, Shapefile, DXF, KML, GPX, GeoPackage, ...).\n"
+    "\n"
+    "  -o, --output OUT     the picture to write; - for standard output\n"
+    "  --layer NAME         read only this layer (default: all)\n"
+    "  --where SQL          only the features this attribute filter passes\n"
+    "  --simplify TOL       drop vertices within TOL picture units of the line\n"
+    "  --max-points N       simplify just enough to write at most N points\n"
+    "  --fit L,T,R,B        fit into this extent (default 1,9,7,1)\n"
+    "  --extent L,T,R,B     keep the source's coordinates and write this extent\n"
+    "  --header TEXT        the comment lines (default: the source and the options)\n";
+
+static int usageError(const std::string& message)
 {
-    std::fputs("grs import: not built yet\n", stderr);
+    std::fprintf(stderr, "grs import: %s\n", message.c_str());
+    std::fputs("Try 'grs import --help'.\n", stderr);
     return 2;
+}
+
+static bool parseExtent(const char* text, Extent* extent)
+{
+    double v[4];
+    const char* at = text;
+    for (int i = 0; i < 4; i++) {
+        char* end;
+        v[i] = std::strtod(at, &end);
+        if (end == at || !std::isfinite(v[i]))
+            return false;
+        if (i < 3 && *end != ',')
+            return false;
+        at = end + (i < 3 ? 1 : 0);
+        if (i == 3 && *end != '\0')
+            return false;
+    }
+    *extent = {v[0], v[1], v[2], v[3]};
+    return extent->left != extent->right && extent->top != extent->bottom;
+}
+
+static bool parseNumber(const char* text, double* value)
+{
+    char* end;
+    *value = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(*value) && *value >= 0;
+}
+
+// Options first: 0 when the import may go on, else the exit status.
+static int parseImportOptions(int argc, char** argv, ImportOptions* options, bool* done)
+{
+    enum { layerOption = 256, whereOption, simplifyOption, maxPointsOption, fitOption,
+           extentOption, headerOption };
+    static const option longOptions[] = {
+        {"output", required_argument, nullptr, 'o'},
+        {"layer", required_argument, nullptr, layerOption},
+        {"where", required_argument, nullptr, whereOption},
+        {"simplify", required_argument, nullptr, simplifyOption},
+        {"max-points", required_argument, nullptr, maxPointsOption},
+        {"fit", required_argument, nullptr, fitOption},
+        {"extent", required_argument, nullptr, extentOption},
+        {"header", required_argument, nullptr, headerOption},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    bool fit = false;
+    opterr = 0;
+    optind = 1;
+    int c;
+    while ((c = getopt_long(argc, argv, ":o:h", longOptions, nullptr)) != -1) {
+        if (c != 'o' && c != 'h' && c != '?' && c != ':') {
+            for (const option& o : longOptions)
+                if (o.val == c)
+                    options->given += std::string(options->given.empty() ? "" : " ") + "--"
+                                      + o.name + " " + optarg;
+        }
+        double number;
+        switch (c) {
+        case 'o':
+            options->output = optarg;
+            break;
+        case 'h':
+            std::fputs(importUsage, stdout);
+            std::fputs(importHelp, stdout);
+            *done = true;
+            return 0;
+        case layerOption:
+            options->layer = optarg;
+            break;
+        case whereOption:
+            options->where = optarg;
+            break;
+        case simplifyOption:
+            if (!parseNumber(optarg, &options->simplify))
+                return usageError(std::string("--simplify wants a tolerance of 0 or more, not '")
+                                  + optarg + "'");
+            break;
+        case maxPointsOption:
+            if (!parseNumber(optarg, &number) || number < 2 || number != std::floor(number)
+                || number > 1e15)
+                return usageError(std::string("--max-points wants a whole number of 2 or more, not '")
+                                  + optarg + "'");
+            options->maxPoints = static_cast<long long>(number);
+            break;
+        case fitOption:
+        case extentOption:
+            if (!parseExtent(optarg, &options->extent))
+                return usageError(std::string(c == fitOption ? "--fit" : "--extent")
+                                  + " wants four numbers L,T,R,B with L != R and T != B, not '"
+                                  + optarg + "'");
+            if (c == fitOption)
+                fit = true;
+            else
+                options->keepCoordinates = true;
+            break;
+        case headerOption:
+            options->header = optarg;
+            break;
+        case ':':
+            return usageError(std::string("option '") + argv[optind - 1] + "' wants a value");
+        default:
+            return usageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (fit && options->keepCoordinates)
+        return usageError("--fit and --extent exclude each other");
+    if (optind >= argc)
+        return usageError("no SOURCE given");
+    if (optind + 1 < argc)
+        return usageError(std::string("one SOURCE only; '") + argv[optind + 1] + "' is one too many");
+    options->source = argv[optind];
+    if (options->output == nullptr)
+        return usageError("no output given; name it with -o OUT.grs (- for standard output)");
+    return 0;
+}
+
+// Names that GDAL would open over the network: URLs, its network file
+// systems, and anything chained through them.
+static bool isNetworkName(const std::string& name)
+{
+    return name.find("://") != std::string::npos || name.rfind("/vsi", 0) == 0
+           || name.find("/vsicurl") != std::string::npos || name.find("/vsis3") != std::string::npos
+           || name.find("/vsigs") != std::string::npos || name.find("/vsiaz") != std::string::npos
+           || name.find("/vsiadls") != std::string::npos || name.find("/vsioss") != std::string::npos
+           || name.find("/vsiswift") != std::string::npos
+           || name.find("/vsihdfs") != std::string::npos
+           || name.find("/vsiwebhdfs") != std::string::npos;
+}
+
+static std::size_t pointsToWrite(const Polylines& lines)
+{
+    std::size_t total = 0;
+    for (std::size_t i = 0, begin = 0; i < lines.ends.size(); begin = lines.ends[i], i++)
+        total += writtenPoints(lines.ends[i] - begin);
+    return total;
+}
+
+// The polylines of every geometry, simplified first when tolerance (in
+// source units) is above 0. False when GDAL cannot simplify.
+static bool polylinesOf(const SourceShapes& shapes, double tolerance, Polylines* lines,
+                        long long* points)
+{
+    *lines = Polylines();
+    *points = 0;
+    for (const OGRGeometryUniquePtr& geometry : shapes.geometries) {
+        if (tolerance <= 0) {
+            collectPolylines(*geometry, lines, points);
+            continue;
+        }
+        OGRGeometryUniquePtr simpler(geometry->SimplifyPreserveTopology(tolerance));
+        if (!simpler)
+            return false;
+        collectPolylines(*simpler, lines, points);
+    }
+    return true;
+}
+
+// The least tolerance (to a fine step) whose simplification writes at most
+// budget points; the tolerance grows geometrically, then halves its range.
+static bool toleranceForBudget(const SourceShapes& shapes, double least, double most,
+                               std::size_t budget, double* tolerance, std::size_t* fewest)
+{
+    Polylines lines;
+    long long points;
+    double low = least;
+    double high = most;
+    if (!polylinesOf(shapes, high, &lines, &points))
+        return false;
+    *fewest = pointsToWrite(lines);
+    if (*fewest > budget)
+        return false;
+    for (int i = 0; i < 40 && high - low > most * 1e-9; i++) {
+        double middle = low > 0 ? std::sqrt(low * high) : high / 1024;
+        if (low > 0 && high / low < 1.01)
+            middle = (low + high) / 2;
+        if (!polylinesOf(shapes, middle, &lines, &points))
+            return false;
+        if (pointsToWrite(lines) <= budget)
+            high = middle;
+        else
+            low = middle;
+    }
+    *tolerance = high;
+    return true;
+}
+
+static bool looksLikeSvg(const std::string& name, const std::string& start)
+{
+    std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && name.find('/', dot) == std::string::npos) {
+        std::string extension = name.substr(dot + 1);
+        for (char& c : extension)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == "svg")
+            return true;
+    }
+    return svgRootInText(start);
+}
+
+static bool readFile(const std::string& name, std::string* bytes, std::string* error)
+{
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        *error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes->append(chunk, n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    if (!ok)
+        *error = name + ": cannot read";
+    return ok;
+}
+
+static std::string startOf(const std::string& name)
+{
+    std::string bytes;
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr)
+        return bytes;
+    bytes.resize(4096);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    return bytes;
+}
+
+// Each drawn element of the SVG as one geometry of its polylines, so that
+// simplifying keeps its pieces apart as it does a polygon's rings.
+static void svgShapes(const SvgDrawing& drawing, double tolerance, SourceShapes* shapes)
+{
+    std::vector<Polylines> elements;
+    flattenSvg(drawing, tolerance, &elements);
+    for (const Polylines& element : elements) {
+        auto collection = std::make_unique<OGRMultiLineString>();
+        for (std::size_t i = 0, begin = 0; i < element.ends.size(); begin = element.ends[i], i++) {
+            auto line = std::make_unique<OGRLineString>();
+            line->setNumPoints(int(element.ends[i] - begin), FALSE);
+            for (std::size_t j = begin; j < element.ends[i]; j++)
+                line->setPoint(int(j - begin), element.x[j], element.y[j]);
+            collection->addGeometryDirectly(line.release());
+        }
+        shapes->geometries.push_back(OGRGeometryUniquePtr(collection.release()));
+    }
+}
+
+// A quarter of a main-view pixel at the output extent, in source units.
+static double curveTolerance(const ImportOptions& options, const Box& box)
+{
+    double pixel = std::fabs(options.extent.right - options.extent.left) / 375;
+    double scale = 1;
+    if (!options.keepCoordinates)
+        scale = fitPlacement(box, options.extent).scale;
+    if (!(scale > 0))
+        return pixel / 4;
+    return pixel / 4 / scale;
+}
+
+static SourceStatus readSource(const ImportOptions& options, SourceShapes* shapes,
+                               std::string* error, Progress* progress)
+{
+    std::string name = options.source;
+    if (!looksLikeSvg(name, startOf(name)))
+        return readOgrSource(name, options.layer, options.where, shapes, error, progress);
+    if (options.layer != nullptr || options.where != nullptr) {
+        *error = "--layer and --where choose among the features of a map; an SVG has none";
+        return sourceUsage;
+    }
+    std::string bytes;
+    if (!readFile(name, &bytes, error))
+        return sourceBad;
+    SvgDrawing drawing;
+    std::string problem;
+    if (!readSvg(bytes.data(), bytes.size(), &drawing, &problem)) {
+        *error = name + ": " + problem;
+        return sourceBad;
+    }
+    for (const std::string& note : drawing.notes)
+        shapes->notes.push_back(note);
+    Box box = svgBounds(drawing);
+    if (box.empty) {
+        *error = name + ": nothing drawable in it (no path, line, polyline, polygon, rect, circle "
+                        "or ellipse with a visible outline)";
+        return sourceBad;
+    }
+    svgShapes(drawing, curveTolerance(options, box), shapes);
+    return sourceRead;
+}
+
+static std::vector<std::string> headerLines(const ImportOptions& options)
+{
+    std::vector<std::string> lines;
+    if (options.header != nullptr) {
+        std::string text = options.header;
+        std::size_t at = 0;
+        while (at <= text.size() && !text.empty()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    }
+    lines.push_back("Imported by grs import from " + baseName(options.source));
+    if (!options.given.empty())
+        lines.push_back("Options: " + options.given);
+    return lines;
+}
+
+static int runImport(const ImportOptions& options)
+{
+    std::string name = options.source;
+    if (isNetworkName(name)) {
+        std::fprintf(stderr, "grs import: %s: refused: grs import reads local files only\n",
+                     name.c_str());
+        return 1;
+    }
+    struct stat status;
+    if (stat(name.c_str(), &status) != 0) {
+        std::fprintf(stderr, "grs import: %s: %s\n", name.c_str(), std::strerror(errno));
+        return 1;
+    }
+
+    Progress progress;
+    startProgress(&progress);
+    SourceShapes shapes;
+    std::string error;
+    SourceStatus status_ = readSource(options, &shapes, &error, &progress);
+    if (status_ != sourceRead) {
+        endProgress(&progress);
+        if (status_ == sourceUsage)
+            return usageError(error);
+        std::fprintf(stderr, "grs import: %s\n", error.c_str());
+        return 1;
+    }
+
+    Polylines lines;
+    long long points = 0;
+    polylinesOf(shapes, 0, &lines, &points);
+    Box box = emptyBox();
+    for (std::size_t i = 0; i < lines.x.size(); i++)
+        growBox(&box, lines.x[i], lines.y[i]);
+    if (box.empty) {
+        endProgress(&progress);
+        std::fprintf(stderr, "grs import: %s: no line strings or polygons in it%s\n", name.c_str(),
+                     points > 0 ? " (only points)" : "");
+        return 1;
+    }
+
+    Placement placement = {1, 0, 0};
+    if (!options.keepCoordinates)
+        placement = fitPlacement(box, options.extent);
+    double perOutputUnit = placement.scale > 0 ? 1 / placement.scale : 0;
+    double tolerance = options.simplify * perOutputUnit;
+    if (options.maxPoints > 0 && pointsToWrite(lines) > std::size_t(options.maxPoints)) {
+        double diagonal = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
+        std::size_t fewest = 0;
+        double budgetTolerance = 0;
+        if (!toleranceForBudget(shapes, tolerance, std::max(diagonal, tolerance), std::size_t(options.maxPoints),
+                                &budgetTolerance, &fewest)) {
+            endProgress(&progress);
+            std::fprintf(stderr,
+                         "grs import: %s: --max-points %lld cannot be met: simplified as far as "
+                         "it goes, the drawing still takes %zu points\n",
+                         name.c_str(), options.maxPoints, fewest);
+            return 1;
+        }
+        tolerance = budgetTolerance;
+    }
+    if (tolerance > 0 && !polylinesOf(shapes, tolerance, &lines, &points)) {
+        endProgress(&progress);
+        std::fprintf(stderr, "grs import: --simplify: %s\n",
+                     gdalMessage("this GDAL cannot simplify (it was built without GEOS)").c_str());
+        return 1;
+    }
+    showProgress(&progress, "points written", (long long)lines.x.size());
+
+    std::string text = grsText(headerLines(options), options.extent, lines, placement);
+    endProgress(&progress);
+    if (points > 0)
+        std::fprintf(stderr, "grs import: note: %lld point%s skipped; a picture draws lines only\n",
+                     points, points == 1 ? "" : "s");
+    for (const std::string& note : shapes.notes)
+        std::fprintf(stderr, "grs import: note: %s\n", note.c_str());
+    if (!writeWhole(options.output, text, &error)) {
+        std::fprintf(stderr, "grs import: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int importCommand(int argc, char** argv)
+{
+    ImportOptions options;
+    bool done = false;
+    int status = parseImportOptions(argc, argv, &options, &done);
+    if (status != 0 || done)
+        return status;
+    startGdal();
+    // A GML file may name schemas elsewhere; they are never fetched.
+    CPLSetConfigOption("GML_DOWNLOAD_WFS_SCHEMA", "NO");
+    return runImport(options);
 }

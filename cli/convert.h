@@ -1,0 +1,73 @@
+// What grs import and grs export share: the polylines of a drawing on their
+// way to or from a GRS picture, where they are placed, and how a picture is
+// written so that a viewer re-reading it never sees half a file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Polylines in one coordinate space: the vertices of all of them one after
+// another, and where each ends.
+struct Polylines {
+    std::vector<double> x, y;
+    std::vector<std::size_t> ends;  // one past the last vertex of each polyline
+};
+
+void addPolyline(Polylines* lines, const double* x, const double* y, std::size_t count);
+
+struct Box {
+    double minX, minY, maxX, maxY;
+    bool empty;
+};
+
+Box emptyBox();
+void growBox(Box* box, double x, double y);
+
+// The four numbers of a GRS extent, in file order.
+struct Extent {
+    double left, top, right, bottom;
+};
+
+// Maps source coordinates to picture coordinates: p' = offset + scale * p.
+struct Placement {
+    double scale;
+    double offsetX, offsetY;
+};
+
+// Fits a box of source coordinates, aspect kept and centred, into the
+// extent less one pixel of the start window's main view on every side, so
+// that every vertex lies where some pixel of that window picks it.
+Placement fitPlacement(const Box& source, const Extent& extent);
+
+// The picture text: the comment lines (each cut to the most a header line
+// holds, none taken for the header's end), the extent, and the polylines
+// with the fewest digits that read back to the same float. A polyline of
+// more than 1000 points is split into pieces that share their end vertices.
+std::string grsText(const std::vector<std::string>& comments, const Extent& extent,
+                    const Polylines& lines, const Placement& placement);
+
+// The points grsText writes for a polyline of count points, splits included.
+std::size_t writtenPoints(std::size_t count);
+
+// Writes bytes to path through a temporary file in the same folder, renamed
+// over path at the end; "-" is standard output. On failure path is left as
+// it was and error says what went wrong.
+bool writeWhole(const std::string& path, const std::string& bytes, std::string* error);
+
+// The folder part of a path ("." for a bare name) and its last part.
+std::string folderOf(const std::string& path);
+std::string baseName(const std::string& path);
+
+// Shows a count on standard error once an operation has run for a second,
+// if standard error is a terminal; silent otherwise.
+struct Progress {
+    double start;
+    double lastShown;
+    bool terminal;
+    bool shown;
+};
+
+void startProgress(Progress* progress);
+void showProgress(Progress* progress, const char* what, long long count);
+void endProgress(Progress* progress);

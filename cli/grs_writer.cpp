@@ -1,0 +1,292 @@
+// Placing polylines in a picture's extent and writing the picture text,
+// safely, to a file or standard output.
+#include "cli/convert.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "grs/pick.h"
+
+// The main view's share of the 500 × 500 start window, in pixels.
+constexpr double startViewWidth = 375;
+constexpr double startViewHeight = 500;
+
+// The longest polyline the main view holds, and the longest header line.
+constexpr std::size_t maxPolylinePoints = 1000;
+constexpr std::size_t maxHeaderLine = 79;
+
+void addPolyline(Polylines* lines, const double* x, const double* y, std::size_t count)
+{
+    lines->x.insert(lines->x.end(), x, x + count);
+    lines->y.insert(lines->y.end(), y, y + count);
+    lines->ends.push_back(lines->x.size());
+}
+
+Box emptyBox()
+{
+    return {0, 0, 0, 0, true};
+}
+
+void growBox(Box* box, double x, double y)
+{
+    if (box->empty) {
+        *box = {x, y, x, y, false};
+        return;
+    }
+    box->minX = std::min(box->minX, x);
+    box->minY = std::min(box->minY, y);
+    box->maxX = std::max(box->maxX, x);
+    box->maxY = std::max(box->maxY, y);
+}
+
+Placement fitPlacement(const Box& source, const Extent& extent)
+{
+    // One pixel of the start window's main view in world units, taken from
+    // the viewer's own pick mapping. Pixel columns reach from the left edge
+    // to one pixel short of the right, rows from the top to one pixel above
+    // the bottom; a pixel's margin on all four sides keeps the drawing
+    // centred and inside what the pointer can reach.
+    GrsExtent world = {float(extent.left), float(extent.top), float(extent.right),
+                       float(extent.bottom)};
+    GrsPoint corner = grsWorldPosition(world, 500, 500, 125, 0);
+    GrsPoint next = grsWorldPosition(world, 500, 500, 126, 1);
+    double pixelX = std::fabs(double(next.x) - corner.x);
+    double pixelY = std::fabs(double(next.y) - corner.y);
+    if (!(pixelX > 0))
+        pixelX = std::fabs(extent.right - extent.left) / startViewWidth;
+    if (!(pixelY > 0))
+        pixelY = std::fabs(extent.top - extent.bottom) / startViewHeight;
+
+    double left = std::min(extent.left, extent.right) + pixelX;
+    double right = std::max(extent.left, extent.right) - pixelX;
+    double bottom = std::min(extent.top, extent.bottom) + pixelY;
+    double top = std::max(extent.top, extent.bottom) - pixelY;
+    double width = std::max(right - left, 0.0);
+    double height = std::max(top - bottom, 0.0);
+
+    double sourceWidth = source.maxX - source.minX;
+    double sourceHeight = source.maxY - source.minY;
+    double scale = 0;
+    if (sourceWidth > 0 && sourceHeight > 0)
+        scale = std::min(width / sourceWidth, height / sourceHeight);
+    else if (sourceWidth > 0)
+        scale = width / sourceWidth;
+    else if (sourceHeight > 0)
+        scale = height / sourceHeight;
+    Placement placement;
+    placement.scale = scale;
+    placement.offsetX = (left + right) / 2 - scale * (source.minX + source.maxX) / 2;
+    placement.offsetY = (bottom + top) / 2 - scale * (source.minY + source.maxY) / 2;
+    return placement;
+}
+
+// Pieces of at most 1000 points that share their end vertices: each after
+// the first adds 999 new points.
+static std::size_t pieceCount(std::size_t count)
+{
+    if (count <= maxPolylinePoints)
+        return 1;
+    return (count - 2) / (maxPolylinePoints - 1) + 1;
+}
+
+std::size_t writtenPoints(std::size_t count)
+{
+    return count + pieceCount(count) - 1;
+}
+
+static void appendFloat(std::string* out, float value)
+{
+    char digits[32];
+    // Shortest form that reads back to the same float.
+    std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    out->append(digits, r.ptr);
+}
+
+static void appendInt(std::string* out, std::size_t value)
+{
+    char digits[32];
+    std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    out->append(digits, r.ptr);
+}
+
+// Appends one header line, cut into pieces that fit a header line, at a
+// character boundary of UTF-8 text. A line that would begin with "*" (and so
+// end the header early) starts with a space instead.
+static void appendComment(std::string* out, const std::string& line)
+{
+    std::string text;
+    for (char c : line)
+        if (c != '\r')
+            text += c;
+    std::size_t at = 0;
+    do {
+        std::string piece;
+        if (at < text.size() && text[at] == '*')
+            piece = " ";
+        std::size_t room = maxHeaderLine - piece.size();
+        std::size_t take = std::min(room, text.size() - at);
+        if (at + take < text.size())
+            while (take > 1 && (static_cast<unsigned char>(text[at + take]) & 0xC0) == 0x80)
+                take--;
+        piece.append(text, at, take);
+        at += take;
+        *out += piece;
+        *out += '\n';
+    } while (at < text.size());
+}
+
+std::string grsText(const std::vector<std::string>& comments, const Extent& extent,
+                    const Polylines& lines, const Placement& placement)
+{
+    std::string out;
+    for (const std::string& comment : comments)
+        appendComment(&out, comment);
+    out += "*\n";
+    appendFloat(&out, float(extent.left));
+    out += ' ';
+    appendFloat(&out, float(extent.top));
+    out += ' ';
+    appendFloat(&out, float(extent.right));
+    out += ' ';
+    appendFloat(&out, float(extent.bottom));
+    out += '\n';
+
+    std::size_t pieces = 0;
+    for (std::size_t i = 0, begin = 0; i < lines.ends.size(); begin = lines.ends[i], i++) {
+        pieces += pieceCount(lines.ends[i] - begin);
+    }
+    out.reserve(out.size() + 24 * lines.x.size());
+    appendInt(&out, pieces);
+    out += '\n';
+    for (std::size_t i = 0, begin = 0; i < lines.ends.size(); begin = lines.ends[i], i++) {
+        std::size_t end = lines.ends[i];
+        // Pieces of at most 1000 points; each after the first starts on the
+        // vertex where the one before ended.
+        for (std::size_t first = begin;;) {
+            std::size_t last = std::min(end, first + maxPolylinePoints);
+            appendInt(&out, last - first);
+            out += '\n';
+            for (std::size_t j = first; j < last; j++) {
+                appendFloat(&out, float(placement.offsetX + placement.scale * lines.x[j]));
+                out += ' ';
+                appendFloat(&out, float(placement.offsetY + placement.scale * lines.y[j]));
+                out += '\n';
+            }
+            if (last == end)
+                break;
+            first = last - 1;
+        }
+    }
+    return out;
+}
+
+std::string folderOf(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+static bool writeAll(int fd, const std::string& bytes)
+{
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        left -= std::size_t(n);
+    }
+    return true;
+}
+
+bool writeWhole(const std::string& path, const std::string& bytes, std::string* error)
+{
+    if (path == "-") {
+        if (!writeAll(STDOUT_FILENO, bytes)) {
+            *error = std::string("standard output: ") + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    std::string temporary = folderOf(path) + "/." + baseName(path) + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        *error = path + ": cannot write beside it: " + std::strerror(errno);
+        return false;
+    }
+    // The permissions an ordinary new file gets, or those of the file replaced.
+    struct stat old;
+    mode_t mode;
+    if (stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = writeAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    saved = saved ? saved : errno;
+    ::unlink(temporary.c_str());
+    *error = path + ": " + std::strerror(saved);
+    return false;
+}
+
+static double secondsNow()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void startProgress(Progress* progress)
+{
+    progress->start = secondsNow();
+    progress->lastShown = progress->start;
+    progress->terminal = isatty(STDERR_FILENO) == 1;
+    progress->shown = false;
+}
+
+void showProgress(Progress* progress, const char* what, long long count)
+{
+    if (!progress->terminal)
+        return;
+    double now = secondsNow();
+    if (now - progress->start < 1 || (progress->shown && now - progress->lastShown < 0.2))
+        return;
+    std::fprintf(stderr, "\r%lld %s\033[K", count, what);
+    progress->lastShown = now;
+    progress->shown = true;
+}
+
+void endProgress(Progress* progress)
+{
+    if (progress->shown)
+        std::fputs("\r\033[K", stderr);
+    progress->shown = false;
+}
