@@ -306,7 +306,8 @@ static void svgShapes(const SvgDrawing& drawing, double tolerance, SourceShapes*
 // A quarter of a main-view pixel at the output extent, in source units.
 static double curveTolerance(const ImportOptions& options, const Box& box)
 {
-    double pixel = std::fabs(options.extent.right - options.extent.left) / 375;
+    double pixel = std::min(std::fabs(options.extent.right - options.extent.left) / 375,
+                            std::fabs(options.extent.top - options.extent.bottom) / 500);
     double scale = 1;
     if (!options.keepCoordinates)
         scale = fitPlacement(box, options.extent).scale;
@@ -339,7 +340,7 @@ static SourceStatus readSource(const ImportOptions& options, SourceShapes* shape
     Box box = svgBounds(drawing);
     if (box.empty) {
         *error = name + ": nothing drawable in it (no path, line, polyline, polygon, rect, circle "
-                        "or ellipse with a visible outline)";
+                        "or ellipse)";
         return sourceBad;
     }
     svgShapes(drawing, curveTolerance(options, box), shapes);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -442,6 +444,227 @@ TEST_F(Import, ReplacesAnExistingPictureKeepingItsPermissions)
     EXPECT_EQ(std::filesystem::status("out.grs").permissions(), std::filesystem::perms(0640));
 }
 
+std::string svgDocument(const std::string& body)
+{
+    return "<?xml version=\"1.0\"?>\n"
+           "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+           "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"200mm\" "
+           "viewBox=\"0 0 100 100\">\n"
+           + body + "\n</svg>\n";
+}
+
+// Straight outlines come through exactly, y flipped (SVG's y points down).
+TEST_F(Import, SvgStraightOutlinesGiveTheirVertices)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<Line> expected;
+    };
+    const Case cases[] = {
+        {"absolute path", R"~(<path d="M 10 10 L 20 10 H 30 V 20 Z"/>)~",
+         flatLines({{10, -10, 20, -10, 30, -10, 30, -20, 10, -10}})},
+        {"relative path", R"~(<path d="m 10 10 l 10 0 h 10 v 10 z m 5 5 l 1 1"/>)~",
+         flatLines({{10, -10, 20, -10, 30, -10, 30, -20, 10, -10}, {15, -15, 16, -16}})},
+        {"transformed group", R"~(<g transform="translate(10,20) rotate(90)"><line x1="0" y1="0" x2="10" y2="0"/></g>)~",
+         flatLines({{10, -20, 10, -30}})},
+        {"nested transforms", R"~(<g transform="scale(2)"><g transform="translate(1,1)"><polyline points="0,0 5,5 10,0"/></g></g>)~",
+         flatLines({{2, -2, 12, -12, 22, -2}})},
+        {"element transform", R"~(<line transform="matrix(1 0 0 1 5 5)" x1="0" y1="0" x2="1" y2="0"/>)~",
+         flatLines({{5, -5, 6, -5}})},
+        {"rect", R"~(<rect x="1" y="2" width="3" height="4"/>)~",
+         flatLines({{1, -2, 4, -2, 4, -6, 1, -6, 1, -2}})},
+        {"polygon", R"~(<polygon points="0,0 10,0 5,5"/>)~", flatLines({{0, 0, 10, 0, 5, -5, 0, 0}})},
+        {"nested viewport", R"~(<svg x="10" y="10" width="20" height="20" viewBox="0 0 10 10"><line x1="0" y1="0" x2="10" y2="10"/></svg>)~",
+         flatLines({{10, -10, 30, -30}})},
+        {"defs not drawn", R"~(<defs><path id="p" d="M 0 0 L 50 50"/></defs><line x1="1" y1="1" x2="2" y2="2"/>)~",
+         flatLines({{1, -1, 2, -2}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", svgDocument(c.body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        expectLines(pictureFile("out.grs").lines, c.expected, 1e-5f);
+    }
+}
+
+// Largest distance from points of the true curve to the polyline.
+double distanceToPolyline(GrsPoint p, const Line& line)
+{
+    double best = 1e300;
+    for (std::size_t i = 0; i + 1 < line.size(); i++) {
+        double ax = line[i].x, ay = line[i].y, bx = line[i + 1].x, by = line[i + 1].y;
+        double dx = bx - ax, dy = by - ay;
+        double t = dx == 0 && dy == 0 ? 0 : ((p.x - ax) * dx + (p.y - ay) * dy) / (dx * dx + dy * dy);
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(p.x - (ax + t * dx), p.y - (ay + t * dy)));
+    }
+    return best;
+}
+
+struct Curve {
+    const char* name;
+    const char* body;
+    std::function<GrsPoint(double)> at;  // the true curve, t from 0 to 1, y flipped
+};
+
+// Curves are cut into chords that stay within a quarter of a main-view
+// pixel of the true curve, and no finer than they need.
+TEST_F(Import, SvgCurvesAreFlattenedWithinTolerance)
+{
+    auto cubic = [](GrsPoint a, GrsPoint b, GrsPoint c, GrsPoint d) {
+        return [=](double t) {
+            double u = 1 - t;
+            return GrsPoint{float(u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x),
+                            float(-(u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y))};
+        };
+    };
+    auto circle = [](double cx, double cy, double r, double from, double sweep) {
+        return [=](double t) {
+            double a = from + sweep * t;
+            return GrsPoint{float(cx + r * std::cos(a)), float(-(cy + r * std::sin(a)))};
+        };
+    };
+    const Curve cases[] = {
+        {"cubic", R"~(<path d="M 0 0 C 0 40 40 40 40 0"/>)~", cubic({0, 0}, {0, 40}, {40, 40}, {40, 0})},
+        {"relative cubic", R"~(<path d="M 10 10 c 0 40 40 40 40 0"/>)~", cubic({10, 10}, {10, 50}, {50, 50}, {50, 10})},
+        {"smooth cubic", R"~(<path d="M 0 0 C 0 20 20 20 20 0 S 40 -20 40 0"/>)~",
+         [=](double t) { return t < 0.5 ? cubic({0, 0}, {0, 20}, {20, 20}, {20, 0})(2 * t)
+                                        : cubic({20, 0}, {20, -20}, {40, -20}, {40, 0})(2 * t - 1); }},
+        {"smooth cubic relative", R"~(<path d="M 0 0 c 0 20 20 20 20 0 s 20 -20 20 0"/>)~",
+         [=](double t) { return t < 0.5 ? cubic({0, 0}, {0, 20}, {20, 20}, {20, 0})(2 * t)
+                                        : cubic({20, 0}, {20, -20}, {40, -20}, {40, 0})(2 * t - 1); }},
+        // A quadratic with control point q is the cubic with 2/3 of the way to q.
+        {"quadratic", R"~(<path d="M 0 0 Q 30 60 60 0"/>)~", cubic({0, 0}, {20, 40}, {40, 40}, {60, 0})},
+        {"quadratic relative and smooth", R"~(<path d="M 0 0 q 30 60 60 0 t 60 0"/>)~",
+         [=](double t) { return t < 0.5 ? cubic({0, 0}, {20, 40}, {40, 40}, {60, 0})(2 * t)
+                                        : cubic({60, 0}, {80, -40}, {100, -40}, {120, 0})(2 * t - 1); }},
+        {"arc", R"~(<path d="M 10 50 A 20 20 0 0 1 50 50"/>)~", circle(30, 50, 20, M_PI, M_PI)},
+        {"relative large arc", R"~(<path d="M 50 50 a 20 20 0 1 0 0 40"/>)~", circle(50, 70, 20, -M_PI / 2, -M_PI)},
+        {"rotated ellipse arc", R"~(<path d="M 0 0 A 20 10 90 0 1 0 40"/>)~",
+         [](double t) { double a = M_PI + M_PI * t;
+                        return GrsPoint{float(-10 * std::sin(a)), float(-(20 + 20 * std::cos(a)))}; }},
+        {"circle", R"~(<circle cx="50" cy="50" r="30"/>)~", circle(50, 50, 30, 0, 2 * M_PI)},
+        {"ellipse in a group", R"~(<g transform="translate(50 50)"><ellipse rx="40" ry="20"/></g>)~",
+         [](double t) { double a = 2 * M_PI * t; return GrsPoint{float(50 + 40 * std::cos(a)), float(-(50 + 20 * std::sin(a)))}; }},
+    };
+    const double tolerance = 100.0 / 375 / 4;
+    for (const Curve& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", svgDocument(c.body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        Picture picture = pictureFile("out.grs");
+        ASSERT_EQ(picture.lines.size(), 1u);
+        Line line = picture.lines[0];
+        // Each vertex lies on the curve, and each point of the curve near a chord.
+        Line truth;
+        for (int i = 0; i <= 20000; i++)
+            truth.push_back(c.at(i / 20000.0));
+        for (GrsPoint vertex : line)
+            EXPECT_LT(distanceToPolyline(vertex, truth), 1e-3) << vertex.x << " " << vertex.y;
+        double worst = 0;
+        for (int i = 0; i <= 2000; i++)
+            worst = std::max(worst, distanceToPolyline(c.at(i / 2000.0), line));
+        EXPECT_LE(worst, tolerance * 1.05);
+        EXPECT_GE(worst, tolerance / 8) << "cut finer than needed: " << line.size() << " points";
+        EXPECT_NEAR(line.front().x, c.at(0).x, 1e-4);
+        EXPECT_NEAR(line.back().y, c.at(1).y, 1e-4);
+    }
+}
+
+TEST_F(Import, SvgRoundedRectAndCircleAreClosed)
+{
+    writeFile("drawing.svg", svgDocument(R"~(<rect x="10" y="10" width="40" height="20" rx="5"/><circle cx="70" cy="70" r="10"/>)~"));
+    Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture picture = pictureFile("out.grs");
+    ASSERT_EQ(picture.lines.size(), 2u);
+    for (const Line& line : picture.lines) {
+        EXPECT_EQ(line.front().x, line.back().x);
+        EXPECT_EQ(line.front().y, line.back().y);
+    }
+    float minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (GrsPoint p : picture.lines[0]) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    EXPECT_NEAR(minX, 10, 1e-4);
+    EXPECT_NEAR(maxX, 50, 1e-4);
+    EXPECT_NEAR(minY, -30, 1e-4);
+    EXPECT_NEAR(maxY, -10, 1e-4);
+    EXPECT_GT(picture.lines[0].size(), 9u);  // the corners are rounded
+}
+
+TEST_F(Import, SvgUseTextAndImagesAreSkippedWithANote)
+{
+    writeFile("drawing.svg",
+              svgDocument(R"~(<defs><path id="p" d="M 0 0 L 5 5"/></defs><use href="#p"/><use href="#p" x="3"/>)~"
+                          R"~(<text x="1" y="1">Label</text><image href="x.png" width="5" height="5"/>)~"
+                          R"~(<line x1="0" y1="0" x2="1" y2="1" inkscape:label="a" vector-effect="non-scaling-stroke" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"/>)~"));
+    Outcome run = grs("import drawing.svg -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pictureFile("out.grs").lines.size(), 1u);
+    EXPECT_NE(run.err.find("2 use elements skipped"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 text element skipped"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 image element skipped"), std::string::npos) << run.err;
+}
+
+std::string laughs(const char* use)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY a0 \"laugh laugh laugh\">\n";
+    for (int i = 1; i <= 10; i++) {
+        text += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; k++)
+            text += "&a" + std::to_string(i - 1) + ";";
+        text += "\">\n";
+    }
+    return text + "]>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+           + use + "</svg>\n";
+}
+
+TEST_F(Import, BadSvgSourcesFailCleanly)
+{
+    // A secret beside the file, named by an external entity: never read.
+    writeFile("secret.txt", "the secret\n");
+    const BadSource cases[] = {
+        {"broken xml", "broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M 0 0 L 1 1\">", "broken.svg"},
+        {"empty svg file", "empty.svg", "", "empty.svg"},
+        {"nothing drawable", "blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>hi</text><g/></svg>",
+         "blank.svg"},
+        {"not svg in an svg file", "html.svg", "<html><body>hello</body></html>", "html.svg"},
+        {"external entity", "external.svg",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY secret SYSTEM \"secret.txt\">"
+         "<!ENTITY far SYSTEM \"http://localhost:9/far.xml\">]>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+         "<desc>&secret;&far;</desc></svg>", "external.svg"},
+        {"entities without bound in text", "laughs.svg", nullptr, "laughs.svg"},
+        {"entities without bound in an attribute", "laughs2.svg", nullptr, "laughs2.svg"},
+        {"bad path data", "badpath.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M 0 0 L 1 1 Q\"/></svg>",
+         "badpath.svg"},
+    };
+    const std::string old = "old picture\n*\n0 1 1 0\n0\n";
+    for (const BadSource& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.file) == "laughs.svg")
+            writeFile(c.file, laughs("<desc>&a10;</desc>"));
+        else if (std::string(c.file) == "laughs2.svg")
+            writeFile(c.file, laughs("<g class=\"&a10;\"/>"));
+        else
+            writeFile(c.file, c.text);
+        writeFile("out.grs", old);
+        Outcome run = grs(std::string("import ") + c.argument + " -o out.grs");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("grs import: " + std::string(c.argument) + ": ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find("the secret"), std::string::npos) << run.err;
+        EXPECT_EQ(readWhole("out.grs"), old);
+    }
+}
+
 const char picture[] =
     "A picture\n*\n0 10 10 0\n3\n"
     "3 1 1 5 9 9 1\n"
@@ -452,7 +675,7 @@ TEST_F(Export, RoundTripsGiveBackTheVertices)
 {
     writeFile("a.grs", picture);
     Picture original = pictureFile("a.grs");
-    for (const char* out : {"a.geojson", "a.dxf", "a.shp", "a.gpkg"}) {
+    for (const char* out : {"a.geojson", "a.dxf", "a.shp", "a.gpkg", "a.svg"}) {
         SCOPED_TRACE(out);
         Outcome run = grs(std::string("export a.grs -o ") + out);
         ASSERT_EQ(run.status, 0) << run.err;
