@@ -1,0 +1,24 @@
+// Fuzz target of the SVG reading: parsing, the shapes, path data and
+// transforms, and the flattening at the tolerance an import into the
+// default extent would use. Any crash, leak or sanitizer finding aborts.
+#include <cstdint>
+#include <vector>
+
+#include "cli/convert.h"
+#include "cli/svg_source.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    SvgDrawing drawing;
+    std::string error;
+    if (!readSvg(reinterpret_cast<const char*>(data), size, &drawing, &error))
+        return 0;
+    Box box = svgBounds(drawing);
+    if (box.empty)
+        return 0;
+    Placement placement = fitPlacement(box, {1, 9, 7, 1});
+    double tolerance = placement.scale > 0 ? 6.0 / 375 / 4 / placement.scale : 1;
+    std::vector<Polylines> elements;
+    flattenSvg(drawing, tolerance, &elements);
+    return 0;
+}
