@@ -105,9 +105,10 @@ static void readerReadsLargePicture(benchmark::State& state)
 }
 BENCHMARK(readerReadsLargePicture)->Unit(benchmark::kMillisecond);
 
-// The display pass reads the four pictures from the working folder: a folder
-// of this run's own holds the bundled ones, and a generated stand-in for any
-// that is not bundled yet. Returns how many are bundled.
+// The display pass reads the pictures of the picture table from the working
+// folder: a folder of this run's own holds copies of the bundled ones, and a
+// generated stand-in for any that pictures/ lacks. Returns how many are
+// copies.
 static int displayFolder(fs::path* folder)
 {
     static int bundled = -1;

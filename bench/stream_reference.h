@@ -1,8 +1,6 @@
-// The reference the benchmarks measure against: the drawing routines and the
-// display pass as they would be with formatted stream extraction (>>) in place
-// of the picture reader. Bench-only copies; the program never links them.
+// The reference the benchmarks measure against: one display pass as the
+// program makes it, but reading every number with formatted stream
+// extraction (>>). Bench-only; the program never links it.
 #pragma once
 
-void streamDrawGRSFile(const char* name);
-void streamDrawGRSFileV2(const char* name);
 void streamDisplay();

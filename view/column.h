@@ -1,5 +1,4 @@
-// Inside view/: the two parts of the display pass.
+// Inside view/: the thumbnail column, one part of the display pass.
 #pragma once
 
 void drawColumn(int height);
-void drawMainView(int width, int height);

@@ -13,7 +13,7 @@
 // The area right of the thumbnail column, over the full height. A window
 // narrower than its column gets an empty main view: a negative width would be
 // refused by GL and leave the last thumbnail's viewport in force.
-void drawMainView(int width, int height)
+static void drawMainView(int width, int height)
 {
     int quarter = height / 4;
     glViewport(quarter, 0, std::max(width - quarter, 0), height);
