@@ -250,6 +250,9 @@ TEST_F(DrawTest, PickSquareHoldsVerticesWithinTolerance)
         {500, 500, 1, 200, 250, "0 10 10 0", "5 5", false},
         {100, 400, 0, 100, 10, "-1 1 1 -1", "0 0.95", false},
         {500, 0, 0, 300, 0, "0 10 10 0", "6 0", false},
+        // At 1e20 the tolerance vanishes in double: only the bounds, held
+        // inclusive, still take in the vertex exactly under the pointer.
+        {500, 500, 0, 125, 0, "0 1e20 1e20 0", "0 1e20", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.extent) + " vertex " + c.vertex);

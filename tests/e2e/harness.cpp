@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <GL/glx.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -293,6 +294,29 @@ std::pair<int, int> origin(XServer* server, Window window)
     Window child;
     XTranslateCoordinates(connection, window, DefaultRootWindow(connection), 0, 0, &x, &y, &child);
     return {x, y};
+}
+
+bool isDoubleBuffered(XServer* server, Window window, bool* doubleBuffered, std::string* why)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(server->connection, window, &attributes)) {
+        *why = "the window is gone";
+        return false;
+    }
+    XVisualInfo wanted{};
+    wanted.visualid = XVisualIDFromVisual(attributes.visual);
+    int found = 0;
+    XVisualInfo* info = XGetVisualInfo(server->connection, VisualIDMask, &wanted, &found);
+    int value = 0;
+    int failed = info ? glXGetConfig(server->connection, info, GLX_DOUBLEBUFFER, &value) : -1;
+    if (info)
+        XFree(info);
+    if (failed != 0) {
+        *why = "no GLX description of the window's visual (error " + std::to_string(failed) + ")";
+        return false;
+    }
+    *doubleBuffered = value != 0;
+    return true;
 }
 
 bool capture(XServer* server, Window window, Image* image, std::string* why)

@@ -61,6 +61,9 @@ void resizeWindow(XServer* server, Window window, int width, int height);
 // Where the window's top-left pixel lies on the screen.
 std::pair<int, int> origin(XServer* server, Window window);
 bool capture(XServer* server, Window window, Image* image, std::string* why);
+// Whether the window's visual is a double-buffered GL visual, as the
+// server's GLX extension describes it.
+bool isDoubleBuffered(XServer* server, Window window, bool* doubleBuffered, std::string* why);
 
 struct PictureFile {
     std::string name;

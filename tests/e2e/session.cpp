@@ -163,6 +163,15 @@ Image pixels()
     return image;
 }
 
+bool windowDoubleBuffered()
+{
+    bool doubleBuffered = false;
+    std::string why;
+    if (!broken() && !isDoubleBuffered(&server, window, &doubleBuffered, &why))
+        stepFailed(why);
+    return doubleBuffered;
+}
+
 std::string viewerErrors()
 {
     return standardError(viewer);

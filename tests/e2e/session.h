@@ -55,6 +55,7 @@ void rewrite(const PictureFile& file);
 
 std::pair<int, int> windowOrigin();
 Image pixels();
+bool windowDoubleBuffered();
 std::string viewerErrors();
 
 } // namespace e2e

@@ -20,6 +20,8 @@ TEST_F(WindowSession, StartsWithFrameBlackThumbnailsAndFirstPicture)
     EXPECT_EQ(lastLines(lines, 2), (Lines{noPickLine, event("display()")}));
 
     EXPECT_EQ(windowOrigin(), std::make_pair(200, 200));
+    // Single-buffered, every redraw would show while it happens.
+    EXPECT_TRUE(windowDoubleBuffered());
     EXPECT_EQ(differences(pixels(), Look{}), "");
     EXPECT_EQ(viewerErrors(), "");
 }

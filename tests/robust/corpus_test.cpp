@@ -66,6 +66,7 @@ std::vector<BadFile> badFiles()
         {"ends inside a point", body + "1\n3 1 1 2 2 3", true, {oneTwo}},
         {"ends inside a coordinate's exponent", body + "1\n3 1 1 2 2 3 4e+", true, {oneTwo}},
         {"ends before the announced points", body + "1\n5 1 1 2 2\n", true, {oneTwo}},
+        {"numbers after the last announced polyline", body + "1\n2 1 1 2 2\n2 3 3 4 4\n", true, {oneTwo}},
         {"text where the extent is due", "*\nleft 10 10 0\n1\n2 1 1 2 2\n", false, {}},
         {"text where the polyline count is due", body + "one\n2 1 1 2 2\n", true, {}},
         {"text where a point count is due", body + "2\n2 1 1 2 2\nthree 1 1 2 2\n", true, {oneTwo}},
