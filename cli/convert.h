@@ -55,6 +55,13 @@ std::size_t writtenPoints(std::size_t count);
 // it was and error says what went wrong.
 bool writeWhole(const std::string& path, const std::string& bytes, std::string* error);
 
+// Reads a whole file; false with a message naming it when it cannot.
+bool readWholeFile(const std::string& name, std::string* bytes, std::string* error);
+
+// A usage error of grs VERB: what was wrong and how to get help, on
+// standard error. Returns the exit status, 2.
+int verbUsageError(const char* verb, const std::string& message);
+
 // The folder part of a path ("." for a bare name) and its last part.
 std::string folderOf(const std::string& path);
 std::string baseName(const std::string& path);

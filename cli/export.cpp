@@ -4,7 +4,10 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -47,9 +50,7 @@ static const char exportHelp[] =
 
 static int exportUsageError(const std::string& message)
 {
-    std::fprintf(stderr, "grs export: %s\n", message.c_str());
-    std::fputs("Try 'grs export --help'.\n", stderr);
-    return 2;
+    return verbUsageError("export", message);
 }
 
 // Line and column (from 1) of a byte offset in the text.
@@ -368,19 +369,8 @@ int exportCommand(int argc, char** argv)
     }
 
     std::string text, error;
-    FILE* file = std::fopen(source.c_str(), "rb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "grs export: %s: %s\n", source.c_str(), std::strerror(errno));
-        return 1;
-    }
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, n);
-    bool readOk = !std::ferror(file);
-    std::fclose(file);
-    if (!readOk) {
-        std::fprintf(stderr, "grs export: %s: cannot read\n", source.c_str());
+    if (!readWholeFile(source, &text, &error)) {
+        std::fprintf(stderr, "grs export: %s\n", error.c_str());
         return 1;
     }
 

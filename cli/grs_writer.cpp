@@ -1,5 +1,6 @@
 // Placing polylines in a picture's extent and writing the picture text,
-// safely, to a file or standard output.
+// safely, to a file or standard output; the file plumbing and messages that
+// import and export share.
 #include "cli/convert.h"
 
 #include <algorithm>
@@ -256,6 +257,31 @@ bool writeWhole(const std::string& path, const std::string& bytes, std::string* 
     ::unlink(temporary.c_str());
     *error = path + ": " + std::strerror(saved);
     return false;
+}
+
+bool readWholeFile(const std::string& name, std::string* bytes, std::string* error)
+{
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        *error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes->append(chunk, n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    if (!ok)
+        *error = name + ": cannot read";
+    return ok;
+}
+
+int verbUsageError(const char* verb, const std::string& message)
+{
+    std::fprintf(stderr, "grs %s: %s\n", verb, message.c_str());
+    std::fprintf(stderr, "Try 'grs %s --help'.\n", verb);
+    return 2;
 }
 
 static double secondsNow()

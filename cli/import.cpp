@@ -2,6 +2,8 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,9 +54,7 @@ static const char importHelp[] =
 
 static int usageError(const std::string& message)
 {
-    std::fprintf(stderr, "grs import: %s\n", message.c_str());
-    std::fputs("Try 'grs import --help'.\n", stderr);
-    return 2;
+    return verbUsageError("import", message);
 }
 
 static bool parseExtent(const char* text, Extent* extent)
@@ -171,17 +171,13 @@ static int parseImportOptions(int argc, char** argv, ImportOptions* options, boo
     return 0;
 }
 
-// Names that GDAL would open over the network: URLs, its network file
-// systems, and anything chained through them.
+// Names that GDAL would open other than as a local file: URLs, its virtual
+// file systems (the network ones, and the archive ones that can wrap them),
+// and a driver prefix in front of either.
 static bool isNetworkName(const std::string& name)
 {
     return name.find("://") != std::string::npos || name.rfind("/vsi", 0) == 0
-           || name.find("/vsicurl") != std::string::npos || name.find("/vsis3") != std::string::npos
-           || name.find("/vsigs") != std::string::npos || name.find("/vsiaz") != std::string::npos
-           || name.find("/vsiadls") != std::string::npos || name.find("/vsioss") != std::string::npos
-           || name.find("/vsiswift") != std::string::npos
-           || name.find("/vsihdfs") != std::string::npos
-           || name.find("/vsiwebhdfs") != std::string::npos;
+           || name.find(":/vsi") != std::string::npos;
 }
 
 static std::size_t pointsToWrite(const Polylines& lines)
@@ -254,24 +250,6 @@ static bool looksLikeSvg(const std::string& name, const std::string& start)
     return svgRootInText(start);
 }
 
-static bool readFile(const std::string& name, std::string* bytes, std::string* error)
-{
-    FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
-        *error = name + ": " + std::strerror(errno);
-        return false;
-    }
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->append(chunk, n);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    if (!ok)
-        *error = name + ": cannot read";
-    return ok;
-}
-
 static std::string startOf(const std::string& name)
 {
     std::string bytes;
@@ -327,7 +305,7 @@ static SourceStatus readSource(const ImportOptions& options, SourceShapes* shape
         return sourceUsage;
     }
     std::string bytes;
-    if (!readFile(name, &bytes, error))
+    if (!readWholeFile(name, &bytes, error))
         return sourceBad;
     SvgDrawing drawing;
     std::string problem;
