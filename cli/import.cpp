@@ -49,7 +49,8 @@ static const char importHelp[] =
     "  --simplify TOL       drop vertices within TOL picture units of the line\n"
     "  --max-points N       simplify just enough to write at most N points\n"
     "  --fit L,T,R,B        fit into this extent (default 1,9,7,1)\n"
-    "  --extent L,T,R,B     keep the source's coordinates and write this extent\n"
+    "  --extent L,T,R,B     keep the source's coordinates (an SVG's with y negated)\n"
+    "                       and write this extent\n"
     "  --header TEXT        the comment lines (default: the source and the options)\n";
 
 static int usageError(const std::string& message)
@@ -208,30 +209,36 @@ static bool polylinesOf(const SourceShapes& shapes, double tolerance, Polylines*
     return true;
 }
 
-// The least tolerance (to a fine step) whose simplification writes at most
-// budget points; the tolerance grows geometrically, then halves its range.
+// The least tolerance, to 1 %, whose simplification writes at most budget
+// points: halving the range of tolerances in proportion, from least (the
+// --simplify tolerance, or 0) to most, which must meet the budget.
 static bool toleranceForBudget(const SourceShapes& shapes, double least, double most,
                                std::size_t budget, double* tolerance, std::size_t* fewest)
 {
     Polylines lines;
     long long points;
-    double low = least;
-    double high = most;
-    if (!polylinesOf(shapes, high, &lines, &points))
+    if (!polylinesOf(shapes, most, &lines, &points))
         return false;
     *fewest = pointsToWrite(lines);
     if (*fewest > budget)
         return false;
-    for (int i = 0; i < 40 && high - low > most * 1e-9; i++) {
-        double middle = low > 0 ? std::sqrt(low * high) : high / 1024;
-        if (low > 0 && high / low < 1.01)
-            middle = (low + high) / 2;
+    if (least > 0 && polylinesOf(shapes, least, &lines, &points) && pointsToWrite(lines) <= budget) {
+        *tolerance = least;
+        return true;
+    }
+    double low = least > 0 ? least : most * 1e-9;
+    double high = most;
+    for (int i = 0; i < 60 && high > low * 1.01; i++) {
+        double middle = std::sqrt(low * high);
         if (!polylinesOf(shapes, middle, &lines, &points))
             return false;
-        if (pointsToWrite(lines) <= budget)
+        std::size_t count = pointsToWrite(lines);
+        if (count <= budget)
             high = middle;
         else
             low = middle;
+        if (count <= budget && count >= budget - budget / 200)
+            break;
     }
     *tolerance = high;
     return true;
