@@ -215,6 +215,28 @@ TEST_F(Import, SourcesGiveTheirVertices)
     }
 }
 
+// Curves are made lines (the arc through (0, 0), (1, 1), (2, 0) is a half
+// circle about (1, 0)); collections inside collections are walked.
+TEST_F(Import, CurvesAreLinearisedAndCollectionsWalked)
+{
+    writeFile("shapes.csv", "id,WKT\n"
+                            "1,\"CIRCULARSTRING (0 0,1 1,2 0)\"\n"
+                            "2,\"GEOMETRYCOLLECTION (POINT (5 5),LINESTRING (0 2,2 2),"
+                            "MULTIPOLYGON (((0 3,1 3,1 4,0 3))))\"\n");
+    Outcome run = grs("import shapes.csv --extent 0,5,5,0 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("1 point skipped"), std::string::npos) << run.err;
+    Picture picture = pictureFile("out.grs");
+    ASSERT_EQ(picture.lines.size(), 3u);
+    const Line& arc = picture.lines[0];
+    EXPECT_GT(arc.size(), 8u);
+    for (GrsPoint p : arc)
+        EXPECT_NEAR(std::hypot(p.x - 1.0, double(p.y)), 1, 1e-5);
+    EXPECT_EQ(arc.front().x, 0);
+    EXPECT_EQ(arc.back().x, 2);
+    expectLines({picture.lines[1], picture.lines[2]}, flatLines({{0, 2, 2, 2}, {0, 3, 1, 3, 1, 4, 0, 3}}), 0);
+}
+
 TEST_F(Import, PointsAreSkippedWithOneNote)
 {
     writeFile("map.geojson", geojsonSource);
