@@ -33,6 +33,7 @@ static fs::path scratch;
 static double streamReadSeconds = 0;
 static double fromCharsReadSeconds = 0;
 static double streamDisplaySeconds = 0;
+static double readerReadSeconds = 0;
 
 // Runs the benchmark loop and returns the wall-clock seconds per iteration,
 // which the ratio counters compare.
@@ -97,6 +98,7 @@ static void readerReadsLargePicture(benchmark::State& state)
         return;
     }
     double seconds = timedLoop(state, [&] { benchmark::DoNotOptimize(readWithReader(path.c_str())); });
+    readerReadSeconds = seconds;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
     if (streamReadSeconds > 0)
         state.counters["speedup_vs_stream"] = streamReadSeconds / seconds;
@@ -104,6 +106,25 @@ static void readerReadsLargePicture(benchmark::State& state)
         state.counters["vs_from_chars"] = seconds / fromCharsReadSeconds;
 }
 BENCHMARK(readerReadsLargePicture)->Unit(benchmark::kMillisecond);
+
+// What `grs check` does with a file, with the diagnostics counted rather than
+// printed. vs_reader: how many times the time of the viewer's reader on the
+// same file (the aim is at most 1.5).
+static void checkLargePicture(benchmark::State& state)
+{
+    const std::string& path = largePicture();
+    if (path.empty()) {
+        state.SkipWithError("cannot write the picture");
+        return;
+    }
+    std::uint64_t diagnostics = 0;
+    double seconds = timedLoop(state, [&] { benchmark::DoNotOptimize(checkPicture(path.c_str(), &diagnostics)); });
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
+    state.counters["diagnostics"] = static_cast<double>(diagnostics);
+    if (readerReadSeconds > 0)
+        state.counters["vs_reader"] = seconds / readerReadSeconds;
+}
+BENCHMARK(checkLargePicture)->Unit(benchmark::kMillisecond);
 
 // The display pass reads the pictures of the picture table from the working
 // folder: a folder of this run's own holds copies of the bundled ones, and a

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "grs/inspect.h"
 #include "grs/open.h"
 #include "grs/reader.h"
 
@@ -142,4 +144,23 @@ double readWithFromChars(const std::string& bytes)
         }
     }
     return sum;
+}
+
+static void countDiagnostic(const GrsDiagnostic*, void* context)
+{
+    ++*static_cast<std::uint64_t*>(context);
+}
+
+double checkPicture(const char* path, std::uint64_t* diagnostics)
+{
+    int descriptor = open(path, O_RDONLY);
+    if (descriptor < 0)
+        return -1;
+    static GrsReader reader;
+    grsStartDescriptor(&reader, descriptor);
+    GrsInspection result;
+    *diagnostics = 0;
+    grsInspect(&reader, countDiagnostic, diagnostics, &result);
+    close(descriptor);
+    return static_cast<double>(result.points);
 }

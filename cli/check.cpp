@@ -1,9 +1,139 @@
+// grs check: what the viewer will do with each picture, told as compilers
+// tell it, one diagnostic a line, or as one JSON document.
 #include <cstdio>
+#include <cstring>
+
+#include <getopt.h>
 
 #include "cli/cli.h"
 
-int checkCommand(int, char**)
+static const char usage[] = "usage: grs check [--strict] [--json] FILE...\n";
+
+static void help()
 {
-    std::fputs("grs check: not built yet\n", stderr);
-    return 2;
+    std::fputs(usage, stdout);
+    std::fputs("\nSays what the viewer will do with each picture file (\"-\" for standard\n"
+               "input), and why, one diagnostic a line:\n\n"
+               "  FILE:LINE:COLUMN: error|warning|note: MESSAGE [CODE]\n\n"
+               "then one summary line per file. An error is where the viewer stops\n"
+               "drawing; a warning is drawn, but probably not as meant.\n\n"
+               "Options:\n"
+               "  --strict  exit 1 on warnings too\n"
+               "  --json    write one JSON document instead\n"
+               "  --help    show this help and exit\n\n"
+               "Exit status: 0 no file has an error, 1 some file has one (or, with\n"
+               "--strict, a warning), 2 a file could not be read or a usage error.\n",
+               stdout);
+}
+
+static const char* const severityNames[] = {"error", "warning", "note"};
+
+// Where the diagnostics of the file being read go.
+struct Output {
+    const char* name;
+    bool json;
+    bool first;  // no diagnostic of this file written yet
+};
+
+static void reportText(const GrsDiagnostic* d, void* context)
+{
+    const Output* out = static_cast<const Output*>(context);
+    std::printf("%s:%llu:%llu: %s: %s [%s]\n", out->name, static_cast<unsigned long long>(d->line),
+                static_cast<unsigned long long>(d->column), severityNames[d->severity], d->message, d->code);
+}
+
+static void reportJson(const GrsDiagnostic* d, void* context)
+{
+    Output* out = static_cast<Output*>(context);
+    std::printf("%s\n      {\"line\": %llu, \"column\": %llu, \"severity\": \"%s\", \"code\": \"%s\", \"message\": ",
+                out->first ? "" : ",", static_cast<unsigned long long>(d->line),
+                static_cast<unsigned long long>(d->column), severityNames[d->severity], d->code);
+    jsonString(stdout, d->message);
+    std::fputs("}", stdout);
+    out->first = false;
+}
+
+static const char* plural(std::uint64_t n, const char* one, const char* many)
+{
+    return n == 1 ? one : many;
+}
+
+static void summaryText(const char* name, const GrsInspection& r)
+{
+    std::printf("%s: %llu %s, %llu %s, %llu %s, %llu %s\n", name, static_cast<unsigned long long>(r.polylines),
+                plural(r.polylines, "polyline", "polylines"), static_cast<unsigned long long>(r.points),
+                plural(r.points, "point", "points"), static_cast<unsigned long long>(r.errors),
+                plural(r.errors, "error", "errors"), static_cast<unsigned long long>(r.warnings),
+                plural(r.warnings, "warning", "warnings"));
+}
+
+static void summaryJson(const GrsInspection& r)
+{
+    std::printf("\n    ],\n    \"summary\": {\"polylines\": %llu, \"points\": %llu, \"errors\": %llu, "
+                "\"warnings\": %llu, \"notes\": %llu}}",
+                static_cast<unsigned long long>(r.polylines), static_cast<unsigned long long>(r.points),
+                static_cast<unsigned long long>(r.errors), static_cast<unsigned long long>(r.warnings),
+                static_cast<unsigned long long>(r.notes));
+}
+
+int checkCommand(int argc, char** argv)
+{
+    static const option options[] = {
+        {"strict", no_argument, nullptr, 's'},
+        {"json", no_argument, nullptr, 'j'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    bool strict = false, json = false;
+    opterr = 0;
+    optind = 1;
+    for (int c; (c = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
+        if (c == 's') {
+            strict = true;
+        } else if (c == 'j') {
+            json = true;
+        } else if (c == 'h') {
+            help();
+            return exitClean;
+        } else {
+            char problem[160];
+            std::snprintf(problem, sizeof problem, "unknown option '%s'", argv[optind - 1]);
+            return usageError("check", usage, problem);
+        }
+    }
+    if (optind == argc)
+        return usageError("check", usage, "no picture file given");
+
+    bool trouble = false, errors = false, warnings = false;
+    if (json)
+        std::fputs("{\"files\": [", stdout);
+    bool firstFile = true;
+    for (int i = optind; i < argc; i++) {
+        Output out = {shownName(argv[i]), json, true};
+        if (json) {
+            std::printf("%s\n  {\"file\": ", firstFile ? "" : ",");
+            jsonString(stdout, out.name);
+            std::fputs(",\n    \"diagnostics\": [", stdout);
+            firstFile = false;
+        }
+        std::fflush(stdout);
+        GrsInspection result;
+        if (!inspectFile(argv[i], json ? reportJson : reportText, &out, false, &result)) {
+            trouble = true;
+            if (json)
+                std::fputs("],\n    \"unreadable\": true}", stdout);
+            continue;
+        }
+        if (json)
+            summaryJson(result);
+        else
+            summaryText(out.name, result);
+        errors = errors || result.errors > 0;
+        warnings = warnings || result.warnings > 0;
+    }
+    if (json)
+        std::fputs("\n]}\n", stdout);
+    if (trouble)
+        return exitTrouble;
+    return errors || (strict && warnings) ? exitFindings : exitClean;
 }

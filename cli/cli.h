@@ -1,8 +1,42 @@
-// The grs command's subcommands. Each takes the arguments that follow its
-// name (argv[0] is the subcommand's name) and returns the exit status.
+// The grs command's subcommands and what they share. Each subcommand takes
+// the arguments that follow its name (argv[0] is the subcommand's name) and
+// returns the exit status.
 #pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "grs/inspect.h"
 
 int checkCommand(int argc, char** argv);
 int infoCommand(int argc, char** argv);
 int importCommand(int argc, char** argv);
 int exportCommand(int argc, char** argv);
+
+// Exit statuses: all well, findings, trouble (a file that cannot be read, a
+// usage error).
+constexpr int exitClean = 0;
+constexpr int exitFindings = 1;
+constexpr int exitTrouble = 2;
+
+// The name a file goes by in the output: "<stdin>" for "-".
+const char* shownName(const char* argument);
+
+// Reads the picture named on the command line ("-" for standard input) as
+// the viewer reads it, handing each diagnostic to report. With toEnd, the
+// rest of the file is read too, so that the byte count is the file's size.
+// False, having said why on standard error, when it is not a file that can
+// be read: a file that does not open, or a folder, a FIFO or a device,
+// which are refused before any read so that nothing blocks.
+bool inspectFile(const char* argument, GrsReport* report, void* context, bool toEnd,
+                 GrsInspection* inspection);
+
+// Says what was wrong with the command line, and how to get help; returns
+// the exit status for it.
+int usageError(const char* command, const char* usage, const char* problem);
+
+// JSON output: a string with its escapes (bytes that are not UTF-8 become
+// U+FFFD), and numbers as their shortest exact text (null when not finite).
+void jsonString(FILE* out, const char* text);
+void jsonFloat(FILE* out, float value);
+void jsonDouble(FILE* out, double value);

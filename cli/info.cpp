@@ -1,9 +1,216 @@
+// grs info: what each picture holds, at a glance, as the viewer reads it.
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+
+#include <getopt.h>
 
 #include "cli/cli.h"
 
-int infoCommand(int, char**)
+static const char usage[] = "usage: grs info [--json] FILE...\n";
+
+static void help()
 {
-    std::fputs("grs info: not built yet\n", stderr);
-    return 2;
+    std::fputs(usage, stdout);
+    std::fputs("\nShows what each picture file (\"-\" for standard input) holds: its\n"
+               "header lines, extent and aspect against the main view's 3 : 4, polylines,\n"
+               "points, the bounding box of its vertices, its size, and how many vertices\n"
+               "can be picked in the 500 x 500 start window. A file the viewer stops\n"
+               "reading early is shown as far as the viewer reads it, and where it stops.\n\n"
+               "Options:\n"
+               "  --json  write one JSON document instead\n"
+               "  --help  show this help and exit\n\n"
+               "Exit status: 0 all files read, 2 a file could not be read or a usage error.\n",
+               stdout);
+}
+
+// The main view is 375 x 500 pixels in the start window: 3 : 4.
+constexpr double viewAspect = 0.75;
+
+// The error, if any: where the viewer stops.
+struct Stop {
+    bool stopped;
+    GrsDiagnostic error;
+};
+
+static void keepError(const GrsDiagnostic* d, void* context)
+{
+    Stop* stop = static_cast<Stop*>(context);
+    if (d->severity == grsError) {
+        stop->stopped = true;
+        stop->error = *d;
+    }
+}
+
+static unsigned long long n(std::uint64_t value)
+{
+    return static_cast<unsigned long long>(value);
+}
+
+static double width(const GrsExtent& e)
+{
+    return std::fabs(static_cast<double>(e.right) - e.left);
+}
+
+static double height(const GrsExtent& e)
+{
+    return std::fabs(static_cast<double>(e.top) - e.bottom);
+}
+
+static void printFloat(float value)
+{
+    jsonFloat(stdout, value);
+}
+
+static void infoText(const char* name, const GrsInspection& r, const Stop& stop)
+{
+    std::printf("%s\n  header     %llu lines, the longest %llu characters%s\n", name, n(r.headerLines),
+                n(r.longestHeaderLine), r.headerEnded ? "" : ", never closed");
+    if (r.extentRead) {
+        const GrsExtent& e = r.extent;
+        std::fputs("  extent     left ", stdout);
+        printFloat(e.left);
+        std::fputs(", top ", stdout);
+        printFloat(e.top);
+        std::fputs(", right ", stdout);
+        printFloat(e.right);
+        std::fputs(", bottom ", stdout);
+        printFloat(e.bottom);
+        double aspect = width(e) / height(e);
+        std::printf("\n  aspect     %.4g (width / height); the main view's is %.4g (3 : 4)", aspect, viewAspect);
+        double stretch = viewAspect / aspect;
+        if (!std::isfinite(stretch) || stretch == 0)
+            std::fputs(", so it cannot be drawn\n", stdout);
+        else if (std::fabs(stretch - 1) < 0.005)
+            std::fputs(", so it is drawn undistorted\n", stdout);
+        else
+            std::printf(", so x is drawn at %.3g times the scale of y\n", stretch);
+    }
+    if (r.countRead)
+        std::printf("  polylines  %llu (the file announces %d)\n", n(r.polylines), r.polylineCount);
+    if (r.largestNumber > 0)
+        std::printf("  points     %llu, the most in polyline %llu (%llu)\n", n(r.points), n(r.largestNumber),
+                    n(r.largestPolyline));
+    if (r.points > 0) {
+        std::fputs("  vertices   x from ", stdout);
+        printFloat(r.bounds.left);
+        std::fputs(" to ", stdout);
+        printFloat(r.bounds.right);
+        std::fputs(", y from ", stdout);
+        printFloat(r.bounds.bottom);
+        std::fputs(" to ", stdout);
+        printFloat(r.bounds.top);
+        std::printf("\n  pickable   %llu of %llu vertices in the %d x %d start window\n", n(r.pickable),
+                    n(r.points), grsStartWidth, grsStartHeight);
+    }
+    std::printf("  size       %llu bytes\n", n(r.bytes));
+    if (stop.stopped)
+        std::printf("  stops at   line %llu, column %llu: %s\n", n(stop.error.line), n(stop.error.column),
+                    stop.error.message);
+}
+
+static void extentJson(const GrsExtent& e)
+{
+    std::fputs("{\"left\": ", stdout);
+    printFloat(e.left);
+    std::fputs(", \"top\": ", stdout);
+    printFloat(e.top);
+    std::fputs(", \"right\": ", stdout);
+    printFloat(e.right);
+    std::fputs(", \"bottom\": ", stdout);
+    printFloat(e.bottom);
+    std::fputs("}", stdout);
+}
+
+static void infoJson(const GrsInspection& r, const Stop& stop)
+{
+    std::printf(",\n    \"header\": {\"lines\": %llu, \"longest\": %llu, \"closed\": %s},\n    \"extent\": ",
+                n(r.headerLines), n(r.longestHeaderLine), r.headerEnded ? "true" : "false");
+    if (r.extentRead) {
+        extentJson(r.extent);
+        std::fputs(",\n    \"aspect\": ", stdout);
+        jsonDouble(stdout, width(r.extent) / height(r.extent));
+    } else {
+        std::fputs("null,\n    \"aspect\": null", stdout);
+    }
+    std::fputs(", \"viewAspect\": ", stdout);
+    jsonDouble(stdout, viewAspect);
+    std::fputs(",\n    \"polylineCount\": ", stdout);
+    if (r.countRead)
+        std::printf("%d", r.polylineCount);
+    else
+        std::fputs("null", stdout);
+    std::printf(", \"polylines\": %llu, \"points\": %llu,\n    \"largestPolyline\": ", n(r.polylines), n(r.points));
+    if (r.largestNumber > 0)
+        std::printf("{\"number\": %llu, \"points\": %llu}", n(r.largestNumber), n(r.largestPolyline));
+    else
+        std::fputs("null", stdout);
+    std::fputs(",\n    \"bounds\": ", stdout);
+    if (r.points > 0)
+        extentJson(r.bounds);
+    else
+        std::fputs("null", stdout);
+    std::printf(",\n    \"pickable\": %llu, \"bytes\": %llu,\n    \"stops\": ", n(r.pickable), n(r.bytes));
+    if (stop.stopped) {
+        std::printf("{\"line\": %llu, \"column\": %llu, \"code\": \"%s\", \"message\": ", n(stop.error.line),
+                    n(stop.error.column), stop.error.code);
+        jsonString(stdout, stop.error.message);
+        std::fputs("}", stdout);
+    } else {
+        std::fputs("null", stdout);
+    }
+    std::fputs("}", stdout);
+}
+
+int infoCommand(int argc, char** argv)
+{
+    static const option options[] = {
+        {"json", no_argument, nullptr, 'j'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    bool json = false;
+    opterr = 0;
+    optind = 1;
+    for (int c; (c = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
+        if (c == 'j') {
+            json = true;
+        } else if (c == 'h') {
+            help();
+            return exitClean;
+        } else {
+            char problem[160];
+            std::snprintf(problem, sizeof problem, "unknown option '%s'", argv[optind - 1]);
+            return usageError("info", usage, problem);
+        }
+    }
+    if (optind == argc)
+        return usageError("info", usage, "no picture file given");
+
+    bool trouble = false;
+    if (json)
+        std::fputs("{\"files\": [", stdout);
+    for (int i = optind; i < argc; i++) {
+        const char* name = shownName(argv[i]);
+        if (json) {
+            std::printf("%s\n  {\"file\": ", i == optind ? "" : ",");
+            jsonString(stdout, name);
+        }
+        std::fflush(stdout);
+        Stop stop = {};
+        GrsInspection result;
+        if (!inspectFile(argv[i], keepError, &stop, true, &result)) {
+            trouble = true;
+            if (json)
+                std::fputs(", \"unreadable\": true}", stdout);
+            continue;
+        }
+        if (json)
+            infoJson(result, stop);
+        else
+            infoText(name, result, stop);
+    }
+    if (json)
+        std::fputs("\n]}\n", stdout);
+    return trouble ? exitTrouble : exitClean;
 }

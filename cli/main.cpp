@@ -9,32 +9,57 @@ namespace {
 struct Subcommand {
     const char* name;
     int (*run)(int argc, char** argv);
+    const char* summary;
 };
 
 }  // namespace
 
 static const Subcommand subcommands[] = {
-    {"check", checkCommand},
-    {"info", infoCommand},
-    {"import", importCommand},
-    {"export", exportCommand},
+    {"check", checkCommand, "say what the viewer will do with pictures, and why"},
+    {"info", infoCommand, "show what pictures hold, at a glance"},
+    {"import", importCommand, "convert a drawing or a map to a picture"},
+    {"export", exportCommand, "convert a picture to a drawing or a map"},
 };
 
-static void usage(FILE* to)
+static const char usageLine[] = "usage: grs {check|info|import|export} [options] FILE...\n";
+
+static void help()
 {
-    std::fputs("usage: grs {check|info|import|export} [options] FILE...\n", to);
+    std::fputs(usageLine, stdout);
+    std::fputs("\nChecks GRS pictures as the Vantrel viewer reads them, and converts\n"
+               "drawings and maps to and from GRS.\n\nCommands:\n", stdout);
+    for (const Subcommand& sub : subcommands)
+        std::printf("  %-8s %s\n", sub.name, sub.summary);
+    std::fputs("\nOptions:\n"
+               "  --help     show this help and exit\n"
+               "  --version  show the version and exit\n"
+               "\nRun 'grs COMMAND --help' for a command's own options.\n", stdout);
 }
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        usage(stderr);
+        std::fputs(usageLine, stderr);
+        std::fputs("Try 'grs --help' for more.\n", stderr);
         return 2;
     }
+    const char* verb = argv[1];
+    if (std::strcmp(verb, "--help") == 0 || std::strcmp(verb, "-h") == 0) {
+        help();
+        return 0;
+    }
+    if (std::strcmp(verb, "--version") == 0) {
+        std::printf("grs %s\n", VANTREL_VERSION);
+        return 0;
+    }
     for (const Subcommand& sub : subcommands)
-        if (std::strcmp(argv[1], sub.name) == 0)
+        if (std::strcmp(verb, sub.name) == 0)
             return sub.run(argc - 1, argv + 1);
-    std::fprintf(stderr, "grs: unknown subcommand '%s'\n", argv[1]);
-    usage(stderr);
+    if (verb[0] == '-')
+        std::fprintf(stderr, "grs: unknown option '%s'\n", verb);
+    else
+        std::fprintf(stderr, "grs: unknown command '%s'\n", verb);
+    std::fputs(usageLine, stderr);
+    std::fputs("Try 'grs --help' for more.\n", stderr);
     return 2;
 }

@@ -1,5 +1,7 @@
 #include "grs/pick.h"
 
+#include <algorithm>
+
 GrsPoint grsWorldPosition(const GrsExtent& extent, int width, int height, int x, int y)
 {
     double q = height / 4.0;
@@ -18,4 +20,41 @@ bool grsInPickSquare(GrsPoint vertex, GrsPoint pick)
 {
     return vertex.x >= pick.x - grsPickTolerance && vertex.x <= pick.x + grsPickTolerance
         && vertex.y >= pick.y - grsPickTolerance && vertex.y <= pick.y + grsPickTolerance;
+}
+
+// Pixel values come in the order of the pixels, which is decreasing on a
+// mirrored axis: sorted, every search runs one way.
+static void finishAxis(GrsPickAxis* axis, float* world)
+{
+    int n = axis->count;
+    if (n > 1 && world[0] > world[n - 1])
+        std::reverse(world, world + n);
+    axis->contiguous = true;
+    for (int i = 0; i < n; i++) {
+        axis->low[i] = world[i] - grsPickTolerance;
+        axis->high[i] = world[i] + grsPickTolerance;
+        if (i > 0 && !(axis->low[i] <= axis->high[i - 1]))
+            axis->contiguous = false;
+    }
+    double span = n > 1 ? static_cast<double>(world[n - 1]) - world[0] : 0;
+    axis->perStep = span > 0 ? (n - 1) / span : 0;
+    // An axis without pixels takes in nothing.
+    axis->lowest = n > 0 ? axis->low[0] : 1;
+    axis->highest = n > 0 ? axis->high[n - 1] : 0;
+}
+
+void grsStartPickTable(GrsPickTable* table, const GrsExtent& extent, int width, int height)
+{
+    width = std::clamp(width, 0, grsPickTableMost);
+    height = std::clamp(height, 0, grsPickTableMost);
+    int first = height / 4;
+    float world[grsPickTableMost];
+    table->x.count = std::max(width - first, 0);
+    for (int i = 0; i < table->x.count; i++)
+        world[i] = grsWorldPosition(extent, width, height, first + i, 0).x;
+    finishAxis(&table->x, world);
+    table->y.count = height;
+    for (int i = 0; i < height; i++)
+        world[i] = grsWorldPosition(extent, width, height, first, i).y;
+    finishAxis(&table->y, world);
 }

@@ -27,3 +27,58 @@ constexpr double grsPickTolerance = 0.01;
 // pick point, bounds included. The bounds stay in double: rounded to float,
 // 75 + 0.01 would take in a vertex written as 75.01. A NaN picks nothing.
 bool grsInPickSquare(GrsPoint vertex, GrsPoint pick);
+
+// The pick squares of every pixel of a window's main view, one axis at a
+// time (a pixel's world x depends on its column only, its world y on its row
+// only), for telling quickly whether any pixel picks a vertex. The bounds
+// are those grsInPickSquare forms, pick coordinate ± grsPickTolerance in
+// double, so the answer is the one it gives for some pixel.
+constexpr int grsPickTableMost = 2048;
+
+struct GrsPickAxis {
+    double low[grsPickTableMost];  // per pixel, in non-decreasing order
+    double high[grsPickTableMost];
+    int count;                     // pixels on this axis; 0 when the view has none
+    double perStep;                // pixels per unit of pick coordinate, on average; 0 when flat
+    double lowest, highest;        // low of the first pixel, high of the last
+    bool contiguous;               // every square reaches the next: together they cover one range
+};
+
+struct GrsPickTable {
+    GrsPickAxis x, y;
+};
+
+// Fills the table for a window of width × height (each at most
+// grsPickTableMost) and the extent: the main view's columns from height / 4
+// to width - 1, its rows from 0 to height - 1.
+void grsStartPickTable(GrsPickTable* table, const GrsExtent& extent, int width, int height);
+
+// True when some pixel's square on the axis takes in v. The pixel sought is
+// the first whose square reaches up to v: of the squares that do, it has the
+// lowest, so if it does not reach down to v, none does. The pixel just past
+// the guess from the average step is that one on an evenly spaced axis; the
+// walk makes up for rounding.
+inline bool grsPickOnAxis(const GrsPickAxis* axis, float v)
+{
+    double d = v;
+    if (!(d >= axis->lowest && d <= axis->highest))
+        return false;
+    if (axis->contiguous)
+        return true;
+    int last = axis->count - 1;
+    double guess = (d - axis->lowest) * axis->perStep + 1;
+    int i = guess < last ? static_cast<int>(guess) : last;
+    while (i > 0 && d <= axis->high[i - 1])
+        --i;
+    while (i < last && !(d <= axis->high[i]))
+        ++i;
+    return d >= axis->low[i];
+}
+
+// True when some pixel of the main view puts the pick point where
+// grsInPickSquare takes in the vertex. Inline, as is its helper: it runs for
+// every vertex of a checked picture.
+inline bool grsPickableSomewhere(const GrsPickTable* table, GrsPoint vertex)
+{
+    return grsPickOnAxis(&table->x, vertex.x) && grsPickOnAxis(&table->y, vertex.y);
+}

@@ -124,29 +124,52 @@ static inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 // The white space of the classic locale: space, \t, \n, \v, \f, \r.
 static inline bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool grsSkipHeader(GrsReader* reader)
+int grsPeekByte(GrsReader* reader)
 {
+    return peekByte(reader);
+}
+
+bool grsReadHeaderLine(GrsReader* reader, GrsHeaderLine* line)
+{
+    line->first = peekByte(reader);
+    line->length = 0;
+    line->feed = false;
+    if (line->first < 0)
+        return false;
+    // Skip to just past this line's line feed, or to the end of the input,
+    // remembering the byte before the cursor to tell a CR LF line end.
+    int last = -1;
     for (;;) {
-        int first = peekByte(reader);
-        if (first < 0) {
-            reader->failed = true;
-            return false;
+        std::size_t left = static_cast<std::size_t>(reader->end - reader->cursor);
+        char* feed = static_cast<char*>(std::memchr(reader->cursor, '\n', left));
+        if (feed) {
+            std::size_t before = static_cast<std::size_t>(feed - reader->cursor);
+            if (before > 0)
+                last = static_cast<unsigned char>(feed[-1]);
+            line->length += before;
+            if (last == '\r')
+                --line->length;
+            reader->cursor = feed + 1;
+            line->feed = true;
+            return true;
         }
-        // Skip to just past this line's line feed, or to the end of the input.
-        for (;;) {
-            std::size_t left = static_cast<std::size_t>(reader->end - reader->cursor);
-            char* feed = static_cast<char*>(std::memchr(reader->cursor, '\n', left));
-            if (feed) {
-                reader->cursor = feed + 1;
-                break;
-            }
-            reader->cursor = reader->end;
-            if (!grsRefill(reader))
-                break;
-        }
-        if (first == '*')
+        line->length += left;
+        if (left > 0)
+            last = static_cast<unsigned char>(reader->end[-1]);
+        reader->cursor = reader->end;
+        if (!grsRefill(reader))
             return true;
     }
+}
+
+bool grsSkipHeader(GrsReader* reader)
+{
+    GrsHeaderLine line;
+    while (grsReadHeaderLine(reader, &line))
+        if (grsClosesHeader(line))
+            return true;
+    reader->failed = true;
+    return false;
 }
 
 // The start of every number: skips white space. False, leaving the value

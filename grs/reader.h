@@ -37,6 +37,24 @@ void grsStartMemory(GrsReader* reader, const char* data, std::size_t size);
 // before such a line.
 bool grsSkipHeader(GrsReader* reader);
 
+// One line of the comment header, as grsSkipHeader takes it.
+struct GrsHeaderLine {
+    int first;              // its first byte, or -1 when the input had ended
+    std::size_t length;     // its bytes before the line end (a line feed, or CR LF)
+    bool feed;              // it ended at a line feed, not at the end of the input
+};
+
+// Consumes one header line up to and including its line feed. False, with
+// nothing consumed, at the end of the input. grsSkipHeader is this, repeated
+// until a line whose first byte is "*".
+bool grsReadHeaderLine(GrsReader* reader, GrsHeaderLine* line);
+// True for the line that closes the header.
+inline bool grsClosesHeader(const GrsHeaderLine& line) { return line.first == '*'; }
+
+// The byte at the cursor, refilling the buffer when it is used up; -1 at the
+// end of the input. Consumes nothing.
+int grsPeekByte(GrsReader* reader);
+
 // Each read skips leading white space and scans one number. True when it gave
 // a value; a float too small for its type gives the rounded value or ±0, as
 // the stream does. On a malformed number, or one too large for its type, the

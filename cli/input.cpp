@@ -1,0 +1,67 @@
+// Opening the files the command is given, and reading each through the
+// viewer's reader, without ever blocking on something that is not a file.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/cli.h"
+
+const char* shownName(const char* argument)
+{
+    return std::strcmp(argument, "-") == 0 ? "<stdin>" : argument;
+}
+
+// Standard input may be a pipe or a terminal, which the user means to be
+// read; a named file must be a regular file. The file is opened without
+// waiting (a FIFO would wait for a writer) and looked at before any read.
+static int openPicture(const char* argument)
+{
+    bool standardInput = std::strcmp(argument, "-") == 0;
+    int descriptor = standardInput ? STDIN_FILENO : open(argument, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        std::fprintf(stderr, "grs: %s: %s\n", argument, std::strerror(errno));
+        return -1;
+    }
+    struct stat status;
+    const char* refusal = nullptr;
+    if (fstat(descriptor, &status) != 0)
+        refusal = std::strerror(errno);
+    else if (S_ISDIR(status.st_mode))
+        refusal = "is a folder, not a picture file";
+    else if (!standardInput && !S_ISREG(status.st_mode))
+        refusal = "not a regular file";
+    if (refusal) {
+        std::fprintf(stderr, "grs: %s: %s\n", shownName(argument), refusal);
+        if (!standardInput)
+            close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+bool inspectFile(const char* argument, GrsReport* report, void* context, bool toEnd,
+                 GrsInspection* inspection)
+{
+    int descriptor = openPicture(argument);
+    if (descriptor < 0)
+        return false;
+    // 64 KB of buffer: kept off the stack.
+    static GrsReader reader;
+    grsStartDescriptor(&reader, descriptor);
+    grsInspect(&reader, report, context, inspection);
+    if (toEnd)
+        inspection->bytes = grsReadToEnd(&reader);
+    if (descriptor != STDIN_FILENO)
+        close(descriptor);
+    return true;
+}
+
+int usageError(const char* command, const char* usage, const char* problem)
+{
+    std::fprintf(stderr, "grs %s: %s\n%sTry 'grs %s --help' for more.\n", command, problem, usage, command);
+    return exitTrouble;
+}

@@ -1,0 +1,484 @@
+// The viewer's reading of a picture, step by step as the drawing routines take
+// it (header, extent, polyline count, then each point count and its points),
+// with the position of every number kept so that what it finds can be told
+// at its line and column. Per vertex it costs a few comparisons beyond the
+// reading itself, and it keeps a fixed amount of state for a file of any size.
+#include "grs/inspect.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cfloat>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+// A place in the file.
+struct Place {
+    std::uint64_t line, column;
+};
+
+enum Kind {
+    noHeaderEnd, missingNumber, malformedNumber, outOfRange,
+    longHeaderLine, longPolyline, negativeCount, trailingData, degenerateExtent,
+    outsideExtent, unpickable, shortPolyline,
+    mirroredExtent, moreLikeThis,
+    kindCount
+};
+
+const char* const codes[kindCount] = {
+    "no-header-end", "missing-number", "malformed-number", "out-of-range",
+    "long-header-line", "long-polyline", "negative-count", "trailing-data", "degenerate-extent",
+    "outside-extent", "unpickable", "short-polyline",
+    "mirrored-extent", "more-like-this",
+};
+
+GrsSeverity severityOf(Kind kind)
+{
+    if (kind <= outOfRange)
+        return grsError;
+    return kind >= mirroredExtent ? grsNote : grsWarning;
+}
+
+// The vertices of one polyline that share a trouble: how many, and the first.
+struct VertexCase {
+    std::uint64_t count;
+    std::uint64_t point; // its number in the polyline, from 1
+    GrsPoint vertex;
+    Place place;
+};
+
+// What is due at a read, to say so when it is not there.
+enum Due { dueLeft, dueTop, dueRight, dueBottom, dueCount, duePoints, dueX, dueY };
+
+// A read that failed: what was due and what stood there.
+struct Failure {
+    Due due;
+    std::uint64_t polyline, point;
+    bool atEnd;
+    bool outOfRange;
+};
+
+struct Walk {
+    GrsReader* reader;
+    GrsReport* report;
+    void* context;
+    GrsInspection* result;
+    std::uint64_t line;       // line of the cursor, once white space is skipped
+    std::uint64_t lineStart;  // offset of that line's first byte
+    Place number;             // where the number last read begins
+    std::uint64_t numberOffset;
+    Failure failure;          // the read that failed, said once the warnings before it are
+    std::uint64_t shown[kindCount];
+    std::uint64_t suppressed[kindCount];
+    Place firstSuppressed[kindCount];
+    bool clip;                // the extent is a projection: vertices beyond it are clipped
+    GrsExtent visible;        // the extent, left to right and bottom to top
+    GrsPickTable* pick;
+};
+
+Place here(const Walk* walk)
+{
+    return {walk->line, grsConsumed(walk->reader) - walk->lineStart + 1};
+}
+
+void say(Walk* walk, Kind kind, Place place, const char* format, ...)
+{
+    GrsSeverity severity = severityOf(kind);
+    if (severity == grsError)
+        walk->result->errors++;
+    else if (severity == grsWarning)
+        walk->result->warnings++;
+    if (severity == grsWarning && walk->shown[kind] >= grsWarningsShown) {
+        if (walk->suppressed[kind]++ == 0)
+            walk->firstSuppressed[kind] = place;
+        return;
+    }
+    walk->shown[kind]++;
+    if (severity == grsNote)
+        walk->result->notes++;
+    GrsDiagnostic diagnostic;
+    diagnostic.severity = severity;
+    diagnostic.code = codes[kind];
+    diagnostic.line = place.line;
+    diagnostic.column = place.column;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(diagnostic.message, sizeof diagnostic.message, format, arguments);
+    va_end(arguments);
+    walk->report(&diagnostic, walk->context);
+}
+
+// Skips white space as the reader does before a number, counting lines.
+// False at the end of the input.
+bool skipSpace(Walk* walk)
+{
+    GrsReader* reader = walk->reader;
+    for (;;) {
+        const char* start = reader->cursor;
+        const char* p = start;
+        for (;;) {
+            unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '\n') {
+                walk->line++;
+                walk->lineStart = grsConsumed(reader) + static_cast<std::uint64_t>(p + 1 - start);
+            } else if (!(c == ' ' || (c >= '\t' && c <= '\r'))) {
+                break;
+            }
+            ++p;
+        }
+        reader->cursor = const_cast<char*>(p);
+        if (p != reader->end)
+            return true;
+        if (grsPeekByte(reader) < 0)
+            return false;
+    }
+}
+
+// The shortest text that reads back as the same float.
+struct FloatText {
+    char text[24];
+};
+
+FloatText show(float value)
+{
+    FloatText shown;
+    *std::to_chars(shown.text, shown.text + sizeof shown.text - 1, value).ptr = '\0';
+    return shown;
+}
+
+// What the number at the failed read begins with, quoted, when it is still
+// in the buffer: at most 20 bytes up to white space, other bytes escaped.
+void quoteToken(const Walk* walk, std::uint64_t offset, char* out, std::size_t size)
+{
+    const GrsReader* reader = walk->reader;
+    std::uint64_t bufferStart = grsConsumed(reader) - static_cast<std::uint64_t>(reader->cursor - reader->buffer);
+    out[0] = '\0';
+    if (offset < bufferStart)
+        return;
+    const char* p = reader->buffer + (offset - bufferStart);
+    std::size_t used = std::snprintf(out, size, ", found '");
+    int taken = 0;
+    for (; p < reader->end && taken < 20 && used + 8 < size; ++p, ++taken) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            break;
+        if (c >= 0x21 && c < 0x7f && c != '\'' && c != '\\')
+            out[used++] = static_cast<char>(c);
+        else
+            used += std::snprintf(out + used, size - used, "\\x%02x", c);
+    }
+    bool more = p < reader->end && taken == 20;
+    std::snprintf(out + used, size - used, more ? "...'" : "'");
+}
+
+// "polylines 1 to 4 and the first 3 points of polyline 5", or "nothing".
+void describeDrawn(std::uint64_t whole, std::uint64_t partPoints, char* out, std::size_t size)
+{
+    int used = 0;
+    if (whole == 1)
+        used = std::snprintf(out, size, "polyline 1");
+    else if (whole > 1)
+        used = std::snprintf(out, size, "polylines 1 to %llu", static_cast<unsigned long long>(whole));
+    const char* join = whole > 0 ? " and " : "";
+    if (partPoints == 1)
+        std::snprintf(out + used, size - used, "%sthe first point of polyline %llu", join,
+                      static_cast<unsigned long long>(whole + 1));
+    else if (partPoints > 1)
+        std::snprintf(out + used, size - used, "%sthe first %llu points of polyline %llu", join,
+                      static_cast<unsigned long long>(partPoints), static_cast<unsigned long long>(whole + 1));
+    else if (whole == 0)
+        std::snprintf(out, size, "nothing");
+}
+
+void describeDue(Due due, std::uint64_t polyline, std::uint64_t point, char* out, std::size_t size)
+{
+    static const char* const extent[] = {"left", "top", "right", "bottom"};
+    unsigned long long k = polyline, j = point;
+    switch (due) {
+    case dueLeft: case dueTop: case dueRight: case dueBottom:
+        std::snprintf(out, size, "the %s of the extent", extent[due]);
+        break;
+    case dueCount:
+        std::snprintf(out, size, "the polyline count");
+        break;
+    case duePoints:
+        std::snprintf(out, size, "the point count of polyline %llu", k);
+        break;
+    case dueX: case dueY:
+        std::snprintf(out, size, "the %s of point %llu of polyline %llu", due == dueX ? "x" : "y", j, k);
+        break;
+    }
+}
+
+// The read that failed: the error, saying what was due, what stood there and
+// what the viewer draws of the file.
+void sayFailure(Walk* walk)
+{
+    const Failure& f = walk->failure;
+    char what[96], found[128], drawn[128];
+    describeDue(f.due, f.polyline, f.point, what, sizeof what);
+    std::uint64_t whole = f.due >= duePoints ? f.polyline - 1 : 0;
+    std::uint64_t part = f.due >= dueX ? f.point - 1 : 0;
+    describeDrawn(whole, part, drawn, sizeof drawn);
+    Kind kind = f.atEnd ? missingNumber : f.outOfRange ? outOfRange : malformedNumber;
+    if (f.atEnd) {
+        std::snprintf(found, sizeof found, ", found the end of the file");
+    } else {
+        quoteToken(walk, walk->numberOffset, found, sizeof found - 32);
+        if (f.outOfRange)
+            std::strcat(found, f.due == dueCount || f.due == duePoints ? ", beyond the range of an int"
+                                                                       : ", beyond the range of a float");
+        else if (found[0] == '\0')
+            std::strcpy(found, ", found something that is not a number");
+    }
+    say(walk, kind, walk->number, "expected %s%s; the viewer draws %s, then stops", what, found, drawn);
+}
+
+// Each read: white space skipped with the lines counted, the number's place
+// kept, then the reader's own read. False when it fails, with the failure
+// kept for sayFailure.
+template <typename Number>
+bool readNumber(Walk* walk, Number* value, Due due, std::uint64_t polyline, std::uint64_t point)
+{
+    bool present = skipSpace(walk);
+    walk->numberOffset = grsConsumed(walk->reader);
+    walk->number.line = walk->line;
+    walk->number.column = walk->numberOffset - walk->lineStart + 1;
+    bool read;
+    if constexpr (std::is_same_v<Number, int>)
+        read = grsReadInt(walk->reader, value);
+    else
+        read = grsReadFloat(walk->reader, value);
+    if (read)
+        return true;
+    walk->failure = {due, polyline, point, !present, present && *value != 0};
+    return false;
+}
+
+void readHeader(Walk* walk)
+{
+    GrsInspection* result = walk->result;
+    GrsHeaderLine line;
+    while (grsReadHeaderLine(walk->reader, &line)) {
+        result->headerLines++;
+        result->longestHeaderLine = std::max<std::uint64_t>(result->longestHeaderLine, line.length);
+        if (line.length > grsHeaderLineMost)
+            say(walk, longHeaderLine, {walk->line, grsHeaderLineMost + 1},
+                "header line %llu is %llu characters long, more than the format's %llu",
+                static_cast<unsigned long long>(walk->line), static_cast<unsigned long long>(line.length),
+                static_cast<unsigned long long>(grsHeaderLineMost));
+        if (line.feed) {
+            walk->line++;
+            walk->lineStart = grsConsumed(walk->reader);
+        }
+        if (grsClosesHeader(line)) {
+            result->headerEnded = true;
+            return;
+        }
+    }
+    say(walk, noHeaderEnd, here(walk),
+        "no header end line (a line whose first character is '*') before the end of the file; "
+        "the viewer draws nothing");
+}
+
+// The extent's own troubles, each at the value that shows it.
+void checkExtent(Walk* walk, const Place places[4])
+{
+    const GrsExtent& e = walk->result->extent;
+    if (e.left == e.right)
+        say(walk, degenerateExtent, places[2],
+            "left and right of the extent are both %s: the extent has no width, and the viewer cannot "
+            "draw the picture into it", show(e.left).text);
+    if (e.top == e.bottom)
+        say(walk, degenerateExtent, places[3],
+            "top and bottom of the extent are both %s: the extent has no height, and the viewer cannot "
+            "draw the picture into it", show(e.top).text);
+    if (e.left > e.right)
+        say(walk, mirroredExtent, places[2], "left %s is greater than right %s: the viewer draws the picture mirrored left to right",
+            show(e.left).text, show(e.right).text);
+    if (e.bottom > e.top)
+        say(walk, mirroredExtent, places[3], "bottom %s is greater than top %s: the viewer draws the picture upside down",
+            show(e.bottom).text, show(e.top).text);
+    walk->clip = e.left != e.right && e.top != e.bottom;
+    walk->visible = {std::min(e.left, e.right), std::max(e.top, e.bottom), std::max(e.left, e.right),
+                     std::min(e.top, e.bottom)};
+    grsStartPickTable(walk->pick, e, grsStartWidth, grsStartHeight);
+}
+
+void checkCount(Walk* walk, int count, std::uint64_t polyline)
+{
+    if (polyline == 0) {
+        if (count < 0)
+            say(walk, negativeCount, walk->number, "the polyline count is %d: the viewer draws no polyline", count);
+        return;
+    }
+    unsigned long long k = polyline;
+    if (count < 0)
+        say(walk, negativeCount, walk->number,
+            "the point count of polyline %llu is %d: the viewer draws it with no point", k, count);
+    else if (count < 2)
+        say(walk, shortPolyline, walk->number,
+            "polyline %llu has %d point%s: a line needs 2, so it draws nothing", k, count, count == 1 ? "" : "s");
+    else if (count > grsPolylineMost)
+        say(walk, longPolyline, walk->number, "polyline %llu has %d points, more than the format's %d", k, count,
+            grsPolylineMost);
+}
+
+void note(VertexCase* found, std::uint64_t point, GrsPoint vertex, Place place)
+{
+    if (found->count++ == 0) {
+        found->point = point;
+        found->vertex = vertex;
+        found->place = place;
+    }
+}
+
+void tellOutside(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
+{
+    say(walk, outsideExtent, found.place,
+        "point %llu (%s, %s) of polyline %llu lies outside the extent, where the viewer clips it away "
+        "(%llu of the polyline's %llu points in all)",
+        static_cast<unsigned long long>(found.point), show(found.vertex.x).text, show(found.vertex.y).text,
+        static_cast<unsigned long long>(polyline), static_cast<unsigned long long>(found.count),
+        static_cast<unsigned long long>(points));
+}
+
+void tellUnpickable(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
+{
+    say(walk, unpickable, found.place,
+        "point %llu (%s, %s) of polyline %llu cannot be picked in the %d x %d start window: no pixel puts "
+        "the pick point within %g of it (%llu of the polyline's %llu points in all)",
+        static_cast<unsigned long long>(found.point), show(found.vertex.x).text, show(found.vertex.y).text,
+        static_cast<unsigned long long>(polyline), grsStartWidth, grsStartHeight, grsPickTolerance,
+        static_cast<unsigned long long>(found.count), static_cast<unsigned long long>(points));
+}
+
+// One polyline: its points read as the viewer reads them, then its warnings
+// about vertices. False when a read failed.
+bool readPolyline(Walk* walk, std::uint64_t polyline)
+{
+    GrsInspection* result = walk->result;
+    int count = 0;
+    if (!readNumber(walk, &count, duePoints, polyline, 0))
+        return false;
+    result->polylines++;
+    checkCount(walk, count, polyline);
+    VertexCase outside = {}, unpicked = {};
+    std::uint64_t read = 0;
+    bool whole = true;
+    GrsExtent bounds = result->bounds;
+    for (int j = 0; j < count; j++) {
+        GrsPoint vertex;
+        if (!readNumber(walk, &vertex.x, dueX, polyline, read + 1)) {
+            whole = false;
+            break;
+        }
+        Place place = walk->number;
+        if (!readNumber(walk, &vertex.y, dueY, polyline, read + 1)) {
+            whole = false;
+            break;
+        }
+        ++read;
+        bounds.left = std::min(bounds.left, vertex.x);
+        bounds.right = std::max(bounds.right, vertex.x);
+        bounds.bottom = std::min(bounds.bottom, vertex.y);
+        bounds.top = std::max(bounds.top, vertex.y);
+        if (walk->clip && (vertex.x < walk->visible.left || vertex.x > walk->visible.right
+                           || vertex.y < walk->visible.bottom || vertex.y > walk->visible.top))
+            note(&outside, read, vertex, place);
+        if (grsPickableSomewhere(walk->pick, vertex))
+            result->pickable++;
+        else
+            note(&unpicked, read, vertex, place);
+    }
+    result->bounds = bounds;
+    result->points += read;
+    if (result->largestNumber == 0 || read > result->largestPolyline) {
+        result->largestPolyline = read;
+        result->largestNumber = polyline;
+    }
+    // In file order: the one whose first case comes first.
+    bool outsideFirst = outside.count > 0
+                        && (unpicked.count == 0 || outside.point <= unpicked.point);
+    if (outsideFirst)
+        tellOutside(walk, outside, polyline, read);
+    if (unpicked.count > 0)
+        tellUnpickable(walk, unpicked, polyline, read);
+    if (outside.count > 0 && !outsideFirst)
+        tellOutside(walk, outside, polyline, read);
+    return whole;
+}
+
+// Past the last polyline the viewer reads nothing; anything there but white
+// space is probably meant to be drawn.
+void checkTrailing(Walk* walk)
+{
+    if (skipSpace(walk))
+        say(walk, trailingData, here(walk), "text after the last polyline: the viewer ignores it");
+}
+
+void readPicture(Walk* walk)
+{
+    GrsInspection* result = walk->result;
+    readHeader(walk);
+    if (!result->headerEnded)
+        return;
+    GrsExtent& e = result->extent;
+    float* values[4] = {&e.left, &e.top, &e.right, &e.bottom};
+    Place places[4];
+    for (int i = 0; i < 4; i++) {
+        if (!readNumber(walk, values[i], static_cast<Due>(dueLeft + i), 0, 0)) {
+            sayFailure(walk);
+            return;
+        }
+        places[i] = walk->number;
+    }
+    result->extentRead = true;
+    checkExtent(walk, places);
+    if (!readNumber(walk, &result->polylineCount, dueCount, 0, 0)) {
+        sayFailure(walk);
+        return;
+    }
+    result->countRead = true;
+    checkCount(walk, result->polylineCount, 0);
+    for (int i = 0; i < result->polylineCount; i++) {
+        if (!readPolyline(walk, static_cast<std::uint64_t>(i) + 1)) {
+            sayFailure(walk);
+            return;
+        }
+    }
+    checkTrailing(walk);
+}
+
+}  // namespace
+
+std::uint64_t grsReadToEnd(GrsReader* reader)
+{
+    while (grsPeekByte(reader) >= 0)
+        reader->cursor = reader->end;
+    return grsConsumed(reader);
+}
+
+void grsInspect(GrsReader* reader, GrsReport* report, void* context, GrsInspection* result)
+{
+    *result = {};
+    result->bounds = {FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
+    // Too large for a small thread stack, and filled anew for every file.
+    static thread_local GrsPickTable pick;
+    Walk walk = {};
+    walk.pick = &pick;
+    walk.reader = reader;
+    walk.report = report;
+    walk.context = context;
+    walk.result = result;
+    walk.line = 1;
+    readPicture(&walk);
+    for (int kind = 0; kind < kindCount; kind++)
+        if (walk.suppressed[kind] > 0)
+            say(&walk, moreLikeThis, walk.firstSuppressed[kind], "%llu more warnings like this (%s) in this file",
+                static_cast<unsigned long long>(walk.suppressed[kind]), codes[kind]);
+    result->bytes = grsConsumed(reader);
+}
