@@ -292,15 +292,17 @@ void checkExtent(Walk* walk, const Place places[4])
         say(walk, degenerateExtent, places[2],
             "left and right of the extent are both %s: the extent has no width, and the viewer cannot "
             "draw the picture into it", show(e.left).text);
+    else if (e.left > e.right)
+        say(walk, mirroredExtent, places[2],
+            "left %s is greater than right %s: the viewer draws the picture mirrored left to right",
+            show(e.left).text, show(e.right).text);
     if (e.top == e.bottom)
         say(walk, degenerateExtent, places[3],
             "top and bottom of the extent are both %s: the extent has no height, and the viewer cannot "
             "draw the picture into it", show(e.top).text);
-    if (e.left > e.right)
-        say(walk, mirroredExtent, places[2], "left %s is greater than right %s: the viewer draws the picture mirrored left to right",
-            show(e.left).text, show(e.right).text);
-    if (e.bottom > e.top)
-        say(walk, mirroredExtent, places[3], "bottom %s is greater than top %s: the viewer draws the picture upside down",
+    else if (e.bottom > e.top)
+        say(walk, mirroredExtent, places[3],
+            "bottom %s is greater than top %s: the viewer draws the picture upside down",
             show(e.bottom).text, show(e.top).text);
     walk->clip = e.left != e.right && e.top != e.bottom;
     walk->visible = {std::min(e.left, e.right), std::max(e.top, e.bottom), std::max(e.left, e.right),

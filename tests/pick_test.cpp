@@ -1,0 +1,111 @@
+// The pick table says a vertex can be picked exactly when some pixel of the
+// main view, tried one by one through grsInPickSquare, picks it.
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "grs/pick.h"
+
+namespace {
+
+constexpr int width = 500;
+constexpr int height = 500;
+
+// Every pixel of the main view, each through the viewer's own test. A
+// pixel's pick x comes from its column only and its y from its row only, so
+// each is worked out once.
+bool pickedByAnyPixel(const GrsExtent& extent, GrsPoint vertex)
+{
+    std::vector<float> xs, ys;
+    for (int x = height / 4; x < width; x++)
+        xs.push_back(grsWorldPosition(extent, width, height, x, 0).x);
+    for (int y = 0; y < height; y++)
+        ys.push_back(grsWorldPosition(extent, width, height, 0, y).y);
+    for (float x : xs)
+        for (float y : ys)
+            if (grsInPickSquare(vertex, {x, y}))
+                return true;
+    return false;
+}
+
+// Vertices where the answer turns: a pixel's pick point, and its square's
+// bounds with the floats on either side of them, plus a few at random.
+std::vector<GrsPoint> edgeVertices(const GrsExtent& extent, std::mt19937* random)
+{
+    std::vector<GrsPoint> vertices;
+    std::uniform_int_distribution<int> column(height / 4, width - 1), row(0, height - 1);
+    for (int i = 0; i < 12; i++) {
+        GrsPoint pick = grsWorldPosition(extent, width, height, column(*random), row(*random));
+        for (double offset : {0.0, grsPickTolerance, -grsPickTolerance, 0.5 * grsPickTolerance}) {
+            float x = static_cast<float>(pick.x + offset);
+            float y = static_cast<float>(pick.y + offset);
+            for (float dx : {std::nextafter(x, -INFINITY), x, std::nextafter(x, INFINITY)})
+                vertices.push_back({dx, pick.y});
+            for (float dy : {std::nextafter(y, -INFINITY), y, std::nextafter(y, INFINITY)})
+                vertices.push_back({pick.x, dy});
+        }
+    }
+    std::uniform_real_distribution<float> across(-0.1f, 1.1f);
+    for (int i = 0; i < 6; i++) {
+        float tx = across(*random), ty = across(*random);
+        vertices.push_back({extent.left + tx * (extent.right - extent.left),
+                            extent.bottom + ty * (extent.top - extent.bottom)});
+    }
+    return vertices;
+}
+
+TEST(PickTable, AgreesWithEveryPixelOnEdgeVertices)
+{
+    const GrsExtent extents[] = {
+        {0, 1, 1, 0},            // fine pixels: the squares overlap
+        {0, 500, 375, 0},        // one unit a pixel: squares far apart
+        {-1000, 1000, 1000, -1000},
+        {1, 0, 0, 1},            // mirrored on both axes
+        {3, 2, 3, 2},            // no width, no height
+        {1e6f, 1e6f + 4, 1e6f + 3, 1e6f},  // floats coarse against the tolerance
+        {0, 7.5f, 5.625f, 0},    // pixels 0.015 apart: just contiguous
+        {0, 12, 9, 0},           // pixels 0.024 apart: gaps between the squares
+    };
+    std::mt19937 random(12);
+    for (const GrsExtent& extent : extents) {
+        GrsPickTable table;
+        grsStartPickTable(&table, extent, width, height);
+        for (GrsPoint vertex : edgeVertices(extent, &random))
+            EXPECT_EQ(grsPickableSomewhere(&table, vertex), pickedByAnyPixel(extent, vertex))
+                << "vertex (" << vertex.x << ", " << vertex.y << ") in extent " << extent.left << " "
+                << extent.top << " " << extent.right << " " << extent.bottom;
+    }
+}
+
+TEST(PickTable, BoundsStayInDouble)
+{
+    // The pick point of pixel (200, 250) is exactly (75, 250): 75.01 as a
+    // float lies just above 75 + 0.01 in double, so no pixel picks it, while
+    // 75.005 is picked.
+    GrsExtent extent = {0, 500, 375, 0};
+    GrsPickTable table;
+    grsStartPickTable(&table, extent, width, height);
+    EXPECT_FALSE(grsPickableSomewhere(&table, {75.01f, 250}));
+    EXPECT_TRUE(grsPickableSomewhere(&table, {75.005f, 250}));
+}
+
+TEST(PickTable, NothingBeyondTheViewIsPicked)
+{
+    GrsExtent extent = {0, 1, 1, 0};
+    GrsPickTable table;
+    grsStartPickTable(&table, extent, width, height);
+    // The last column maps one pixel short of right, the last row one pixel
+    // above bottom; the resting position beside the extent is never picked.
+    EXPECT_TRUE(grsPickableSomewhere(&table, {0, 1}));
+    EXPECT_FALSE(grsPickableSomewhere(&table, {1.02f, 0.5f}));
+    EXPECT_FALSE(grsPickableSomewhere(&table, {0.5f, -0.02f}));
+    EXPECT_FALSE(grsPickableSomewhere(&table, grsRestingPosition(extent)));
+    GrsPickTable empty;
+    grsStartPickTable(&empty, extent, 100, 400); // no column right of the thumbnails
+    EXPECT_FALSE(grsPickableSomewhere(&empty, {0.5f, 0.5f}));
+}
+
+}  // namespace

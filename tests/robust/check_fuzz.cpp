@@ -1,0 +1,98 @@
+// Fuzz target of the checker: any bytes, read in refills of any size, give
+// at most one error, diagnostics in file order at places inside the file
+// (a missing number at its very end), and figures that agree with each other.
+//
+// Input layout: byte 0 picks the refill size (a value n below 255 refills
+// n % 64 + 1 bytes at a time, 255 the whole buffer), the rest is the picture.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "grs/inspect.h"
+#include "grs/reader.h"
+
+namespace {
+
+struct Seen {
+    std::vector<GrsDiagnostic> all;
+};
+
+void keep(const GrsDiagnostic* diagnostic, void* context)
+{
+    static_cast<Seen*>(context)->all.push_back(*diagnostic);
+}
+
+void failIf(bool broken, const char* what, const GrsDiagnostic* d)
+{
+    if (!broken)
+        return;
+    if (d)
+        std::fprintf(stderr, "checker: %s at %llu:%llu [%s] %s\n", what, static_cast<unsigned long long>(d->line),
+                     static_cast<unsigned long long>(d->column), d->code, d->message);
+    else
+        std::fprintf(stderr, "checker: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::size_t chunk = data[0] == 255 ? grsBufferSize : data[0] % 64 + 1;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    // The length of every line, and the place just past the last byte.
+    std::vector<std::uint64_t> lineLength(1, 0);
+    for (char c : text) {
+        if (c == '\n')
+            lineLength.push_back(0);
+        else
+            lineLength.back()++;
+    }
+    const std::uint64_t endLine = lineLength.size(), endColumn = lineLength.back() + 1;
+
+    static GrsReader reader;
+    grsStartMemory(&reader, text.data(), text.size());
+    reader.chunk = chunk;
+    Seen seen;
+    GrsInspection result;
+    grsInspect(&reader, keep, &seen, &result);
+
+    std::uint64_t errors = 0, warnings = 0, notes = 0;
+    bool closing = false;
+    const GrsDiagnostic* previous = nullptr;
+    for (const GrsDiagnostic& d : seen.all) {
+        failIf(std::strlen(d.message) == 0 || std::strlen(d.message) >= sizeof d.message, "empty message", &d);
+        failIf(d.line < 1 || d.line > endLine || d.column < 1 || d.column > lineLength[d.line - 1] + 1,
+               "a place outside the file", &d);
+        bool last = std::strcmp(d.code, "more-like-this") == 0;
+        failIf(closing && !last, "a diagnostic after the closing notes", &d);
+        failIf(errors > 0 && !last, "a diagnostic after the error", &d);
+        if (!last && previous)
+            failIf(d.line < previous->line || (d.line == previous->line && d.column < previous->column),
+                   "out of file order", &d);
+        closing = closing || last;
+        if (!last)
+            previous = &d;
+        if (d.severity == grsError) {
+            errors++;
+            if (std::strcmp(d.code, "missing-number") == 0 || std::strcmp(d.code, "no-header-end") == 0)
+                failIf(d.line != endLine || d.column != endColumn, "the end of the file misplaced", &d);
+        }
+        warnings += d.severity == grsWarning;
+        notes += d.severity == grsNote;
+    }
+    failIf(errors != result.errors || errors > 1, "errors miscounted", nullptr);
+    failIf(notes != result.notes || warnings > result.warnings, "warnings or notes miscounted", nullptr);
+    failIf(result.pickable > result.points || result.bytes > text.size(), "figures disagree", nullptr);
+    failIf(result.largestPolyline > result.points, "largest polyline beyond the points", nullptr);
+    failIf(errors == 0 && result.headerEnded && result.countRead && result.polylineCount > 0
+               && result.polylines != static_cast<std::uint64_t>(result.polylineCount),
+           "polylines short of the count without an error", nullptr);
+    return 0;
+}
