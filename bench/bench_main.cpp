@@ -216,12 +216,14 @@ static void displayPass(benchmark::State& state)
 BENCHMARK(displayPass)->Unit(benchmark::kMicrosecond);
 
 // The high-water marks of one drawing of a generated picture of range(0)
-// bytes, by drawGRSFile (range(1) 0) or drawGRSFileV2 (1): heap_peak is the
+// bytes, by drawGRSFile (range(1) 0) or drawGRSFileV2 (1), or of one check
+// of it as `grs check` does it (2), which gives a warning for nearly every
+// polyline of these pictures: heap_peak is the
 // most the heap grew by during the drawing, rss_peak the process's resident
 // set high-water mark over it. For the large picture, *_vs_small divide them
 // by those of the small one: 1 means the size of the file costs no memory.
-static double smallHeapPeak[2];
-static double smallRssPeak[2];
+static double smallHeapPeak[3];
+static double smallRssPeak[3];
 
 static void pictureMemory(benchmark::State& state)
 {
@@ -241,15 +243,19 @@ static void pictureMemory(benchmark::State& state)
         std::size_t heapBefore = heapInUse();
         heapResetPeak();
         rssReset = rssResetPeak() && rssReset;
+        std::uint64_t diagnostics = 0;
         if (routine == 0)
             drawGRSFile(name.c_str());
-        else
+        else if (routine == 1)
             drawGRSFileV2(name.c_str());
+        else
+            checkPicture(name.c_str(), &diagnostics);
         heapGrowth = std::max(heapGrowth, heapPeak() - heapBefore);
         rssHigh = std::max(rssHigh, rssPeak());
     }
     restoreStdout(saved);
-    state.SetLabel(std::string(routine == 0 ? "drawGRSFile" : "drawGRSFileV2")
+    static const char* const routines[] = {"drawGRSFile", "drawGRSFileV2", "grs check"};
+    state.SetLabel(std::string(routines[routine])
                    + (rssReset ? "" : ", rss mark not resettable: process-wide"));
     double heap = static_cast<double>(heapGrowth);
     double rss = static_cast<double>(rssHigh);
@@ -266,7 +272,7 @@ static void pictureMemory(benchmark::State& state)
     }
 }
 BENCHMARK(pictureMemory)
-    ->ArgsProduct({{1 << 10, 100 << 20}, {0, 1}})
+    ->ArgsProduct({{1 << 10, 100 << 20}, {0, 1, 2}})
     ->ArgNames({"bytes", "routine"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -1,9 +1,18 @@
 #!/bin/sh
-# build.sh - rebuilds the four bundled pictures and checks them.
-# Needs node/npm (for the map) and python3 (standard library only).
+# build.sh - rebuilds the four bundled pictures and checks them: first as the
+# viewer reads them (grs check --strict), then against the pictures' own
+# house rules. Needs node/npm (for the map), python3 (standard library only)
+# and the grs command, built from this repository (cmake --preset dev &&
+# cmake --build --preset dev) or named by GRS.
 set -e
 cd "$(dirname "$0")"
+GRS=${GRS:-../../build/dev/cli/grs}
+if [ ! -x "$GRS" ]; then
+    echo "build.sh: no grs command at $GRS; build it first, or set GRS" >&2
+    exit 2
+fi
 [ -d node_modules/us-atlas ] || npm install --no-audit --no-fund
 node usa.js ../../pictures/usa.grs
 python3 animals.py ../../pictures
-python3 check.py ../../pictures/*.grs
+"$GRS" check --strict ../../pictures/*.grs
+python3 house_rules.py ../../pictures/*.grs

@@ -1,4 +1,4 @@
-"""grs.py - a small reader for GRS picture files, shared by check.py and
+"""grs.py - a small reader for GRS picture files, shared by house_rules.py and
 render.py.
 
 A GRS file is a comment header (lines whose first character is not "*"),

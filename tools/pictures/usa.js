@@ -20,7 +20,8 @@
 // Run it from this folder:
 //   npm install
 //   node usa.js ../../pictures/usa.grs
-// then check the result with: python3 check.py ../../pictures/*.grs
+// then check the result with build.sh, or: ../../build/dev/cli/grs check --strict
+// ../../pictures/usa.grs && python3 house_rules.py ../../pictures/usa.grs
 
 'use strict';
 
