@@ -78,31 +78,11 @@ static void summaryJson(const GrsInspection& r)
 
 int checkCommand(int argc, char** argv)
 {
-    static const option options[] = {
-        {"strict", no_argument, nullptr, 's'},
-        {"json", no_argument, nullptr, 'j'},
-        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
     bool strict = false, json = false;
-    opterr = 0;
-    optind = 1;
-    for (int c; (c = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
-        if (c == 's') {
-            strict = true;
-        } else if (c == 'j') {
-            json = true;
-        } else if (c == 'h') {
-            help();
-            return exitClean;
-        } else {
-            char problem[160];
-            std::snprintf(problem, sizeof problem, "unknown option '%s'", argv[optind - 1]);
-            return usageError("check", usage, problem);
-        }
-    }
-    if (optind == argc)
-        return usageError("check", usage, "no picture file given");
+    const Switch switches[] = {{"strict", &strict}, {"json", &json}};
+    int status = readSwitches(argc, argv, "check", usage, help, switches, 2);
+    if (status >= 0)
+        return status;
 
     bool trouble = false, errors = false, warnings = false;
     if (json)

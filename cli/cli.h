@@ -31,9 +31,18 @@ const char* shownName(const char* argument);
 bool inspectFile(const char* argument, GrsReport* report, void* context, bool toEnd,
                  GrsInspection* inspection);
 
-// Says what was wrong with the command line, and how to get help; returns
-// the exit status for it.
-int usageError(const char* command, const char* usage, const char* problem);
+// One of a command's switches: a long option that sets its flag.
+struct Switch {
+    const char* name;
+    bool* flag;
+};
+
+// Reads the switches before the files (--help is one of every command's),
+// leaving optind at the first file. -1 when the files follow; else the exit
+// status, after the help, or after a usage error (an unknown option, no
+// file) said in one line with how to get help.
+int readSwitches(int argc, char** argv, const char* command, const char* usage, void (*help)(),
+                 const Switch* switches, int count);
 
 // JSON output: a string with its escapes (bytes that are not UTF-8 become
 // U+FFFD), and numbers as their shortest exact text (null when not finite).

@@ -57,25 +57,36 @@ static double height(const GrsExtent& e)
     return std::fabs(static_cast<double>(e.top) - e.bottom);
 }
 
-static void printFloat(float value)
+// The four sides of an extent, each after its own text, in the order given.
+struct ExtentLayout {
+    const char* before[4]; // before left, top, right, bottom
+    int order[4];          // which side comes first, second, ...
+    const char* after;
+};
+
+static const ExtentLayout extentText = {{"left ", ", top ", ", right ", ", bottom "}, {0, 1, 2, 3}, ""};
+static const ExtentLayout boundsText = {{"x from ", " to ", " to ", ", y from "}, {0, 2, 3, 1}, ""};
+static const ExtentLayout extentJson = {{"{\"left\": ", ", \"top\": ", ", \"right\": ", ", \"bottom\": "},
+                                        {0, 1, 2, 3}, "}"};
+
+static void printExtent(const GrsExtent& e, const ExtentLayout& layout)
 {
-    jsonFloat(stdout, value);
+    const float sides[4] = {e.left, e.top, e.right, e.bottom};
+    for (int side : layout.order) {
+        std::fputs(layout.before[side], stdout);
+        jsonFloat(stdout, sides[side]);
+    }
+    std::fputs(layout.after, stdout);
 }
 
 static void infoText(const char* name, const GrsInspection& r, const Stop& stop)
 {
-    std::printf("%s\n  header     %llu lines, the longest %llu characters%s\n", name, n(r.headerLines),
-                n(r.longestHeaderLine), r.headerEnded ? "" : ", never closed");
+    std::printf("%s\n  header     %llu line%s, the longest %llu characters%s\n", name, n(r.headerLines),
+                r.headerLines == 1 ? "" : "s", n(r.longestHeaderLine), r.headerEnded ? "" : ", never closed");
     if (r.extentRead) {
         const GrsExtent& e = r.extent;
-        std::fputs("  extent     left ", stdout);
-        printFloat(e.left);
-        std::fputs(", top ", stdout);
-        printFloat(e.top);
-        std::fputs(", right ", stdout);
-        printFloat(e.right);
-        std::fputs(", bottom ", stdout);
-        printFloat(e.bottom);
+        std::fputs("  extent     ", stdout);
+        printExtent(e, extentText);
         double aspect = width(e) / height(e);
         std::printf("\n  aspect     %.4g (width / height); the main view's is %.4g (3 : 4)", aspect, viewAspect);
         double stretch = viewAspect / aspect;
@@ -92,14 +103,8 @@ static void infoText(const char* name, const GrsInspection& r, const Stop& stop)
         std::printf("  points     %llu, the most in polyline %llu (%llu)\n", n(r.points), n(r.largestNumber),
                     n(r.largestPolyline));
     if (r.points > 0) {
-        std::fputs("  vertices   x from ", stdout);
-        printFloat(r.bounds.left);
-        std::fputs(" to ", stdout);
-        printFloat(r.bounds.right);
-        std::fputs(", y from ", stdout);
-        printFloat(r.bounds.bottom);
-        std::fputs(" to ", stdout);
-        printFloat(r.bounds.top);
+        std::fputs("  vertices   ", stdout);
+        printExtent(r.bounds, boundsText);
         std::printf("\n  pickable   %llu of %llu vertices in the %d x %d start window\n", n(r.pickable),
                     n(r.points), grsStartWidth, grsStartHeight);
     }
@@ -109,25 +114,12 @@ static void infoText(const char* name, const GrsInspection& r, const Stop& stop)
                     stop.error.message);
 }
 
-static void extentJson(const GrsExtent& e)
-{
-    std::fputs("{\"left\": ", stdout);
-    printFloat(e.left);
-    std::fputs(", \"top\": ", stdout);
-    printFloat(e.top);
-    std::fputs(", \"right\": ", stdout);
-    printFloat(e.right);
-    std::fputs(", \"bottom\": ", stdout);
-    printFloat(e.bottom);
-    std::fputs("}", stdout);
-}
-
 static void infoJson(const GrsInspection& r, const Stop& stop)
 {
     std::printf(",\n    \"header\": {\"lines\": %llu, \"longest\": %llu, \"closed\": %s},\n    \"extent\": ",
                 n(r.headerLines), n(r.longestHeaderLine), r.headerEnded ? "true" : "false");
     if (r.extentRead) {
-        extentJson(r.extent);
+        printExtent(r.extent, extentJson);
         std::fputs(",\n    \"aspect\": ", stdout);
         jsonDouble(stdout, width(r.extent) / height(r.extent));
     } else {
@@ -147,7 +139,7 @@ static void infoJson(const GrsInspection& r, const Stop& stop)
         std::fputs("null", stdout);
     std::fputs(",\n    \"bounds\": ", stdout);
     if (r.points > 0)
-        extentJson(r.bounds);
+        printExtent(r.bounds, extentJson);
     else
         std::fputs("null", stdout);
     std::printf(",\n    \"pickable\": %llu, \"bytes\": %llu,\n    \"stops\": ", n(r.pickable), n(r.bytes));
@@ -164,28 +156,11 @@ static void infoJson(const GrsInspection& r, const Stop& stop)
 
 int infoCommand(int argc, char** argv)
 {
-    static const option options[] = {
-        {"json", no_argument, nullptr, 'j'},
-        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
     bool json = false;
-    opterr = 0;
-    optind = 1;
-    for (int c; (c = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
-        if (c == 'j') {
-            json = true;
-        } else if (c == 'h') {
-            help();
-            return exitClean;
-        } else {
-            char problem[160];
-            std::snprintf(problem, sizeof problem, "unknown option '%s'", argv[optind - 1]);
-            return usageError("info", usage, problem);
-        }
-    }
-    if (optind == argc)
-        return usageError("info", usage, "no picture file given");
+    const Switch switches[] = {{"json", &json}};
+    int status = readSwitches(argc, argv, "info", usage, help, switches, 1);
+    if (status >= 0)
+        return status;
 
     bool trouble = false;
     if (json)

@@ -1,10 +1,13 @@
-// Opening the files the command is given, and reading each through the
-// viewer's reader, without ever blocking on something that is not a file.
+// The command line the commands share: their switches, and the files they
+// are given, each read through the viewer's reader without ever blocking on
+// something that is not a file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,8 +63,36 @@ bool inspectFile(const char* argument, GrsReport* report, void* context, bool to
     return true;
 }
 
-int usageError(const char* command, const char* usage, const char* problem)
+static int usageError(const char* command, const char* usage, const char* problem)
 {
     std::fprintf(stderr, "grs %s: %s\n%sTry 'grs %s --help' for more.\n", command, problem, usage, command);
     return exitTrouble;
+}
+
+int readSwitches(int argc, char** argv, const char* command, const char* usage, void (*help)(),
+                 const Switch* switches, int count)
+{
+    constexpr int most = 8;
+    option options[most + 2] = {};
+    count = std::min(count, most);
+    for (int i = 0; i < count; i++)
+        options[i] = {switches[i].name, no_argument, nullptr, i + 1};
+    options[count] = {"help", no_argument, nullptr, 'h'};
+    opterr = 0;
+    optind = 1;
+    for (int c; (c = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
+        if (c == 'h') {
+            help();
+            return exitClean;
+        }
+        if (c < 1 || c > count) {
+            char problem[160];
+            std::snprintf(problem, sizeof problem, "unknown option '%s'", argv[optind - 1]);
+            return usageError(command, usage, problem);
+        }
+        *switches[c - 1].flag = true;
+    }
+    if (optind == argc)
+        return usageError(command, usage, "no picture file given");
+    return -1;
 }

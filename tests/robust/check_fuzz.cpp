@@ -13,6 +13,7 @@
 
 #include "grs/inspect.h"
 #include "grs/reader.h"
+#include "support/reader_seam.h"
 
 namespace {
 
@@ -58,10 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static GrsReader reader;
     grsStartMemory(&reader, text.data(), text.size());
-    reader.chunk = chunk;
+    grsRefillChunk = chunk;
     Seen seen;
     GrsInspection result;
     grsInspect(&reader, keep, &seen, &result);
+    grsRefillChunk = grsBufferSize;
 
     std::uint64_t errors = 0, warnings = 0, notes = 0;
     bool closing = false;
