@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fstream>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "grs/inspect.h"
@@ -153,7 +152,7 @@ static void countDiagnostic(const GrsDiagnostic*, void* context)
 
 double checkPicture(const char* path, std::uint64_t* diagnostics)
 {
-    int descriptor = open(path, O_RDONLY);
+    int descriptor = grsOpenPicture(path);
     if (descriptor < 0)
         return -1;
     static GrsReader reader;

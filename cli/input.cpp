@@ -6,44 +6,42 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/cli.h"
+#include "grs/open.h"
 
 const char* shownName(const char* argument)
 {
     return std::strcmp(argument, "-") == 0 ? "<stdin>" : argument;
 }
 
-// Standard input may be a pipe or a terminal, which the user means to be
-// read; a named file must be a regular file. The file is opened without
-// waiting (a FIFO would wait for a writer) and looked at before any read.
+// A named file opens as the viewer opens it: only a regular file. Standard
+// input may also be a pipe or a terminal, which the user means to be read,
+// but not a folder. Neither is read before it is judged, so nothing blocks.
 static int openPicture(const char* argument)
 {
-    bool standardInput = std::strcmp(argument, "-") == 0;
-    int descriptor = standardInput ? STDIN_FILENO : open(argument, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        std::fprintf(stderr, "grs: %s: %s\n", argument, std::strerror(errno));
+    if (std::strcmp(argument, "-") != 0) {
+        int descriptor = grsOpenPicture(argument);
+        if (descriptor >= 0)
+            return descriptor;
+        // Why it was refused, for the message only.
+        struct stat status;
+        const char* why = stat(argument, &status) != 0 ? std::strerror(errno)
+                          : S_ISDIR(status.st_mode)     ? "is a folder, not a picture file"
+                                                        : "not a regular file";
+        std::fprintf(stderr, "grs: %s: %s\n", argument, why);
         return -1;
     }
     struct stat status;
-    const char* refusal = nullptr;
-    if (fstat(descriptor, &status) != 0)
-        refusal = std::strerror(errno);
-    else if (S_ISDIR(status.st_mode))
-        refusal = "is a folder, not a picture file";
-    else if (!standardInput && !S_ISREG(status.st_mode))
-        refusal = "not a regular file";
-    if (refusal) {
-        std::fprintf(stderr, "grs: %s: %s\n", shownName(argument), refusal);
-        if (!standardInput)
-            close(descriptor);
+    if (fstat(STDIN_FILENO, &status) != 0 || S_ISDIR(status.st_mode)) {
+        std::fprintf(stderr, "grs: %s: %s\n", shownName(argument),
+                     S_ISDIR(status.st_mode) ? "is a folder, not a picture file" : std::strerror(errno));
         return -1;
     }
-    return descriptor;
+    return STDIN_FILENO;
 }
 
 bool inspectFile(const char* argument, GrsReport* report, void* context, bool toEnd,

@@ -116,11 +116,6 @@ grs)
     fi
     grs=$root/usr/bin/grs
     [ -x "$grs" ] || fail "no usr/bin/grs in the package"
-    # Until grs check exists, its skeleton refuses even --help.
-    if ! "$grs" check --help >/dev/null 2>&1; then
-        echo "SKIPPED: grs check is not implemented yet"
-        exit 77
-    fi
     "$grs" check --strict "$root"/usr/share/vantrel/pictures/*.grs ||
         fail "grs check --strict finds fault with the installed pictures"
     ;;
