@@ -79,12 +79,14 @@ struct Walk {
     GrsPickTable* pick;
 };
 
-Place here(const Walk* walk)
+}  // namespace
+
+static Place here(const Walk* walk)
 {
     return {walk->line, grsConsumed(walk->reader) - walk->lineStart + 1};
 }
 
-void say(Walk* walk, Kind kind, Place place, const char* format, ...)
+static void say(Walk* walk, Kind kind, Place place, const char* format, ...)
 {
     GrsSeverity severity = severityOf(kind);
     if (severity == grsError)
@@ -113,7 +115,7 @@ void say(Walk* walk, Kind kind, Place place, const char* format, ...)
 
 // Skips white space as the reader does before a number, counting lines.
 // False at the end of the input.
-bool skipSpace(Walk* walk)
+static bool skipSpace(Walk* walk)
 {
     GrsReader* reader = walk->reader;
     for (;;) {
@@ -142,7 +144,7 @@ struct FloatText {
     char text[24];
 };
 
-FloatText show(float value)
+static FloatText show(float value)
 {
     FloatText shown;
     *std::to_chars(shown.text, shown.text + sizeof shown.text - 1, value).ptr = '\0';
@@ -151,7 +153,7 @@ FloatText show(float value)
 
 // What the number at the failed read begins with, quoted, when it is still
 // in the buffer: at most 20 bytes up to white space, other bytes escaped.
-void quoteToken(const Walk* walk, std::uint64_t offset, char* out, std::size_t size)
+static void quoteToken(const Walk* walk, std::uint64_t offset, char* out, std::size_t size)
 {
     const GrsReader* reader = walk->reader;
     std::uint64_t bufferStart = grsConsumed(reader) - static_cast<std::uint64_t>(reader->cursor - reader->buffer);
@@ -175,7 +177,7 @@ void quoteToken(const Walk* walk, std::uint64_t offset, char* out, std::size_t s
 }
 
 // "polylines 1 to 4 and the first 3 points of polyline 5", or "nothing".
-void describeDrawn(std::uint64_t whole, std::uint64_t partPoints, char* out, std::size_t size)
+static void describeDrawn(std::uint64_t whole, std::uint64_t partPoints, char* out, std::size_t size)
 {
     int used = 0;
     if (whole == 1)
@@ -193,7 +195,7 @@ void describeDrawn(std::uint64_t whole, std::uint64_t partPoints, char* out, std
         std::snprintf(out, size, "nothing");
 }
 
-void describeDue(Due due, std::uint64_t polyline, std::uint64_t point, char* out, std::size_t size)
+static void describeDue(Due due, std::uint64_t polyline, std::uint64_t point, char* out, std::size_t size)
 {
     static const char* const extent[] = {"left", "top", "right", "bottom"};
     unsigned long long k = polyline, j = point;
@@ -215,7 +217,7 @@ void describeDue(Due due, std::uint64_t polyline, std::uint64_t point, char* out
 
 // The read that failed: the error, saying what was due, what stood there and
 // what the viewer draws of the file.
-void sayFailure(Walk* walk)
+static void sayFailure(Walk* walk)
 {
     const Failure& f = walk->failure;
     char what[96], found[128], drawn[128];
@@ -241,7 +243,7 @@ void sayFailure(Walk* walk)
 // kept, then the reader's own read. False when it fails, with the failure
 // kept for sayFailure.
 template <typename Number>
-bool readNumber(Walk* walk, Number* value, Due due, std::uint64_t polyline, std::uint64_t point)
+static bool readNumber(Walk* walk, Number* value, Due due, std::uint64_t polyline, std::uint64_t point)
 {
     bool present = skipSpace(walk);
     walk->numberOffset = grsConsumed(walk->reader);
@@ -258,7 +260,7 @@ bool readNumber(Walk* walk, Number* value, Due due, std::uint64_t polyline, std:
     return false;
 }
 
-void readHeader(Walk* walk)
+static void readHeader(Walk* walk)
 {
     GrsInspection* result = walk->result;
     GrsHeaderLine line;
@@ -285,7 +287,7 @@ void readHeader(Walk* walk)
 }
 
 // The extent's own troubles, each at the value that shows it.
-void checkExtent(Walk* walk, const Place places[4])
+static void checkExtent(Walk* walk, const Place places[4])
 {
     const GrsExtent& e = walk->result->extent;
     if (e.left == e.right)
@@ -310,7 +312,7 @@ void checkExtent(Walk* walk, const Place places[4])
     grsStartPickTable(walk->pick, e, grsStartWidth, grsStartHeight);
 }
 
-void checkCount(Walk* walk, int count, std::uint64_t polyline)
+static void checkCount(Walk* walk, int count, std::uint64_t polyline)
 {
     if (polyline == 0) {
         if (count < 0)
@@ -329,7 +331,7 @@ void checkCount(Walk* walk, int count, std::uint64_t polyline)
             grsPolylineMost);
 }
 
-void note(VertexCase* found, std::uint64_t point, GrsPoint vertex, Place place)
+static void note(VertexCase* found, std::uint64_t point, GrsPoint vertex, Place place)
 {
     if (found->count++ == 0) {
         found->point = point;
@@ -338,7 +340,7 @@ void note(VertexCase* found, std::uint64_t point, GrsPoint vertex, Place place)
     }
 }
 
-void tellOutside(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
+static void tellOutside(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
 {
     say(walk, outsideExtent, found.place,
         "point %llu (%s, %s) of polyline %llu lies outside the extent, where the viewer clips it away "
@@ -348,7 +350,7 @@ void tellOutside(Walk* walk, const VertexCase& found, std::uint64_t polyline, st
         static_cast<unsigned long long>(points));
 }
 
-void tellUnpickable(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
+static void tellUnpickable(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
 {
     say(walk, unpickable, found.place,
         "point %llu (%s, %s) of polyline %llu cannot be picked in the %d x %d start window: no pixel puts "
@@ -360,7 +362,7 @@ void tellUnpickable(Walk* walk, const VertexCase& found, std::uint64_t polyline,
 
 // One polyline: its points read as the viewer reads them, then its warnings
 // about vertices. False when a read failed.
-bool readPolyline(Walk* walk, std::uint64_t polyline)
+static bool readPolyline(Walk* walk, std::uint64_t polyline)
 {
     GrsInspection* result = walk->result;
     int count = 0;
@@ -416,13 +418,13 @@ bool readPolyline(Walk* walk, std::uint64_t polyline)
 
 // Past the last polyline the viewer reads nothing; anything there but white
 // space is probably meant to be drawn.
-void checkTrailing(Walk* walk)
+static void checkTrailing(Walk* walk)
 {
     if (skipSpace(walk))
         say(walk, trailingData, here(walk), "text after the last polyline: the viewer ignores it");
 }
 
-void readPicture(Walk* walk)
+static void readPicture(Walk* walk)
 {
     GrsInspection* result = walk->result;
     readHeader(walk);
@@ -454,8 +456,6 @@ void readPicture(Walk* walk)
     }
     checkTrailing(walk);
 }
-
-}  // namespace
 
 std::uint64_t grsReadToEnd(GrsReader* reader)
 {
