@@ -3,6 +3,7 @@
 
 #include <GL/glut.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "app/app.h"
@@ -23,6 +24,13 @@ static void openStandardDescriptors()
 int main(int argc, char** argv)
 {
     openStandardDescriptors();
+    // The renderer frees and takes back much the same memory on every
+    // redraw. Left to itself the allocator would hand the top of the heap
+    // back to the system each time and fault it in again; keeping up to
+    // 512 MB of freed memory, and growing the heap 64 MB at a time, saves
+    // that churn without raising the peak.
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
     // The event trace must reach a pipe as each line is written, not when a
     // block fills up.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);

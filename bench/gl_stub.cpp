@@ -13,4 +13,5 @@ void glEnd() {}
 void glVertex2f(GLfloat, GLfloat) {}
 void glVertex2i(GLint, GLint) {}
 void glFlush() {}
+void glFinish() {}
 void glutSwapBuffers() {}

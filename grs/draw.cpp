@@ -32,11 +32,37 @@ static bool beginPicture(GrsReader* reader, int file, GrsExtent* extent)
     return true;
 }
 
+// With a real driver the vertices sent for a frame are held in the
+// renderer's memory until they are drawn, so a picture of millions of
+// vertices would hold them all at once. A call therefore waits for GL to draw
+// what it was sent (glFinish) after each polyline that brings its count of
+// picture vertices since the last wait to this many, and once more at its
+// end if it waited at all, so that the next call starts on an empty queue.
+// A picture of up to a million vertices never waits, and the renderer keeps
+// drawing beside the reading as before.
+constexpr long verticesPerWait = 1L << 20;
+
+struct GlQueue {
+    long vertices; // picture vertices sent since the last wait
+    bool waited;
+};
+
+// Counts a polyline's vertices once it has been ended.
+static void queued(GlQueue* queue, long vertices)
+{
+    queue->vertices += vertices;
+    if (queue->vertices >= verticesPerWait) {
+        glFinish();
+        queue->vertices = 0;
+        queue->waited = true;
+    }
+}
+
 // Opens the file and runs the steps both routines share, then hands the
 // reader, positioned after the extent, to the routine's own drawing of the
 // polylines. The file is flushed and closed on every path after it opened.
 // A name that is not a regular file counts as one that does not open.
-static void drawPicture(const char* name, void (*drawPolylines)(GrsReader*, const GrsExtent&))
+static void drawPicture(const char* name, void (*drawPolylines)(GrsReader*, const GrsExtent&, GlQueue*))
 {
     int file = grsOpenPicture(name);
     if (file < 0) {
@@ -49,15 +75,18 @@ static void drawPicture(const char* name, void (*drawPolylines)(GrsReader*, cons
     // with room to spare.
     GrsReader reader;
     GrsExtent extent;
+    GlQueue queue = {0, false};
     if (beginPicture(&reader, file, &extent))
-        drawPolylines(&reader, extent);
+        drawPolylines(&reader, extent, &queue);
     glFlush();
+    if (queue.waited)
+        glFinish();
     close(file);
 }
 
 // Each polyline goes to GL vertex by vertex as it is read, in the colour the
 // caller set.
-static void drawPlainPolylines(GrsReader* reader, const GrsExtent&)
+static void drawPlainPolylines(GrsReader* reader, const GrsExtent&, GlQueue* queue)
 {
     int polylines = 0;
     if (!grsReadInt(reader, &polylines))
@@ -67,13 +96,15 @@ static void drawPlainPolylines(GrsReader* reader, const GrsExtent&)
         if (!grsReadInt(reader, &points))
             return;
         glBegin(GL_LINE_STRIP);
-        for (int j = 0; j < points; j++) {
+        int j = 0;
+        for (; j < points; j++) {
             float x, y;
             if (!grsReadFloat(reader, &x) || !grsReadFloat(reader, &y))
                 break;
             glVertex2f(x, y);
         }
         glEnd();
+        queued(queue, j);
         if (reader->failed)
             return;
     }
@@ -95,7 +126,7 @@ static GrsPoint pickPoint(const GrsExtent& extent)
 
 // Each polyline is read whole and tested vertex by vertex against the pick
 // square, then drawn red or black and followed by the marker segment.
-static void drawPickedPolylines(GrsReader* reader, const GrsExtent& extent)
+static void drawPickedPolylines(GrsReader* reader, const GrsExtent& extent, GlQueue* queue)
 {
     GrsPoint pick = pickPoint(extent);
     std::cout << "mouseWorldX = " << pick.x << ", mouseWorldY = " << pick.y << "\n";
@@ -135,6 +166,7 @@ static void drawPickedPolylines(GrsReader* reader, const GrsExtent& extent)
         glVertex2f(0.3f, 0.3f);
         glVertex2f(0.4f, 0.4f);
         glEnd();
+        queued(queue, static_cast<long>(points.size()));
         if (reader->failed)
             return;
     }

@@ -295,4 +295,55 @@ TEST_F(DrawTest, LongPolylineIsDrawnWholeAndPickedPastItsThousandthVertex)
     EXPECT_EQ(glPrimitives[2].vertices.size(), 2u);
 }
 
+// With a real driver the vertices of a frame are held until drawn: a call
+// waits for GL after the polyline that brings it to 2^20 vertices since its
+// last wait, and again at its end; below that it never waits.
+TEST_F(DrawTest, PictureOfMillionsOfVerticesWaitsForGlEveryTwoToTheTwentieth)
+{
+    setWindow(500, 500, 1, 0, 0);
+    std::string thousand;
+    for (int i = 0; i < 1000; i++)
+        thousand += " 0 0";
+    struct Case {
+        int fullPolylines; // of 1000 vertices each
+        int lastPoints;    // the vertices of one more polyline
+        std::size_t afterStrip; // the strip after which the one wait falls, 0 for none
+    };
+    const Case cases[] = {
+        {1048, 575, 0},      // 1,048,575 vertices: one short of a wait
+        {1048, 576, 1049},   // exactly 2^20 in the last polyline
+        {1100, 0, 1049},     // 1,100,000 vertices: past the first 2^20
+    };
+    for (const Case& c : cases) {
+        std::string text = "*\n0 1 1 0 " + std::to_string(c.fullPolylines + 1);
+        for (int i = 0; i < c.fullPolylines; i++)
+            text += " 1000" + thousand;
+        text += " " + std::to_string(c.lastPoints) + thousand.substr(0, 4 * static_cast<std::size_t>(c.lastPoints));
+        for (void (*routine)(const char*) : {drawGRSFile, drawGRSFileV2}) {
+            SCOPED_TRACE(std::to_string(c.fullPolylines) + " + " + std::to_string(c.lastPoints)
+                         + (routine == drawGRSFile ? " thumbnail" : " main view"));
+            drawText(routine, text);
+            // The ends before each wait; the main view ends a marker after each strip.
+            std::vector<std::size_t> endsBeforeWait;
+            std::size_t ends = 0;
+            for (const std::string& call : glCalls) {
+                ends += call == "glEnd()";
+                if (call == "glFinish()")
+                    endsBeforeWait.push_back(ends);
+            }
+            std::size_t perStrip = routine == drawGRSFile ? 1 : 2;
+            if (c.afterStrip == 0) {
+                EXPECT_TRUE(endsBeforeWait.empty());
+                EXPECT_EQ(glCalls.back(), "glFlush()");
+            } else {
+                std::size_t all = perStrip * static_cast<std::size_t>(c.fullPolylines + 1);
+                EXPECT_EQ(endsBeforeWait, (std::vector<std::size_t>{perStrip * c.afterStrip, all}));
+                ASSERT_GE(glCalls.size(), 2u);
+                EXPECT_EQ(glCalls[glCalls.size() - 2], "glFlush()");
+                EXPECT_EQ(glCalls.back(), "glFinish()");
+            }
+        }
+    }
+}
+
 }  // namespace

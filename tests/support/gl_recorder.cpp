@@ -118,4 +118,6 @@ void glVertex2i(GLint x, GLint y)
 
 void glFlush() { glCalls.push_back("glFlush()"); }
 
+void glFinish() { glCalls.push_back("glFinish()"); }
+
 void glutSwapBuffers() { glCalls.push_back("glutSwapBuffers()"); }
