@@ -42,22 +42,8 @@ for tool in Xvfb xdotool python3; do
     command -v "$tool" >/dev/null || die "$tool is missing"
 done
 
-work=$(mktemp -d)
-xvfb_pid=""
-viewer_pid=""
-cleanup() {
-    # Only the processes this script started, by their ids.
-    if [[ -n $viewer_pid ]]; then
-        kill "$viewer_pid" 2>/dev/null || true
-        wait "$viewer_pid" 2>/dev/null || true
-    fi
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tools/xsession.sh
+. "$repo/tools/xsession.sh"
 
 # A picture of two-point lines from the bottom edge to the top edge, at
 # random places, of at least the given size.
@@ -81,32 +67,7 @@ with open(path, "w") as out:
 EOF
 }
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-read -r -t 20 display <"$work/displayfd" || true
-[[ $display =~ ^[0-9]+$ ]] || die "Xvfb gave no display number: $(tail -n 5 "$work/xvfb.log")"
-export DISPLAY=:$display
-unset XAUTHORITY
-
-seen=0
-await() {
-    local line=$1 deadline=$((SECONDS + timeout)) at
-    while :; do
-        at=$(tail -n "+$((seen + 1))" "$work/trace" | grep -n -F -x -m 1 -- "$line" | cut -d: -f1) ||
-            true
-        if [[ -n $at ]]; then
-            seen=$((seen + at))
-            return
-        fi
-        kill -0 "$viewer_pid" 2>/dev/null || die "the viewer ended before '$line'"
-        ((SECONDS < deadline)) || die "no '$line' within ${timeout}s"
-        sleep 0.01
-    done
-}
-event() { printf 'We got a "%s" event' "$1"; }
+start_xvfb
 now() { date +%s.%N; }
 
 # The process's CPU time in clock ticks, all its threads, and its minor
@@ -121,15 +82,9 @@ elapsed() { awk -v a="$1" -v b="$2" -v k="$3" 'BEGIN { printf "%.2f", (b - a) * 
 # One run on the folder's pictures; sets peak (MB), answered (moves),
 # burst_s (s), per_event (ms), cpu_event (ms) and faults_event.
 measure() {
-    local vantrel=$1 folder=$2 window start end
-    seen=0
-    (cd "$folder" && LIBGL_ALWAYS_SOFTWARE=1 exec "$vantrel" >"$work/trace" 2>&1) &
-    viewer_pid=$!
-    await "$(event 'display()')"
-    window=$(xdotool search --name '^Vantrel$' | head -n 1)
-    [[ -n $window ]] || die "no window titled Vantrel"
-    xdotool mousemove 0 0
-    await "$(event 'entry(0)')"
+    local start end
+    start_viewer "$1" "$2"
+    find_window
     xdotool mousemove --window "$window" 300 250
     await "$(event 'passiveMotion(300, 250)')"
     # Every move is sent before the first is answered; each costs one whole
@@ -154,9 +109,7 @@ measure() {
         'BEGIN { split(a, x, " "); split(b, y, " ");
                  printf "%.2f %.0f\n", (y[1] - x[1]) * 1000 / hz / n, (y[2] - x[2]) / n }')
     peak=$(awk '/^VmHWM:/ { printf "%.0f", $2 / 1024 }' "/proc/$viewer_pid/status")
-    kill "$viewer_pid"
-    wait "$viewer_pid" 2>/dev/null || true
-    viewer_pid=""
+    stop_viewer
 }
 
 printf '%-8s %11s %8s %9s %6s %8s %12s %9s %10s  %s\n' picture "bronto bytes" "peak MB" "x bundled" \

@@ -68,63 +68,11 @@ for tool in Xvfb xdotool xwd; do
 done
 out=$(realpath -m -- "$out")
 
-work=$(mktemp -d)
-xvfb_pid=""
-viewer_pid=""
-cleanup() {
-    # Only the two processes this script started, by their ids.
-    if [[ -n $viewer_pid ]]; then
-        kill "$viewer_pid" 2>/dev/null || true
-        wait "$viewer_pid" 2>/dev/null || true
-    fi
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display itself and writes its number to the pipe.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-read -r -t "$timeout" display <"$work/displayfd" || true
-[[ $display =~ ^[0-9]+$ ]] || die "Xvfb gave no display number: $(tail -n 5 "$work/xvfb.log")"
-export DISPLAY=:$display
-unset XAUTHORITY
-
-LIBGL_ALWAYS_SOFTWARE=1 "$vantrel" >"$work/trace" 2>&1 &
-viewer_pid=$!
-
-# Waits until the trace, past its first $seen lines, holds the exact line.
-seen=0
-await() {
-    local line=$1 deadline=$((SECONDS + timeout)) at
-    while :; do
-        at=$(tail -n "+$((seen + 1))" "$work/trace" | grep -n -F -x -m 1 -- "$line" | cut -d: -f1) ||
-            true
-        if [[ -n $at ]]; then
-            seen=$((seen + at))
-            return
-        fi
-        kill -0 "$viewer_pid" 2>/dev/null || die "the viewer ended before '$line'; its output: $(tail -n 5 "$work/trace")"
-        ((SECONDS < deadline)) || die "no '$line' within ${timeout}s; last output: $(tail -n 3 "$work/trace")"
-        sleep 0.02
-    done
-}
-event() { printf 'We got a "%s" event' "$1"; }
-
-await "$(event 'display()')"
-window=$(xdotool search --name '^Vantrel$' | head -n 1)
-[[ -n $window ]] || die "no window titled Vantrel"
-
-# The pointer starts in the middle of the screen, over the window. Park it
-# outside first so that every later move is a real move the viewer reports.
-xdotool mousemove 0 0
-await "$(event 'entry(0)')"
+# shellcheck source=tools/xsession.sh
+. "$repo/tools/xsession.sh"
+start_xvfb
+start_viewer "$vantrel" .
+find_window
 
 # Moves to window pixel (x, y) and waits for the viewer's report of it.
 held=0

@@ -1,0 +1,78 @@
+# Sourced by the scripts that run the viewer in a private Xvfb: a scratch
+# folder, the server, the viewer with its trace in a file, waiting for the
+# viewer's own lines, and the end of all of it on exit. The script that
+# sources it defines die() and sets $timeout (seconds to wait for one line).
+# Needs: Xvfb (xvfb).
+
+work=$(mktemp -d)
+xvfb_pid=""
+viewer_pid=""
+cleanup() {
+    # Only the processes this script started, by their ids.
+    stop_viewer
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to the pipe.
+start_xvfb() {
+    mkfifo "$work/displayfd"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local display=""
+    read -r -t "$timeout" display <"$work/displayfd" || true
+    [[ $display =~ ^[0-9]+$ ]] || die "Xvfb gave no display number: $(tail -n 5 "$work/xvfb.log")"
+    export DISPLAY=:$display
+    unset XAUTHORITY
+}
+
+# Starts the viewer $1 in folder $2 with its output in $work/trace.
+start_viewer() {
+    seen=0
+    local binary
+    binary=$(realpath -- "$1")
+    (cd "$2" && LIBGL_ALWAYS_SOFTWARE=1 exec "$binary" >"$work/trace" 2>&1) &
+    viewer_pid=$!
+}
+
+stop_viewer() {
+    if [[ -n $viewer_pid ]]; then
+        kill "$viewer_pid" 2>/dev/null || true
+        wait "$viewer_pid" 2>/dev/null || true
+    fi
+    viewer_pid=""
+}
+
+# Waits until the trace, past its first $seen lines, holds the exact line.
+seen=0
+await() {
+    local line=$1 deadline=$((SECONDS + timeout)) at
+    while :; do
+        at=$(tail -n "+$((seen + 1))" "$work/trace" | grep -n -F -x -m 1 -- "$line" | cut -d: -f1) ||
+            true
+        if [[ -n $at ]]; then
+            seen=$((seen + at))
+            return
+        fi
+        kill -0 "$viewer_pid" 2>/dev/null || die "the viewer ended before '$line'; its output: $(tail -n 5 "$work/trace")"
+        ((SECONDS < deadline)) || die "no '$line' within ${timeout}s; last output: $(tail -n 3 "$work/trace")"
+        sleep 0.01
+    done
+}
+event() { printf 'We got a "%s" event' "$1"; }
+
+# Once the first redraw is done: the window's id in $window, and the pointer
+# parked outside it (Xvfb starts it mid-screen, over the window), so that
+# every later move is a real move the viewer reports.
+find_window() {
+    await "$(event 'display()')"
+    window=$(xdotool search --name '^Vantrel$' | head -n 1)
+    [[ -n $window ]] || die "no window titled Vantrel"
+    xdotool mousemove 0 0
+    await "$(event 'entry(0)')"
+}
