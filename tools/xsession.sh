@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run the viewer in a private Xvfb: a scratch
 # folder, the server, the viewer with its trace in a file, waiting for the
 # viewer's own lines, and the end of all of it on exit. The script that
@@ -25,7 +26,7 @@ start_xvfb() {
         >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local display=""
-    read -r -t "$timeout" display <"$work/displayfd" || true
+    read -r -t "${timeout:?}" display <"$work/displayfd" || true
     [[ $display =~ ^[0-9]+$ ]] || die "Xvfb gave no display number: $(tail -n 5 "$work/xvfb.log")"
     export DISPLAY=:$display
     unset XAUTHORITY
