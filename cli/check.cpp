@@ -84,6 +84,9 @@ int checkCommand(int argc, char** argv)
     if (status >= 0)
         return status;
 
+    // Each diagnostic reaches a pipe as soon as it is found, even while a
+    // long file is still being read; there are few of them, thanks to the cap.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     bool trouble = false, errors = false, warnings = false;
     if (json)
         std::fputs("{\"files\": [", stdout);

@@ -151,6 +151,8 @@ const Case cases[] = {
     // It reads as 0, which the first pixel column picks.
     {"a coordinate of ten thousand zeros", unit + "1\n2 0." + repeat("0", 10000) + "5 .1 .2 .2\n",
      {}, "1 2 0 0", 0, 0},
+    {"the start of a binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), {"error 3:9 no-header-end"},
+     "0 0 1 0", 1, 1},
     {"a header line of 80 characters", repeat("x", 80) + "\n" + unit + "0\n", {"warning 1:80 long-header-line"},
      "0 0 0 1", 0, 1},
     {"header lines of 79 characters", repeat("x", 79) + "\r\n*" + repeat("y", 78) + "\n0 1 1 0\n0\n", {},
