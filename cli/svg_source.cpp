@@ -329,6 +329,9 @@ bool readSvg(const char* data, std::size_t size, SvgDrawing* drawing, std::strin
     } catch (const std::exception& failure) {
         *error = std::string("not SVG grs can read: ") + failure.what();
         return false;
+    } catch (...) {
+        *error = "not SVG grs can read";
+        return false;
     }
     return true;
 }

@@ -128,10 +128,25 @@ Picture readPicture(const std::string& text)
     return picture;
 }
 
-Picture pictureFile(const std::string& name)
+// Whether this grs has its check subcommand yet; the skeleton's refuses
+// even --help.
+bool haveCheck()
+{
+    static const bool have = grs("check --help").status == 0;
+    return have;
+}
+
+// The picture in the file, which grs check finds no error in; strict, no
+// warning either (a picture fitted into the default extent has none: every
+// vertex inside and pickable).
+Picture pictureFile(const std::string& name, bool strict = false)
 {
     Picture picture = readPicture(readWhole(name));
     EXPECT_TRUE(picture.wellFormed) << name << ": " << picture.problem;
+    if (haveCheck()) {
+        Outcome check = grs(std::string("check ") + (strict ? "--strict " : "") + name);
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+    }
     return picture;
 }
 
@@ -272,7 +287,7 @@ TEST_F(Import, DefaultFitKeepsAspectCentresAndStaysPickable)
         writeFile("box.geojson", source);
         Outcome run = grs("import box.geojson -o out.grs");
         ASSERT_EQ(run.status, 0) << run.err;
-        Picture picture = pictureFile("out.grs");
+        Picture picture = pictureFile("out.grs", true);
         EXPECT_EQ(picture.header, std::vector<std::string>{"Imported by grs import from box.geojson"});
         EXPECT_EQ(picture.extent.left, 1);
         EXPECT_EQ(picture.extent.top, 9);
@@ -350,7 +365,7 @@ TEST_F(Import, MaxPointsIsABudgetForThePicture)
         SCOPED_TRACE(budget);
         Outcome run = grs("import wave.geojson -o out.grs --max-points " + std::to_string(budget));
         ASSERT_EQ(run.status, 0) << run.err;
-        Picture picture = pictureFile("out.grs");
+        Picture picture = pictureFile("out.grs", true);
         std::size_t total = 0;
         for (const Line& line : picture.lines)
             total += line.size();
@@ -375,7 +390,7 @@ TEST_F(Import, HeaderTextIsKeptWellFormed)
     std::string longLine(100, 'x');
     Outcome run = grs("import line.geojson -o out.grs --header 'My map\n*starred\n" + longLine + "'");
     ASSERT_EQ(run.status, 0) << run.err;
-    Picture picture = pictureFile("out.grs");
+    Picture picture = pictureFile("out.grs", true);
     ASSERT_EQ(picture.header.size(), 4u);
     EXPECT_EQ(picture.header[0], "My map");
     EXPECT_EQ(picture.header[1], " *starred");
@@ -462,7 +477,7 @@ TEST_F(Import, ReplacesAnExistingPictureKeepingItsPermissions)
     writeFile("out.grs", "old\n*\n0 1 1 0\n0\n");
     std::filesystem::permissions("out.grs", std::filesystem::perms(0640));
     ASSERT_EQ(grs("import line.geojson -o out.grs").status, 0);
-    EXPECT_EQ(pictureFile("out.grs").lines.size(), 1u);
+    EXPECT_EQ(pictureFile("out.grs", true).lines.size(), 1u);
     EXPECT_EQ(std::filesystem::status("out.grs").permissions(), std::filesystem::perms(0640));
 }
 
@@ -597,6 +612,20 @@ TEST_F(Import, SvgCurvesAreFlattenedWithinTolerance)
     }
 }
 
+TEST_F(Import, SvgFittedByDefaultIsPickable)
+{
+    writeFile("drawing.svg", svgDocument(
+        R"~(<path d="M 10 10 L 20 10 H 30 V 20 C 0 40 40 40 40 0 S 60 -20 60 0 Q 70 30 80 0 T 90 0 A 20 10 30 1 1 50 50 Z"/>)~"
+        R"~(<g transform="rotate(15 50 50)"><rect x="20" y="60" width="30" height="20" rx="4"/><circle cx="70" cy="70" r="15"/></g>)~"));
+    Outcome run = grs("import drawing.svg -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture picture = pictureFile("out.grs", true);
+    EXPECT_EQ(picture.lines.size(), 3u);
+    for (const Line& line : picture.lines)
+        for (GrsPoint vertex : line)
+            EXPECT_TRUE(pickableAtStart(picture.extent, vertex)) << vertex.x << " " << vertex.y;
+}
+
 TEST_F(Import, SvgRoundedRectAndCircleAreClosed)
 {
     writeFile("drawing.svg", svgDocument(R"~(<rect x="10" y="10" width="40" height="20" rx="5"/><circle cx="70" cy="70" r="10"/>)~"));
@@ -630,7 +659,7 @@ TEST_F(Import, SvgUseTextAndImagesAreSkippedWithANote)
                           R"~(<line x1="0" y1="0" x2="1" y2="1" inkscape:label="a" vector-effect="non-scaling-stroke" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"/>)~"));
     Outcome run = grs("import drawing.svg -o out.grs");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(pictureFile("out.grs").lines.size(), 1u);
+    EXPECT_EQ(pictureFile("out.grs", true).lines.size(), 1u);
     EXPECT_NE(run.err.find("2 use elements skipped"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("1 text element skipped"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("1 image element skipped"), std::string::npos) << run.err;
