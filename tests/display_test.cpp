@@ -14,7 +14,7 @@
 
 namespace {
 
-using Calls = std::vector<std::string>;
+using Calls = std::vector<RecordedCall>;
 
 // Each picture has its own extent, so its projection tells which one drew.
 void writePictures()
@@ -54,9 +54,10 @@ std::vector<bool> redSlots()
 {
     std::vector<bool> lit;
     for (std::size_t i = 0; i + 1 < glCalls.size(); i++) {
-        const std::string& call = glCalls[i];
-        if (call.rfind("glViewport(0, ", 0) == 0 && call != "glViewport(0, 0, " + std::to_string(windowWidth) + ", " + std::to_string(windowHeight) + ")")
-            lit.push_back(glCalls[i + 1] == "glColor3f(1, 0, 0)");
+        const RecordedCall& call = glCalls[i];
+        if (call.name == "glViewport" && call.args[0] == 0
+            && call != RecordedCall{"glViewport", {0, 0, double(windowWidth), double(windowHeight)}})
+            lit.push_back(glCalls[i + 1] == RecordedCall{"glColor3f", {1, 0, 0}});
     }
     return lit;
 }
@@ -67,25 +68,25 @@ TEST_F(DisplayTest, OnePassDrawsFrameSlotsMainViewThenSwapsAndLogs)
     std::string console = runDisplay();
     EXPECT_EQ(console, "mouseWorldX = -1, mouseWorldY = -1\nWe got a \"display()\" event\n");
     Calls expected = {
-        "glClear(GL_COLOR_BUFFER_BIT)", "glMatrixMode(GL_PROJECTION)", "glLoadIdentity()",
-        "gluOrtho2D(0, 500, 0, 500)", "glViewport(0, 0, 500, 500)", "glColor3f(0.5, 0.5, 0.5)",
-        "glBegin(GL_LINE_LOOP)", "glVertex2i(0, 0)", "glVertex2i(0, 500)", "glVertex2i(125, 500)",
-        "glVertex2i(125, 0)", "glEnd()", "glBegin(GL_LINES)", "glVertex2i(0, 125)",
-        "glVertex2i(125, 125)", "glVertex2i(0, 250)", "glVertex2i(125, 250)", "glVertex2i(0, 375)",
-        "glVertex2i(125, 375)", "glEnd()"};
+        {"glClear", {GL_COLOR_BUFFER_BIT}}, {"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}},
+        {"gluOrtho2D", {0, 500, 0, 500}}, {"glViewport", {0, 0, 500, 500}}, {"glColor3f", {0.5f, 0.5f, 0.5f}},
+        {"glBegin", {GL_LINE_LOOP}}, {"glVertex2i", {0, 0}}, {"glVertex2i", {0, 500}}, {"glVertex2i", {125, 500}},
+        {"glVertex2i", {125, 0}}, {"glEnd", {}}, {"glBegin", {GL_LINES}}, {"glVertex2i", {0, 125}},
+        {"glVertex2i", {125, 125}}, {"glVertex2i", {0, 250}}, {"glVertex2i", {125, 250}}, {"glVertex2i", {0, 375}},
+        {"glVertex2i", {125, 375}}, {"glEnd", {}}};
     for (int slot = 0; slot < 4; slot++) {
-        std::string n = std::to_string(slot + 1);
-        Calls slotCalls = {"glViewport(0, " + std::to_string(375 - 125 * slot) + ", 125, 125)",
-                           "glColor3f(0, 0, 0)", "glMatrixMode(GL_PROJECTION)", "glLoadIdentity()",
-                           "gluOrtho2D(0, " + n + ", 0, " + n + ")", "glBegin(GL_LINE_STRIP)",
-                           "glVertex2f(0, 0)", "glVertex2f(" + n + ", " + n + ")", "glEnd()", "glFlush()"};
+        double n = slot + 1;
+        Calls slotCalls = {{"glViewport", {0, 375.0 - 125 * slot, 125, 125}},
+                           {"glColor3f", {0, 0, 0}}, {"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}},
+                           {"gluOrtho2D", {0, n, 0, n}}, {"glBegin", {GL_LINE_STRIP}},
+                           {"glVertex2f", {0, 0}}, {"glVertex2f", {n, n}}, {"glEnd", {}}, {"glFlush", {}}};
         expected.insert(expected.end(), slotCalls.begin(), slotCalls.end());
     }
-    Calls mainView = {"glViewport(125, 0, 375, 500)", "glMatrixMode(GL_PROJECTION)", "glLoadIdentity()",
-                      "gluOrtho2D(0, 1, 0, 1)", "glColor3f(0, 0, 0)", "glBegin(GL_LINE_STRIP)",
-                      "glVertex2f(0, 0)", "glVertex2f(1, 1)", "glEnd()", "glColor3f(1, 0, 5)",
-                      "glBegin(GL_LINES)", "glVertex2f(0.3, 0.3)", "glVertex2f(0.4, 0.4)", "glEnd()",
-                      "glFlush()", "glutSwapBuffers()"};
+    Calls mainView = {{"glViewport", {125, 0, 375, 500}}, {"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}},
+                      {"gluOrtho2D", {0, 1, 0, 1}}, {"glColor3f", {0, 0, 0}}, {"glBegin", {GL_LINE_STRIP}},
+                      {"glVertex2f", {0, 0}}, {"glVertex2f", {1, 1}}, {"glEnd", {}}, {"glColor3f", {1, 0, 5}},
+                      {"glBegin", {GL_LINES}}, {"glVertex2f", {0.3f, 0.3f}}, {"glVertex2f", {0.4f, 0.4f}}, {"glEnd", {}},
+                      {"glFlush", {}}, {"glutSwapBuffers", {}}};
     expected.insert(expected.end(), mainView.begin(), mainView.end());
     EXPECT_EQ(glCalls, expected);
 }
@@ -94,38 +95,34 @@ TEST_F(DisplayTest, ColumnLayoutFollowsHeight)
 {
     struct Case {
         int height;
-        Calls separators;  // the GL_LINES vertices
+        std::vector<RecordedVertex> separators;  // the GL_LINES vertices
         Calls viewports;   // slots 0 to 3, then the main view
     };
     const Case cases[] = {
-        {501, {"glVertex2i(0, 125)", "glVertex2i(125, 125)", "glVertex2i(0, 250)", "glVertex2i(125, 250)",
-               "glVertex2i(0, 375)", "glVertex2i(125, 375)"},
-         {"glViewport(0, 376, 125, 125)", "glViewport(0, 251, 125, 125)", "glViewport(0, 126, 125, 125)",
-          "glViewport(0, 1, 125, 125)", "glViewport(125, 0, 375, 501)"}},
-        {503, {"glVertex2i(0, 125)", "glVertex2i(125, 125)", "glVertex2i(0, 251)", "glVertex2i(125, 251)",
-               "glVertex2i(0, 377)", "glVertex2i(125, 377)"},
-         {"glViewport(0, 378, 125, 125)", "glViewport(0, 253, 125, 125)", "glViewport(0, 128, 125, 125)",
-          "glViewport(0, 3, 125, 125)", "glViewport(125, 0, 375, 503)"}},
-        {3, {"glVertex2i(0, 0)", "glVertex2i(0, 0)", "glVertex2i(0, 1)", "glVertex2i(0, 1)",
-             "glVertex2i(0, 2)", "glVertex2i(0, 2)"},
-         {"glViewport(0, 3, 0, 0)", "glViewport(0, 3, 0, 0)", "glViewport(0, 3, 0, 0)",
-          "glViewport(0, 3, 0, 0)", "glViewport(0, 0, 500, 3)"}},
-        {0, {"glVertex2i(0, 0)", "glVertex2i(0, 0)", "glVertex2i(0, 0)", "glVertex2i(0, 0)",
-             "glVertex2i(0, 0)", "glVertex2i(0, 0)"},
-         {"glViewport(0, 0, 0, 0)", "glViewport(0, 0, 0, 0)", "glViewport(0, 0, 0, 0)",
-          "glViewport(0, 0, 0, 0)", "glViewport(0, 0, 500, 0)"}},
+        {501, {{0, 125}, {125, 125}, {0, 250}, {125, 250},
+               {0, 375}, {125, 375}},
+         {{"glViewport", {0, 376, 125, 125}}, {"glViewport", {0, 251, 125, 125}}, {"glViewport", {0, 126, 125, 125}},
+          {"glViewport", {0, 1, 125, 125}}, {"glViewport", {125, 0, 375, 501}}}},
+        {503, {{0, 125}, {125, 125}, {0, 251}, {125, 251},
+               {0, 377}, {125, 377}},
+         {{"glViewport", {0, 378, 125, 125}}, {"glViewport", {0, 253, 125, 125}}, {"glViewport", {0, 128, 125, 125}},
+          {"glViewport", {0, 3, 125, 125}}, {"glViewport", {125, 0, 375, 503}}}},
+        {3, {{0, 0}, {0, 0}, {0, 1}, {0, 1},
+             {0, 2}, {0, 2}},
+         {{"glViewport", {0, 3, 0, 0}}, {"glViewport", {0, 3, 0, 0}}, {"glViewport", {0, 3, 0, 0}},
+          {"glViewport", {0, 3, 0, 0}}, {"glViewport", {0, 0, 500, 3}}}},
+        {0, {{0, 0}, {0, 0}, {0, 0}, {0, 0},
+             {0, 0}, {0, 0}},
+         {{"glViewport", {0, 0, 0, 0}}, {"glViewport", {0, 0, 0, 0}}, {"glViewport", {0, 0, 0, 0}},
+          {"glViewport", {0, 0, 0, 0}}, {"glViewport", {0, 0, 500, 0}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("height " + std::to_string(c.height));
         setState(500, c.height, 10000, 0);
         runDisplay();
         ASSERT_GE(glPrimitives.size(), 2u);
-        Calls separators;
-        for (const RecordedPrimitive& p : {glPrimitives[1]})
-            for (const RecordedVertex& v : p.vertices)
-                separators.push_back("glVertex2i(" + std::to_string(int(v.x)) + ", " + std::to_string(int(v.y)) + ")");
-        EXPECT_EQ(separators, c.separators);
-        EXPECT_EQ(glPrimitives[1].mode, "GL_LINES");
+        EXPECT_EQ(glPrimitives[1].vertices, c.separators);
+        EXPECT_EQ(glPrimitives[1].mode, GL_LINES);
         Calls viewports = glCallsNamed("glViewport");
         viewports.erase(viewports.begin());  // the full window
         EXPECT_EQ(viewports, c.viewports);
@@ -167,8 +164,8 @@ TEST_F(DisplayTest, MissingPicturesLeaveTheirSlotsEmptyAndPrintInPlace)
     setState(500, 500, 10000, 0);
     EXPECT_EQ(runDisplay(), "can't open GRS file!can't open GRS file!can't open GRS file!"
                             "We got a \"display()\" event\n");
-    EXPECT_EQ(glCallsNamed("gluOrtho2D"), (Calls{"gluOrtho2D(0, 500, 0, 500)", "gluOrtho2D(0, 2, 0, 2)",
-                                                "gluOrtho2D(0, 4, 0, 4)"}));
+    EXPECT_EQ(glCallsNamed("gluOrtho2D"), (Calls{{"gluOrtho2D", {0, 500, 0, 500}}, {"gluOrtho2D", {0, 2, 0, 2}},
+                                                {"gluOrtho2D", {0, 4, 0, 4}}}));
     currentIcon = 1;
     EXPECT_EQ(runDisplay(), "can't open GRS file!can't open GRS file!mouseWorldX = -1, mouseWorldY = -1\n"
                             "We got a \"display()\" event\n");
@@ -176,8 +173,8 @@ TEST_F(DisplayTest, MissingPicturesLeaveTheirSlotsEmptyAndPrintInPlace)
 
 TEST_F(DisplayTest, MainViewShowsSelectedPicture)
 {
-    const char* const ortho[] = {"gluOrtho2D(0, 1, 0, 1)", "gluOrtho2D(0, 2, 0, 2)",
-                                 "gluOrtho2D(0, 3, 0, 3)", "gluOrtho2D(0, 4, 0, 4)"};
+    const RecordedCall ortho[] = {{"gluOrtho2D", {0, 1, 0, 1}}, {"gluOrtho2D", {0, 2, 0, 2}},
+                                 {"gluOrtho2D", {0, 3, 0, 3}}, {"gluOrtho2D", {0, 4, 0, 4}}};
     for (int icon = 0; icon < 4; icon++) {
         setState(500, 500, 10000, 0);
         currentIcon = icon;
@@ -192,10 +189,10 @@ TEST_F(DisplayTest, NarrowWindowGetsAnEmptyMainView)
     // is clamped at 0, not handed to GL as -25; the file is still read.
     setState(100, 500, 10000, 0);
     EXPECT_EQ(runDisplay(), "mouseWorldX = -1, mouseWorldY = -1\nWe got a \"display()\" event\n");
-    EXPECT_EQ(glCallsNamed("glViewport").back(), "glViewport(125, 0, 0, 500)");
+    EXPECT_EQ(glCallsNamed("glViewport").back(), (RecordedCall{"glViewport", {125, 0, 0, 500}}));
     setState(125, 500, 10000, 0);
     runDisplay();
-    EXPECT_EQ(glCallsNamed("glViewport").back(), "glViewport(125, 0, 0, 500)");
+    EXPECT_EQ(glCallsNamed("glViewport").back(), (RecordedCall{"glViewport", {125, 0, 0, 500}}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Calls = std::vector<std::string>;
+using Calls = std::vector<RecordedCall>;
 using DrawTest = ScratchTest;
 
 const RecordedColor red = {1, 0, 0};
@@ -25,9 +25,9 @@ const char* const letterA =
     "Example picture\ndrawn by hand\n*\n0 10 10 0\n2\n3\n1 1   5 9   9 1\n2\n2 5\n8 5\n";
 
 const Calls letterACalls = {
-    "glMatrixMode(GL_PROJECTION)", "glLoadIdentity()", "gluOrtho2D(0, 10, 0, 10)",
-    "glBegin(GL_LINE_STRIP)", "glVertex2f(1, 1)", "glVertex2f(5, 9)", "glVertex2f(9, 1)", "glEnd()",
-    "glBegin(GL_LINE_STRIP)", "glVertex2f(2, 5)", "glVertex2f(8, 5)", "glEnd()", "glFlush()",
+    {"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}}, {"gluOrtho2D", {0, 10, 0, 10}},
+    {"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {1, 1}}, {"glVertex2f", {5, 9}}, {"glVertex2f", {9, 1}}, {"glEnd", {}},
+    {"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {2, 5}}, {"glVertex2f", {8, 5}}, {"glEnd", {}}, {"glFlush", {}},
 };
 
 void setWindow(int width, int height, int state, int downX, int downY)
@@ -81,17 +81,17 @@ TEST_F(DrawTest, CountsOfZeroOneAndBelowDrawNothing)
     const Case cases[] = {
         {"0", {}},
         {"-3 2 1 1 2 2", {}},
-        {"1 0", {"glBegin(GL_LINE_STRIP)", "glEnd()"}},
-        {"1 1 4 4", {"glBegin(GL_LINE_STRIP)", "glVertex2f(4, 4)", "glEnd()"}},
-        {"2 -5 2 3 3 0 0", {"glBegin(GL_LINE_STRIP)", "glEnd()", "glBegin(GL_LINE_STRIP)",
-                            "glVertex2f(3, 3)", "glVertex2f(0, 0)", "glEnd()"}},
+        {"1 0", {{"glBegin", {GL_LINE_STRIP}}, {"glEnd", {}}}},
+        {"1 1 4 4", {{"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {4, 4}}, {"glEnd", {}}}},
+        {"2 -5 2 3 3 0 0", {{"glBegin", {GL_LINE_STRIP}}, {"glEnd", {}}, {"glBegin", {GL_LINE_STRIP}},
+                            {"glVertex2f", {3, 3}}, {"glVertex2f", {0, 0}}, {"glEnd", {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         drawText(drawGRSFile, std::string("*\n0 1 1 0\n") + c.body);
-        Calls expected = {"glMatrixMode(GL_PROJECTION)", "glLoadIdentity()", "gluOrtho2D(0, 1, 0, 1)"};
+        Calls expected = {{"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}}, {"gluOrtho2D", {0, 1, 0, 1}}};
         expected.insert(expected.end(), c.strips.begin(), c.strips.end());
-        expected.push_back("glFlush()");
+        expected.push_back({"glFlush", {}});
         EXPECT_EQ(glCalls, expected);
     }
 }
@@ -100,14 +100,14 @@ TEST_F(DrawTest, ExtentReachesProjectionUnchanged)
 {
     struct Case {
         const char* extent;  // left top right bottom, as in the file
-        const char* ortho;
+        RecordedCall ortho;
     };
     const Case cases[] = {
-        {"0 10 10 0", "gluOrtho2D(0, 10, 0, 10)"},
-        {"10 10 0 0", "gluOrtho2D(10, 0, 0, 10)"},
-        {"0 0 10 10", "gluOrtho2D(0, 10, 10, 0)"},
-        {"3 5 3 5", "gluOrtho2D(3, 3, 5, 5)"},
-        {"-1.5 2.25 1e-3 -7", "gluOrtho2D(-1.5, 0.0010000000474974513, -7, 2.25)"},
+        {"0 10 10 0", {"gluOrtho2D", {0, 10, 0, 10}}},
+        {"10 10 0 0", {"gluOrtho2D", {10, 0, 0, 10}}},
+        {"0 0 10 10", {"gluOrtho2D", {0, 10, 10, 0}}},
+        {"3 5 3 5", {"gluOrtho2D", {3, 3, 5, 5}}},
+        {"-1.5 2.25 1e-3 -7", {"gluOrtho2D", {-1.5, 0.0010000000474974513, -7, 2.25}}},
     };
     for (void (*routine)(const char*) : {drawGRSFile, drawGRSFileV2}) {
         for (const Case& c : cases) {
@@ -136,15 +136,15 @@ TEST_F(DrawTest, BrokenFileStopsAtFirstFailedRead)
         const char* text;
         Calls plain;  // drawGRSFile's calls
     };
-    const Calls projection = {"glMatrixMode(GL_PROJECTION)", "glLoadIdentity()", "gluOrtho2D(0, 1, 0, 1)"};
+    const Calls projection = {{"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}}, {"gluOrtho2D", {0, 1, 0, 1}}};
     const Case cases[] = {
-        {"no end line\n0 1 1 0 1 2 0 0 1 1\n", {"glFlush()"}},
-        {"", {"glFlush()"}},
-        {"*\n0 1 1", {"glFlush()"}},
-        {"*\n0 1 1 0 2 3 0.5 0.5 0.25", {"glBegin(GL_LINE_STRIP)", "glVertex2f(0.5, 0.5)", "glEnd()", "glFlush()"}},
-        {"*\n0 1 1 0 2 2 0 0 1 1 x 3 0 0 1 1 0 1", {"glBegin(GL_LINE_STRIP)", "glVertex2f(0, 0)", "glVertex2f(1, 1)", "glEnd()", "glFlush()"}},
-        {"*\n0 1 1 0 1 2147483647 0 0 1 1 1e39 0", {"glBegin(GL_LINE_STRIP)", "glVertex2f(0, 0)", "glVertex2f(1, 1)", "glEnd()", "glFlush()"}},
-        {"*\n0 1 1 0 99999999999 1 0 0", {"glFlush()"}},
+        {"no end line\n0 1 1 0 1 2 0 0 1 1\n", {{"glFlush", {}}}},
+        {"", {{"glFlush", {}}}},
+        {"*\n0 1 1", {{"glFlush", {}}}},
+        {"*\n0 1 1 0 2 3 0.5 0.5 0.25", {{"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {0.5f, 0.5f}}, {"glEnd", {}}, {"glFlush", {}}}},
+        {"*\n0 1 1 0 2 2 0 0 1 1 x 3 0 0 1 1 0 1", {{"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {0, 0}}, {"glVertex2f", {1, 1}}, {"glEnd", {}}, {"glFlush", {}}}},
+        {"*\n0 1 1 0 1 2147483647 0 0 1 1 1e39 0", {{"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {0, 0}}, {"glVertex2f", {1, 1}}, {"glEnd", {}}, {"glFlush", {}}}},
+        {"*\n0 1 1 0 99999999999 1 0 0", {{"glFlush", {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -163,33 +163,33 @@ TEST_F(DrawTest, DetailRoutineStopsAtTheSameReadAndEndsWithMarker)
     EXPECT_EQ(console, "mouseWorldX = -1, mouseWorldY = -1\n");
     ASSERT_EQ(glPrimitives.size(), 2u);
     EXPECT_EQ(glPrimitives[0].vertices, (std::vector<RecordedVertex>{{0.5, 0.5}}));
-    EXPECT_EQ(glPrimitives[1].mode, "GL_LINES");
+    EXPECT_EQ(glPrimitives[1].mode, GL_LINES);
     for (const RecordedPrimitive& p : glPrimitives)
         EXPECT_TRUE(p.ended);
 
     // Without a whole extent there is no projection and so no pick point.
     EXPECT_EQ(drawText(drawGRSFileV2, "*\n0 1 1"), "");
-    EXPECT_EQ(glCalls, Calls{"glFlush()"});
+    EXPECT_EQ(glCalls, (Calls{{"glFlush", {}}}));
 }
 
 TEST_F(DrawTest, DetailRoutineColoursAndMarksEachPolyline)
 {
     setWindow(500, 500, 1, 0, 0);
     drawText(drawGRSFileV2, letterA);
-    Calls expected = {"glMatrixMode(GL_PROJECTION)", "glLoadIdentity()", "gluOrtho2D(0, 10, 0, 10)",
-                      "glColor3f(0, 0, 0)", "glBegin(GL_LINE_STRIP)", "glVertex2f(1, 1)",
-                      "glVertex2f(5, 9)", "glVertex2f(9, 1)", "glEnd()",
-                      "glColor3f(1, 0, 5)", "glBegin(GL_LINES)", "glVertex2f(0.3, 0.3)",
-                      "glVertex2f(0.4, 0.4)", "glEnd()",
-                      "glColor3f(0, 0, 0)", "glBegin(GL_LINE_STRIP)", "glVertex2f(2, 5)",
-                      "glVertex2f(8, 5)", "glEnd()",
-                      "glColor3f(1, 0, 5)", "glBegin(GL_LINES)", "glVertex2f(0.3, 0.3)",
-                      "glVertex2f(0.4, 0.4)", "glEnd()", "glFlush()"};
+    Calls expected = {{"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}}, {"gluOrtho2D", {0, 10, 0, 10}},
+                      {"glColor3f", {0, 0, 0}}, {"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {1, 1}},
+                      {"glVertex2f", {5, 9}}, {"glVertex2f", {9, 1}}, {"glEnd", {}},
+                      {"glColor3f", {1, 0, 5}}, {"glBegin", {GL_LINES}}, {"glVertex2f", {0.3f, 0.3f}},
+                      {"glVertex2f", {0.4f, 0.4f}}, {"glEnd", {}},
+                      {"glColor3f", {0, 0, 0}}, {"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {2, 5}},
+                      {"glVertex2f", {8, 5}}, {"glEnd", {}},
+                      {"glColor3f", {1, 0, 5}}, {"glBegin", {GL_LINES}}, {"glVertex2f", {0.3f, 0.3f}},
+                      {"glVertex2f", {0.4f, 0.4f}}, {"glEnd", {}}, {"glFlush", {}}};
     EXPECT_EQ(glCalls, expected);
 
     drawText(drawGRSFileV2, "*\n0 1 1 0 0");
-    EXPECT_EQ(glCalls, (Calls{"glMatrixMode(GL_PROJECTION)", "glLoadIdentity()",
-                              "gluOrtho2D(0, 1, 0, 1)", "glFlush()"}));
+    EXPECT_EQ(glCalls, (Calls{{"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}},
+                              {"gluOrtho2D", {0, 1, 0, 1}}, {"glFlush", {}}}));
     drawText(drawGRSFileV2, "*\n0 1 1 0 2 0 -4");
     ASSERT_EQ(glPrimitives.size(), 4u);
     EXPECT_EQ(glPrimitives[0].color, black);
@@ -326,21 +326,21 @@ TEST_F(DrawTest, PictureOfMillionsOfVerticesWaitsForGlEveryTwoToTheTwentieth)
             // The ends before each wait; the main view ends a marker after each strip.
             std::vector<std::size_t> endsBeforeWait;
             std::size_t ends = 0;
-            for (const std::string& call : glCalls) {
-                ends += call == "glEnd()";
-                if (call == "glFinish()")
+            for (const RecordedCall& call : glCalls) {
+                ends += call.name == "glEnd";
+                if (call.name == "glFinish")
                     endsBeforeWait.push_back(ends);
             }
             std::size_t perStrip = routine == drawGRSFile ? 1 : 2;
             if (c.afterStrip == 0) {
                 EXPECT_TRUE(endsBeforeWait.empty());
-                EXPECT_EQ(glCalls.back(), "glFlush()");
+                EXPECT_EQ(glCalls.back().name, "glFlush");
             } else {
                 std::size_t all = perStrip * static_cast<std::size_t>(c.fullPolylines + 1);
                 EXPECT_EQ(endsBeforeWait, (std::vector<std::size_t>{perStrip * c.afterStrip, all}));
                 ASSERT_GE(glCalls.size(), 2u);
-                EXPECT_EQ(glCalls[glCalls.size() - 2], "glFlush()");
-                EXPECT_EQ(glCalls.back(), "glFinish()");
+                EXPECT_EQ(glCalls[glCalls.size() - 2].name, "glFlush");
+                EXPECT_EQ(glCalls.back().name, "glFinish");
             }
         }
     }

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "grs/pick.h"
+
 namespace e2e {
 
 namespace {
@@ -201,12 +203,9 @@ Pixel mainViewPixel(int width, int height, double x, double y)
 std::string pickLine(int width, int height, int x, int y)
 {
     // The world runs 0 to 10 both ways in every fixture picture.
-    double left = 0, top = 10, right = 10, bottom = 0;
-    double q = height / 4.0;
-    float worldX = static_cast<float>(left + ((x - q) / (width - q)) * (right - left));
-    float worldY = static_cast<float>(top - (y / static_cast<double>(height)) * (top - bottom));
+    GrsPoint world = grsWorldPosition({0, 10, 10, 0}, width, height, x, y);
     std::ostringstream line;
-    line << "mouseWorldX = " << worldX << ", mouseWorldY = " << worldY;
+    line << "mouseWorldX = " << world.x << ", mouseWorldY = " << world.y;
     return line.str();
 }
 

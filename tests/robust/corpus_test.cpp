@@ -100,7 +100,7 @@ std::vector<Strip> stripsOf(const std::vector<RecordedPrimitive>& primitives)
 {
     std::vector<Strip> strips;
     for (const RecordedPrimitive& primitive : primitives)
-        if (primitive.mode == "GL_LINE_STRIP")
+        if (primitive.mode == GL_LINE_STRIP)
             strips.push_back(primitive.vertices);
     return strips;
 }
@@ -109,14 +109,14 @@ std::vector<Strip> stripsOf(const std::vector<RecordedPrimitive>& primitives)
 // the projection only from a complete extent; every primitive ended.
 void expectReadingEnded(const BadFile& file)
 {
-    std::vector<std::string> projections = glCallsNamed("gluOrtho2D");
+    std::vector<RecordedCall> projections = glCallsNamed("gluOrtho2D");
     if (file.extentRead)
-        EXPECT_EQ(projections, std::vector<std::string>{"gluOrtho2D(0, 10, 0, 10)"});
+        EXPECT_EQ(projections, (std::vector<RecordedCall>{{"gluOrtho2D", {0, 10, 0, 10}}}));
     else
         EXPECT_TRUE(projections.empty());
     EXPECT_EQ(glCallsNamed("glFlush").size(), 1u);
     ASSERT_FALSE(glCalls.empty());
-    EXPECT_EQ(glCalls.back(), "glFlush()");
+    EXPECT_EQ(glCalls.back(), (RecordedCall{"glFlush", {}}));
     for (const RecordedPrimitive& primitive : glPrimitives)
         EXPECT_TRUE(primitive.ended) << primitive.mode << " left open";
     EXPECT_EQ(stripsOf(glPrimitives), file.strips);
@@ -147,7 +147,7 @@ TEST_F(BadPictureFile, ThumbnailDrawsOnlyWhatTheFileSupplied)
         EXPECT_EQ(console, "");
         expectReadingEnded(files[i]);
         for (const RecordedPrimitive& primitive : glPrimitives)
-            EXPECT_EQ(primitive.mode, "GL_LINE_STRIP");
+            EXPECT_EQ(primitive.mode, GL_LINE_STRIP);
     }
 }
 
@@ -167,9 +167,9 @@ TEST_F(BadPictureFile, MainViewDrawsOnlyWhatTheFileSupplied)
         // Each polyline, however far it got, is followed by its marker.
         ASSERT_EQ(glPrimitives.size(), 2 * files[i].strips.size());
         for (std::size_t k = 0; k < glPrimitives.size(); k += 2) {
-            EXPECT_EQ(glPrimitives[k].mode, "GL_LINE_STRIP");
+            EXPECT_EQ(glPrimitives[k].mode, GL_LINE_STRIP);
             EXPECT_EQ(glPrimitives[k].color, black);
-            EXPECT_EQ(glPrimitives[k + 1].mode, "GL_LINES");
+            EXPECT_EQ(glPrimitives[k + 1].mode, GL_LINES);
             EXPECT_EQ(glPrimitives[k + 1].vertices, marker);
         }
     }

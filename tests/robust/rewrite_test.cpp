@@ -24,7 +24,7 @@ using Strip = std::vector<RecordedVertex>;
 
 struct Version {
     std::vector<int> numbers; // the body: extent, counts and coordinates
-    std::string projection;
+    RecordedCall projection;
     std::vector<Strip> strips;
 };
 
@@ -45,12 +45,12 @@ std::string gridText(const std::vector<int>& numbers)
 
 const Version versionA = {
     {0, 100, 100, 0, 2, 3, 11, 12, 13, 14, 15, 16, 2, 17, 18, 19, 20},
-    "gluOrtho2D(0, 100, 0, 100)",
+    {"gluOrtho2D", {0, 100, 0, 100}},
     {{{11, 12}, {13, 14}, {15, 16}}, {{17, 18}, {19, 20}}},
 };
 const Version versionB = {
     {0, 200, 200, 0, 3, 2, 31, 32, 33, 34, 4, 35, 36, 37, 38, 39, 40, 41, 42, 1, 43, 44},
-    "gluOrtho2D(0, 200, 0, 200)",
+    {"gluOrtho2D", {0, 200, 0, 200}},
     {{{31, 32}, {33, 34}}, {{35, 36}, {37, 38}, {39, 40}, {41, 42}}, {{43, 44}}},
 };
 
@@ -127,7 +127,6 @@ TEST_F(RewrittenPicture, RedrawsShowOnlyWhatAVersionHolds)
 
         // Checked after the run, so no assertion allocates inside it.
         int unended = 0, foreignValues = 0, unflushed = 0, mixedDrawings = 0;
-        std::vector<std::string> projections;
         QuietStdout quiet = quietStdoutBegin();
         for (int i = 0; i < 2000 || saves < 400; i++) {
             glRecorderReset();
@@ -135,29 +134,24 @@ TEST_F(RewrittenPicture, RedrawsShowOnlyWhatAVersionHolds)
                 drawGRSFile(pictureName);
             else
                 drawGRSFileV2(pictureName);
-            if (glCalls.empty() || glCalls.back() != "glFlush()")
+            if (glCalls.empty() || glCalls.back() != RecordedCall{"glFlush", {}})
                 unflushed++;
             std::vector<Strip> strips;
             for (const RecordedPrimitive& primitive : glPrimitives) {
                 unended += primitive.ended ? 0 : 1;
-                if (primitive.mode != "GL_LINE_STRIP")
+                if (primitive.mode != GL_LINE_STRIP)
                     continue;
                 strips.push_back(primitive.vertices);
                 for (const RecordedVertex& vertex : primitive.vertices)
                     foreignValues += heldValues.count(vertex.x) && heldValues.count(vertex.y) ? 0 : 1;
             }
-            std::vector<std::string> ortho = glCallsNamed("gluOrtho2D");
-            for (const std::string& call : ortho) {
-                double left, right, bottom, top;
-                if (std::sscanf(call.c_str(), "gluOrtho2D(%lf, %lf, %lf, %lf)", &left, &right, &bottom,
-                                &top) != 4
-                    || !heldValues.count(left) || !heldValues.count(right) || !heldValues.count(bottom)
-                    || !heldValues.count(top))
-                    foreignValues++;
-            }
+            std::vector<RecordedCall> ortho = glCallsNamed("gluOrtho2D");
+            for (const RecordedCall& call : ortho)
+                for (double value : call.args)
+                    foreignValues += heldValues.count(value) ? 0 : 1;
             if (style.wholeVersions) {
-                bool isA = ortho == std::vector<std::string>{versionA.projection} && strips == versionA.strips;
-                bool isB = ortho == std::vector<std::string>{versionB.projection} && strips == versionB.strips;
+                bool isA = ortho == std::vector<RecordedCall>{versionA.projection} && strips == versionA.strips;
+                bool isB = ortho == std::vector<RecordedCall>{versionB.projection} && strips == versionB.strips;
                 mixedDrawings += isA || isB ? 0 : 1;
             }
         }

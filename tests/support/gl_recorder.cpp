@@ -1,12 +1,12 @@
-// The recording stand-in: every call is logged as text and folded into the
-// list of primitives.
+// The recording stand-in: every call is logged with its arguments and folded
+// into the list of primitives.
 #include "support/gl_recorder.h"
 
-#include <charconv>
+#include <ostream>
 
 #include <GL/glut.h>
 
-std::vector<std::string> glCalls;
+std::vector<RecordedCall> glCalls;
 std::vector<RecordedPrimitive> glPrimitives;
 
 static RecordedColor currentColor = {1, 1, 1};
@@ -20,11 +20,11 @@ void glRecorderReset()
     inPrimitive = false;
 }
 
-std::vector<std::string> glCallsNamed(const std::string& prefix)
+std::vector<RecordedCall> glCallsNamed(const std::string& name)
 {
-    std::vector<std::string> named;
-    for (const std::string& call : glCalls)
-        if (call.compare(0, prefix.size(), prefix) == 0 && call[prefix.size()] == '(')
+    std::vector<RecordedCall> named;
+    for (const RecordedCall& call : glCalls)
+        if (call.name == name)
             named.push_back(call);
     return named;
 }
@@ -39,24 +39,26 @@ bool operator==(const RecordedVertex& a, const RecordedVertex& b)
     return a.x == b.x && a.y == b.y;
 }
 
-template <typename T>
-static std::string text(T value)
+// How many arguments each call takes.
+static std::size_t arity(const std::string& name)
 {
-    char buffer[64];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    if (name == "gluOrtho2D" || name == "glViewport")
+        return 4;
+    if (name == "glColor3f")
+        return 3;
+    if (name.starts_with("glVertex2"))
+        return 2;
+    if (name == "glClear" || name == "glMatrixMode" || name == "glBegin")
+        return 1;
+    return 0;
 }
 
-static std::string modeName(GLenum mode)
+void PrintTo(const RecordedCall& call, std::ostream* out)
 {
-    switch (mode) {
-    case GL_LINE_STRIP: return "GL_LINE_STRIP";
-    case GL_LINES: return "GL_LINES";
-    case GL_LINE_LOOP: return "GL_LINE_LOOP";
-    case GL_PROJECTION: return "GL_PROJECTION";
-    case GL_MODELVIEW: return "GL_MODELVIEW";
-    case GL_COLOR_BUFFER_BIT: return "GL_COLOR_BUFFER_BIT";
-    default: return text(mode);
-    }
+    *out << call.name << "(";
+    for (std::size_t i = 0; i < arity(call.name); i++)
+        *out << (i ? ", " : "") << call.args[i];
+    *out << ")";
 }
 
 static void addVertex(double x, double y)
@@ -65,40 +67,38 @@ static void addVertex(double x, double y)
         glPrimitives.back().vertices.push_back({x, y});
 }
 
-void glClear(GLbitfield mask) { glCalls.push_back("glClear(" + modeName(mask) + ")"); }
+void glClear(GLbitfield mask) { glCalls.push_back({"glClear", {double(mask)}}); }
 
-void glMatrixMode(GLenum mode) { glCalls.push_back("glMatrixMode(" + modeName(mode) + ")"); }
+void glMatrixMode(GLenum mode) { glCalls.push_back({"glMatrixMode", {double(mode)}}); }
 
-void glLoadIdentity() { glCalls.push_back("glLoadIdentity()"); }
+void glLoadIdentity() { glCalls.push_back({"glLoadIdentity", {}}); }
 
 void gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top)
 {
-    glCalls.push_back("gluOrtho2D(" + text(left) + ", " + text(right) + ", " + text(bottom) + ", "
-                      + text(top) + ")");
+    glCalls.push_back({"gluOrtho2D", {left, right, bottom, top}});
 }
 
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    glCalls.push_back("glViewport(" + text(x) + ", " + text(y) + ", " + text(width) + ", "
-                      + text(height) + ")");
+    glCalls.push_back({"glViewport", {double(x), double(y), double(width), double(height)}});
 }
 
 void glColor3f(GLfloat r, GLfloat g, GLfloat b)
 {
-    glCalls.push_back("glColor3f(" + text(r) + ", " + text(g) + ", " + text(b) + ")");
+    glCalls.push_back({"glColor3f", {r, g, b}});
     currentColor = {r, g, b};
 }
 
 void glBegin(GLenum mode)
 {
-    glCalls.push_back("glBegin(" + modeName(mode) + ")");
-    glPrimitives.push_back({modeName(mode), currentColor, {}, false});
+    glCalls.push_back({"glBegin", {double(mode)}});
+    glPrimitives.push_back({mode, currentColor, {}, false});
     inPrimitive = true;
 }
 
 void glEnd()
 {
-    glCalls.push_back("glEnd()");
+    glCalls.push_back({"glEnd", {}});
     if (inPrimitive)
         glPrimitives.back().ended = true;
     inPrimitive = false;
@@ -106,18 +106,18 @@ void glEnd()
 
 void glVertex2f(GLfloat x, GLfloat y)
 {
-    glCalls.push_back("glVertex2f(" + text(x) + ", " + text(y) + ")");
+    glCalls.push_back({"glVertex2f", {x, y}});
     addVertex(x, y);
 }
 
 void glVertex2i(GLint x, GLint y)
 {
-    glCalls.push_back("glVertex2i(" + text(x) + ", " + text(y) + ")");
+    glCalls.push_back({"glVertex2i", {double(x), double(y)}});
     addVertex(x, y);
 }
 
-void glFlush() { glCalls.push_back("glFlush()"); }
+void glFlush() { glCalls.push_back({"glFlush", {}}); }
 
-void glFinish() { glCalls.push_back("glFinish()"); }
+void glFinish() { glCalls.push_back({"glFinish", {}}); }
 
-void glutSwapBuffers() { glCalls.push_back("glutSwapBuffers()"); }
+void glutSwapBuffers() { glCalls.push_back({"glutSwapBuffers", {}}); }

@@ -2,12 +2,23 @@
 // Tests link it in place of the real libraries; a call it lacks fails the link.
 #pragma once
 
+#include <array>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
-// Each call as text, "glVertex2f(0.3, 0.3)": floats in shortest round-trip
-// form, enums by name.
-extern std::vector<std::string> glCalls;
+#include <GL/gl.h>
+
+// Each call by its name and its arguments in order, enums by their value,
+// floats as the call received them, 0 past the last: {"glVertex2f", {0.3f,
+// 0.3f}}, {"glBegin", {GL_LINE_STRIP}}. Fixed in size, so that recording
+// costs the heap nothing once the list has grown.
+struct RecordedCall {
+    std::string name;
+    std::array<double, 4> args;
+    bool operator==(const RecordedCall&) const = default;
+};
+extern std::vector<RecordedCall> glCalls;
 
 // The drawing as primitives: each glBegin .. glEnd with the colour in force
 // at its glBegin.
@@ -18,7 +29,7 @@ struct RecordedVertex {
     double x, y;
 };
 struct RecordedPrimitive {
-    std::string mode;  // "GL_LINE_STRIP", "GL_LINES", "GL_LINE_LOOP"
+    GLenum mode;  // GL_LINE_STRIP, GL_LINES, GL_LINE_LOOP
     RecordedColor color;
     std::vector<RecordedVertex> vertices;
     bool ended;
@@ -28,8 +39,12 @@ extern std::vector<RecordedPrimitive> glPrimitives;
 // Forgets everything recorded; the colour goes back to GL's initial white.
 void glRecorderReset();
 
-// The calls whose names begin with the prefix, e.g. "gluOrtho2D".
-std::vector<std::string> glCallsNamed(const std::string& prefix);
+// The calls of the one function, e.g. "gluOrtho2D".
+std::vector<RecordedCall> glCallsNamed(const std::string& name);
 
 bool operator==(const RecordedColor& a, const RecordedColor& b);
 bool operator==(const RecordedVertex& a, const RecordedVertex& b);
+
+// Failures show a call as "glVertex2f(0.3, 0.3)". The name is the one the
+// test framework looks for.
+void PrintTo(const RecordedCall& call, std::ostream* out);
