@@ -19,16 +19,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to the pipe.
+# The one Xvfb start of every session.
+# shellcheck source=xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 start_xvfb() {
-    mkfifo "$work/displayfd"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" \
-        >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local display=""
-    read -r -t "${timeout:?}" display <"$work/displayfd" || true
-    [[ $display =~ ^[0-9]+$ ]] || die "Xvfb gave no display number: $(tail -n 5 "$work/xvfb.log")"
-    export DISPLAY=:$display
+    startXvfb "$work" "${timeout:?}" || { xvfb_pid=$xvfbPid; die "$xvfbWhy"; }
+    xvfb_pid=$xvfbPid
+    export DISPLAY=$xvfbDisplay
     unset XAUTHORITY
 }
 

@@ -214,8 +214,8 @@ bool startXServer(XServer* server, std::string* why)
         dup2(output, 1);
         dup2(output, 2);
         placeFd(ends[1], 3);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
+        // The one Xvfb command of every session, which execs Xvfb in place.
+        execlp("bash", "bash", VANTREL_XVFB_SCRIPT, "3", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(output);

@@ -135,17 +135,11 @@ viewer)
         rm -rf "$run"
     }
     trap cleanUp EXIT
-    mkfifo "$run/displayfd"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$run/displayfd" >"$run/xvfb.log" 2>&1 &
-    xvfbPid=$!
-    display=
-    read -r -t 20 display <"$run/displayfd"
-    case $display in
-    '' | *[!0-9]*) fail "Xvfb gave no display number: $(tail -n 5 "$run/xvfb.log")" ;;
-    esac
+    . "$(dirname "$0")/../../tools/xvfb.sh"
+    startXvfb "$run" 20 || fail "$xvfbWhy"
     # Started from the installed pictures folder, as the desktop entry does.
     (cd "$root/usr/share/vantrel/pictures" &&
-        exec env -u XAUTHORITY DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1 "$viewer" >"$run/trace" 2>&1) &
+        exec env -u XAUTHORITY DISPLAY="$xvfbDisplay" LIBGL_ALWAYS_SOFTWARE=1 "$viewer" >"$run/trace" 2>&1) &
     viewerPid=$!
     displayLine='We got a "display()" event'
     for _ in $(seq 200); do

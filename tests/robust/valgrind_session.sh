@@ -20,6 +20,8 @@ for tool in valgrind Xvfb xdotool; do
     command -v "$tool" >/dev/null 2>&1 || skipOrFail "$tool is not installed"
 done
 
+. "$(dirname "$0")/../../tools/xvfb.sh"
+
 program=$(realpath "$1")
 suppressions=$(realpath "$2")
 
@@ -60,14 +62,8 @@ printf 'valgrind session picture\n*\n0 10 10 0\n2\n3 1 1 5 9 9 1\n2 2 5 8 5\n' >
 printf '*\n0 10 10 0\n2\n3 1 1 2 2 3' > rex.grs
 mkdir usa.grs
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfbPid=$!
-for ((i = 0; i < 100; i++)); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
-export DISPLAY=":$(head -n 1 "$work/display")"
+startXvfb "$work" 10 || fail "$xvfbWhy"
+export DISPLAY=$xvfbDisplay
 
 # Mesa's software rasteriser: the session must not depend on a GPU.
 LIBGL_ALWAYS_SOFTWARE=1 valgrind --tool=memcheck --log-file="$work/memcheck.log" \
