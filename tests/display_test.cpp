@@ -19,10 +19,10 @@ using Calls = std::vector<RecordedCall>;
 // Each picture has its own extent, so its projection tells which one drew.
 void writePictures()
 {
-    writeFile("bronto.grs", "bronto\n*\n0 1 1 0 1 2 0 0 1 1\n");
-    writeFile("rex.grs", "*\n0 2 2 0 1 2 0 0 2 2\n");
-    writeFile("dragon.grs", "*\n0 3 3 0 1 2 0 0 3 3\n");
-    writeFile("usa.grs", "*\n0 4 4 0 1 2 0 0 4 4\n");
+    writeFile(pictureFiles[0], "bronto\n*\n0 1 1 0 1 2 0 0 1 1\n");
+    writeFile(pictureFiles[1], "*\n0 2 2 0 1 2 0 0 2 2\n");
+    writeFile(pictureFiles[2], "*\n0 3 3 0 1 2 0 0 3 3\n");
+    writeFile(pictureFiles[3], "*\n0 4 4 0 1 2 0 0 4 4\n");
 }
 
 void setState(int width, int height, int hoverX, int hoverY)
@@ -159,8 +159,8 @@ TEST_F(DisplayTest, HoverLightsOnlyTheSlotOfItsBand)
 
 TEST_F(DisplayTest, MissingPicturesLeaveTheirSlotsEmptyAndPrintInPlace)
 {
-    std::remove("bronto.grs");
-    std::remove("dragon.grs");
+    std::remove(pictureFiles[0]);
+    std::remove(pictureFiles[2]);
     setState(500, 500, 10000, 0);
     EXPECT_EQ(runDisplay(), "can't open GRS file!can't open GRS file!can't open GRS file!"
                             "We got a \"display()\" event\n");

@@ -9,6 +9,7 @@
 
 #include "support/gl_recorder.h"
 #include "support/scratch.h"
+#include "view/view.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void resetState(int width, int height)
 // drag to (275, 250) picks.
 void writePictures()
 {
-    for (const char* name : {"bronto.grs", "rex.grs", "dragon.grs", "usa.grs"})
+    for (const char* name : pictureFiles)
         writeFile(name, "*\n0 10 10 0 1 2 4 5 9 9\n");
 }
 
@@ -89,7 +90,7 @@ TEST_F(HandlersTest, ReleaseSelectsByBandPressNever)
 TEST_F(HandlersTest, RedrawOutputComesBeforeTheEventLine)
 {
     writePictures();
-    std::remove("rex.grs");
+    std::remove(pictureFiles[1]);
     resetState(500, 500);
     std::string redraw = "can't open GRS file!mouseWorldX = -1, mouseWorldY = -1\n" + displayLine;
     EXPECT_EQ(consoleOf([] { passiveMotion(10, 130); }),

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "view/view.h"
+
 #ifndef PICTURES_DIR
 #error "PICTURES_DIR must name the folder of the bundled pictures"
 #endif
@@ -15,7 +17,7 @@ namespace {
 
 TEST(BundledPictures, ReadToTheEndWithoutFailure)
 {
-    for (const char* name : {"bronto.grs", "rex.grs", "dragon.grs", "usa.grs"}) {
+    for (const char* name : pictureFiles) {
         SCOPED_TRACE(name);
         std::ifstream file(std::string(PICTURES_DIR) + "/" + name);
         ASSERT_TRUE(file) << "missing";

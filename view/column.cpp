@@ -8,8 +8,6 @@
 #include "grs/grs.h"
 #include "view/view.h"
 
-const char* const pictureFiles[pictureCount] = {"bronto.grs", "rex.grs", "dragon.grs", "usa.grs"};
-
 ColumnBands columnBands(int height)
 {
     return {{height / 4, height / 2, (3 * height) / 4, height}};

@@ -39,7 +39,7 @@ struct Start {
 
 bool regularRex(const std::string& pictures)
 {
-    std::FILE* file = std::fopen((pictures + "/rex.grs").c_str(), "wb");
+    std::FILE* file = std::fopen((pictures + "/" + pictureFiles[1]).c_str(), "wb");
     if (!file)
         return false;
     std::string text = barsPicture(1);
@@ -54,7 +54,7 @@ bool socketRex(const std::string& pictures)
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::string path = pictures + "/rex.grs";
+    std::string path = pictures + "/" + pictureFiles[1];
     if (fd < 0 || path.size() >= sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -67,18 +67,18 @@ const Start starts[] = {
     {.what = "StandardOutputClosed", .outputOpen = false, .rex = regularRex},
     {.what = "AllThreeStandardDescriptorsClosed", .inputOpen = false, .outputOpen = false,
         .errorOpen = false, .rex = regularRex},
-    {.what = "PictureIsFifo", .rex = [](const std::string& p) { return mkfifo((p + "/rex.grs").c_str(), 0644) == 0; },
+    {.what = "PictureIsFifo", .rex = [](const std::string& p) { return mkfifo((p + "/" + pictureFiles[1]).c_str(), 0644) == 0; },
         .rexDraws = false},
     {.what = "PictureIsSymlinkToDevZero",
-        .rex = [](const std::string& p) { return symlink("/dev/zero", (p + "/rex.grs").c_str()) == 0; },
+        .rex = [](const std::string& p) { return symlink("/dev/zero", (p + "/" + pictureFiles[1]).c_str()) == 0; },
         .rexDraws = false},
-    {.what = "PictureIsFolder", .rex = [](const std::string& p) { return mkdir((p + "/rex.grs").c_str(), 0755) == 0; },
+    {.what = "PictureIsFolder", .rex = [](const std::string& p) { return mkdir((p + "/" + pictureFiles[1]).c_str(), 0755) == 0; },
         .rexDraws = false},
     {.what = "PictureIsSocket", .rex = socketRex, .rexDraws = false},
     {.what = "PictureIsSymlinkToRegularFile",
         .rex = [](const std::string& p) {
             return std::filesystem::create_directory(p + "/real") && regularRex(p + "/real")
-                && symlink("real/rex.grs", (p + "/rex.grs").c_str()) == 0;
+                && symlink((std::string("real/") + pictureFiles[1]).c_str(), (p + "/" + pictureFiles[1]).c_str()) == 0;
         }},
 };
 
@@ -109,11 +109,11 @@ bool launch(Viewer* viewer, const std::string& display, const Start& start, std:
         return false;
     }
     for (const PictureFile& file : standardFiles()) {
-        if (file.name != "rex.grs" && !writeFile(*viewer, file, why))
+        if (file.name != pictureFiles[1] && !writeFile(*viewer, file, why))
             return false;
     }
     if (!start.rex(pictures)) {
-        *why = std::string("cannot make rex.grs: ") + std::strerror(errno);
+        *why = std::string("cannot make ") + pictureFiles[1] + ": " + std::strerror(errno);
         return false;
     }
     int ends[2] = {-1, -1};

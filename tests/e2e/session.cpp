@@ -41,8 +41,10 @@ std::string buttonLine(int state, int x, int y)
 
 std::vector<PictureFile> standardFiles()
 {
-    return {{"bronto.grs", barsPicture(0)}, {"rex.grs", barsPicture(1)}, {"dragon.grs", barsPicture(2)},
-        {"usa.grs", barsPicture(3)}};
+    std::vector<PictureFile> files;
+    for (int k = 0; k < pictureCount; k++)
+        files.push_back({pictureFiles[k], barsPicture(k)});
+    return files;
 }
 
 Lines lastLines(const Lines& lines, size_t n)

@@ -10,6 +10,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/look.h"
+#include "view/view.h"
 
 namespace e2e {
 

@@ -29,7 +29,7 @@ TEST_F(WindowSession, StartsWithFrameBlackThumbnailsAndFirstPicture)
 TEST_F(WindowSession, MissingPictureLeavesItsSlotWhiteAndSaysSo)
 {
     std::vector<PictureFile> files = standardFiles();
-    files.erase(files.begin() + 2); // dragon.grs
+    files.erase(files.begin() + 2);
     Lines lines = start(files);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(lastLines(lines, 2), (Lines{"can't open GRS file!" + noPickLine, event("display()")}));
@@ -45,7 +45,7 @@ TEST_F(WindowSession, MissingPictureLeavesItsSlotWhiteAndSaysSo)
     EXPECT_EQ(differences(pixels(), Look{.slots = {0, 1, -1, 3}, .hovered = 2, .main = -1}), "");
 
     // Once the file is there, the next redraw shows it.
-    rewrite({"dragon.grs", barsPicture(2)});
+    rewrite({pictureFiles[2], barsPicture(2)});
     lines = hover(300, 300);
     EXPECT_EQ(lastLines(lines, 3), (Lines{noPickLine, event("display()"), event("passiveMotion(300, 300)")}));
     EXPECT_EQ(differences(pixels(), Look{.main = 2}), "");
@@ -54,7 +54,7 @@ TEST_F(WindowSession, MissingPictureLeavesItsSlotWhiteAndSaysSo)
 TEST_F(WindowSession, RewrittenPictureShowsAtTheNextRedraw)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    rewrite({"bronto.grs", barsPicture(4)});
+    rewrite({pictureFiles[0], barsPicture(4)});
     // Nothing redraws by itself: the window still shows the old picture.
     EXPECT_EQ(differences(pixels(), Look{}), "");
 

@@ -71,9 +71,9 @@ protected:
         windowHeight = 500;
         // The four slots: a good picture, a missing one, one that ends inside
         // a point, and a folder.
-        writeFile("bronto.grs", goodPicture());
-        writeFile("dragon.grs", "*\n0 10 10 0\n2\n3 1 1 2 2 3\n");
-        std::filesystem::create_directory("usa.grs");
+        writeFile(pictureFiles[0], goodPicture());
+        writeFile(pictureFiles[2], "*\n0 10 10 0\n2\n3 1 1 2 2 3\n");
+        std::filesystem::create_directory(pictureFiles[3]);
     }
 };
 
@@ -84,7 +84,6 @@ struct Scenario {
 
 TEST_F(LongRun, RedrawsLeaveDescriptorsAndHeapAsTheyWere)
 {
-    const char* const names[] = {"bronto.grs", "rex.grs", "dragon.grs", "usa.grs"};
     const Scenario scenarios[] = {
         {"display pass over every slot",
          [](int i) {
@@ -96,8 +95,8 @@ TEST_F(LongRun, RedrawsLeaveDescriptorsAndHeapAsTheyWere)
              mouseMotionX = i % 2 == 0 ? 10 : 10000;
              display();
          }},
-        {"thumbnail routine", [&](int i) { drawGRSFile(names[i % 4]); }},
-        {"main view routine", [&](int i) { drawGRSFileV2(names[i % 4]); }},
+        {"thumbnail routine", [](int i) { drawGRSFile(pictureFiles[i % pictureCount]); }},
+        {"main view routine", [](int i) { drawGRSFileV2(pictureFiles[i % pictureCount]); }},
     };
     const int warmUp = 40;
     const int redraws = 2000;

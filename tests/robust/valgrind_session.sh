@@ -2,7 +2,8 @@
 # Runs the viewer under valgrind's memcheck in a private Xvfb for a short scripted session
 # (hover, clicks on every thumbnail, a drag) and fails on any error memcheck reports.
 #
-# Usage: valgrind_session.sh PROGRAM SUPPRESSIONS
+# Usage: valgrind_session.sh PROGRAM SUPPRESSIONS PICTURE...
+# where the PICTUREs are the file names of the picture table, in slot order.
 # Exits 77 (skipped) where valgrind, Xvfb or xdotool is missing, except under
 # CI=true, where a missing tool is a failure.
 set -u
@@ -24,6 +25,8 @@ done
 
 program=$(realpath "$1")
 suppressions=$(realpath "$2")
+pictures=("${@:3}")
+[ "${#pictures[@]}" -eq 4 ] || { echo "FAIL: four picture names needed"; exit 1; }
 
 work=$(mktemp -d)
 xvfbPid=
@@ -58,9 +61,9 @@ waitForLine() {
 # The four slots: a good picture, one that ends inside a point, a missing
 # one and a folder, so the failure paths run under memcheck too.
 cd "$work"
-printf 'valgrind session picture\n*\n0 10 10 0\n2\n3 1 1 5 9 9 1\n2 2 5 8 5\n' > bronto.grs
-printf '*\n0 10 10 0\n2\n3 1 1 2 2 3' > rex.grs
-mkdir usa.grs
+printf 'valgrind session picture\n*\n0 10 10 0\n2\n3 1 1 5 9 9 1\n2 2 5 8 5\n' > "${pictures[0]}"
+printf '*\n0 10 10 0\n2\n3 1 1 2 2 3' > "${pictures[1]}"
+mkdir "${pictures[3]}"
 
 startXvfb "$work" 10 || fail "$xvfbWhy"
 export DISPLAY=$xvfbDisplay

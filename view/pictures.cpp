@@ -1,0 +1,5 @@
+// The picture table on its own, GL-free, so that the end-to-end tests can
+// take the names from it too.
+#include "view/view.h"
+
+const char* const pictureFiles[pictureCount] = {"bronto.grs", "rex.grs", "dragon.grs", "usa.grs"};
