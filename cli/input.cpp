@@ -78,7 +78,7 @@ int readSwitches(int argc, char** argv, const char* command, const char* usage, 
     options[count] = {"help", no_argument, nullptr, 'h'};
     opterr = 0;
     optind = 1;
-    for (int c; (c = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, "+h", options, nullptr)) != -1;) {
         if (c == 'h') {
             help();
             return exitClean;

@@ -324,12 +324,23 @@ TEST_F(Import, FitIntoAnotherExtent)
     EXPECT_NEAR(box[1].x - box[0].x, box[2].y - box[1].y, 1e-4);
 }
 
+// Appends one GeoJSON position to a list of them, comma-separated.
+void appendPair(std::string* list, const std::string& x, const std::string& y)
+{
+    if (!list->empty())
+        *list += ',';
+    *list += '[';
+    *list += x;
+    *list += ',';
+    *list += y;
+    *list += ']';
+}
+
 TEST_F(Import, LongPolylinesSplitSharingTheirEnds)
 {
     std::string coordinates;
     for (int i = 0; i < 2500; i++)
-        coordinates += (i ? "," : "") + std::string("[") + std::to_string(i) + ","
-                       + std::to_string(i % 7) + "]";
+        appendPair(&coordinates, std::to_string(i), std::to_string(i % 7));
     writeFile("long.geojson", "{\"type\": \"LineString\", \"coordinates\": [" + coordinates + "]}");
     Outcome run = grs("import long.geojson --extent 0,10,2500,0 -o out.grs");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -358,8 +369,7 @@ TEST_F(Import, MaxPointsIsABudgetForThePicture)
 {
     std::string coordinates;
     for (int i = 0; i < 5000; i++)
-        coordinates += (i ? "," : "") + std::string("[") + std::to_string(i) + ","
-                       + std::to_string(100 * std::sin(i / 50.0)) + "]";
+        appendPair(&coordinates, std::to_string(i), std::to_string(100 * std::sin(i / 50.0)));
     writeFile("wave.geojson", "{\"type\": \"LineString\", \"coordinates\": [" + coordinates + "]}");
     for (int budget : {300, 1200}) {
         SCOPED_TRACE(budget);

@@ -52,7 +52,7 @@ std::vector<BadFile> badFiles()
         {"header with carriage returns only", "comment\r*\r0 10 10 0\r1\r2 1 1 2 2\r", false, {}},
         {"80-character comment line", std::string(80, 'c') + "\n" + body + "1\n2 1 1 2 2\n", true,
          {oneTwo}},
-        {"80-character header end line with digits", "*" + std::string(79, '9') + "\n0 10 10 0\n1\n2 1 1 2 2\n",
+        {"80-character header end line with digits", std::string(1, '*') + std::string(79, '9') + "\n0 10 10 0\n1\n2 1 1 2 2\n",
          true, {oneTwo}},
         {"100000-character comment line", longLine + "\n" + body + "1\n2 1 1 2 2\n", true, {oneTwo}},
         {"100000-character header end line with numbers", longEndLine + "\n0 10 10 0\n1\n2 1 1 2 2\n", true,
