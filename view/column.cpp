@@ -10,7 +10,14 @@
 
 ColumnBands columnBands(int height)
 {
-    return {{height / 4, height / 2, (3 * height) / 4, height}};
+    const int bounds[] = {height / 4, height / 2, (3 * height) / 4, height};
+    // One band per slot of the picture table, which hover and click share: a
+    // table of another size must get bounds of its own.
+    static_assert(sizeof bounds / sizeof bounds[0] == pictureCount);
+    ColumnBands bands;
+    for (int slot = 0; slot < pictureCount; slot++)
+        bands.bound[slot] = bounds[slot];
+    return bands;
 }
 
 // Every bound is strict, so the separator rows and the column's right border
