@@ -316,9 +316,13 @@ TEST_F(DrawTest, PictureOfMillionsOfVerticesWaitsForGlEveryTwoToTheTwentieth)
     };
     for (const Case& c : cases) {
         std::string text = "*\n0 1 1 0 " + std::to_string(c.fullPolylines + 1);
-        for (int i = 0; i < c.fullPolylines; i++)
-            text += " 1000" + thousand;
-        text += " " + std::to_string(c.lastPoints) + thousand.substr(0, 4 * static_cast<std::size_t>(c.lastPoints));
+        for (int i = 0; i < c.fullPolylines; i++) {
+            text += " 1000";
+            text += thousand;
+        }
+        text += ' ';
+        text += std::to_string(c.lastPoints);
+        text += thousand.substr(0, 4 * static_cast<std::size_t>(c.lastPoints));
         for (void (*routine)(const char*) : {drawGRSFile, drawGRSFileV2}) {
             SCOPED_TRACE(std::to_string(c.fullPolylines) + " + " + std::to_string(c.lastPoints)
                          + (routine == drawGRSFile ? " thumbnail" : " main view"));

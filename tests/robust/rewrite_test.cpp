@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -24,7 +25,7 @@ using Strip = std::vector<RecordedVertex>;
 
 struct Version {
     std::vector<int> numbers; // the body: extent, counts and coordinates
-    RecordedCall projection;
+    std::array<double, 4> ortho; // the gluOrtho2D arguments of its extent
     std::vector<Strip> strips;
 };
 
@@ -45,12 +46,12 @@ std::string gridText(const std::vector<int>& numbers)
 
 const Version versionA = {
     {0, 100, 100, 0, 2, 3, 11, 12, 13, 14, 15, 16, 2, 17, 18, 19, 20},
-    {"gluOrtho2D", {0, 100, 0, 100}},
+    {0, 100, 0, 100},
     {{{11, 12}, {13, 14}, {15, 16}}, {{17, 18}, {19, 20}}},
 };
 const Version versionB = {
     {0, 200, 200, 0, 3, 2, 31, 32, 33, 34, 4, 35, 36, 37, 38, 39, 40, 41, 42, 1, 43, 44},
-    {"gluOrtho2D", {0, 200, 0, 200}},
+    {0, 200, 0, 200},
     {{{31, 32}, {33, 34}}, {{35, 36}, {37, 38}, {39, 40}, {41, 42}}, {{43, 44}}},
 };
 
@@ -150,8 +151,8 @@ TEST_F(RewrittenPicture, RedrawsShowOnlyWhatAVersionHolds)
                 for (double value : call.args)
                     foreignValues += heldValues.count(value) ? 0 : 1;
             if (style.wholeVersions) {
-                bool isA = ortho == std::vector<RecordedCall>{versionA.projection} && strips == versionA.strips;
-                bool isB = ortho == std::vector<RecordedCall>{versionB.projection} && strips == versionB.strips;
+                bool isA = ortho == std::vector<RecordedCall>{{"gluOrtho2D", versionA.ortho}} && strips == versionA.strips;
+                bool isB = ortho == std::vector<RecordedCall>{{"gluOrtho2D", versionB.ortho}} && strips == versionB.strips;
                 mixedDrawings += isA || isB ? 0 : 1;
             }
         }
