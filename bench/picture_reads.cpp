@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "grs/inspect.h"
+#include "grs/examine.h"
 #include "grs/open.h"
 #include "grs/reader.h"
 
@@ -157,9 +157,9 @@ double checkPicture(const char* path, std::uint64_t* diagnostics)
         return -1;
     static GrsReader reader;
     grsStartDescriptor(&reader, descriptor);
-    GrsInspection result;
+    GrsExamination result;
     *diagnostics = 0;
-    grsInspect(&reader, countDiagnostic, diagnostics, &result);
+    grsExamine(&reader, countDiagnostic, diagnostics, &result);
     close(descriptor);
     return static_cast<double>(result.points);
 }

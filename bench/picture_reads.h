@@ -11,6 +11,6 @@ double readWithReader(const char* path);
 double readWithStream(const char* path);
 double readWithFromChars(const std::string& bytes);
 
-// The picture inspected as `grs check` inspects it, reading the file through
+// The picture examined as `grs check` examines it, reading the file through
 // its descriptor; returns the vertex count and counts the diagnostics.
 double checkPicture(const char* path, std::uint64_t* diagnostics);

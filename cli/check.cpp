@@ -58,7 +58,7 @@ static const char* plural(std::uint64_t n, const char* one, const char* many)
     return n == 1 ? one : many;
 }
 
-static void summaryText(const char* name, const GrsInspection& r)
+static void summaryText(const char* name, const GrsExamination& r)
 {
     std::printf("%s: %llu %s, %llu %s, %llu %s, %llu %s\n", name, static_cast<unsigned long long>(r.polylines),
                 plural(r.polylines, "polyline", "polylines"), static_cast<unsigned long long>(r.points),
@@ -67,7 +67,7 @@ static void summaryText(const char* name, const GrsInspection& r)
                 plural(r.warnings, "warning", "warnings"));
 }
 
-static void summaryJson(const GrsInspection& r)
+static void summaryJson(const GrsExamination& r)
 {
     std::printf("\n    ],\n    \"summary\": {\"polylines\": %llu, \"points\": %llu, \"errors\": %llu, "
                 "\"warnings\": %llu, \"notes\": %llu}}",
@@ -100,8 +100,8 @@ int checkCommand(int argc, char** argv)
             firstFile = false;
         }
         std::fflush(stdout);
-        GrsInspection result;
-        if (!inspectFile(argv[i], json ? reportJson : reportText, &out, false, &result)) {
+        GrsExamination result;
+        if (!examineFile(argv[i], json ? reportJson : reportText, &out, false, &result)) {
             trouble = true;
             if (json)
                 std::fputs("],\n    \"unreadable\": true}", stdout);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "grs/inspect.h"
+#include "grs/examine.h"
 
 int checkCommand(int argc, char** argv);
 int infoCommand(int argc, char** argv);
@@ -28,8 +28,8 @@ const char* shownName(const char* argument);
 // False, having said why on standard error, when it is not a file that can
 // be read: a file that does not open, or a folder, a FIFO or a device,
 // which are refused before any read so that nothing blocks.
-bool inspectFile(const char* argument, GrsReport* report, void* context, bool toEnd,
-                 GrsInspection* inspection);
+bool examineFile(const char* argument, GrsReport* report, void* context, bool toEnd,
+                 GrsExamination* examination);
 
 // One of a command's switches: a long option that sets its flag.
 struct Switch {

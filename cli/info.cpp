@@ -79,7 +79,7 @@ static void printExtent(const GrsExtent& e, const ExtentLayout& layout)
     std::fputs(layout.after, stdout);
 }
 
-static void infoText(const char* name, const GrsInspection& r, const Stop& stop)
+static void infoText(const char* name, const GrsExamination& r, const Stop& stop)
 {
     std::printf("%s\n  header     %llu line%s, the longest %llu characters%s\n", name, n(r.headerLines),
                 r.headerLines == 1 ? "" : "s", n(r.longestHeaderLine), r.headerEnded ? "" : ", never closed");
@@ -114,7 +114,7 @@ static void infoText(const char* name, const GrsInspection& r, const Stop& stop)
                     stop.error.message);
 }
 
-static void infoJson(const GrsInspection& r, const Stop& stop)
+static void infoJson(const GrsExamination& r, const Stop& stop)
 {
     std::printf(",\n    \"header\": {\"lines\": %llu, \"longest\": %llu, \"closed\": %s},\n    \"extent\": ",
                 n(r.headerLines), n(r.longestHeaderLine), r.headerEnded ? "true" : "false");
@@ -173,8 +173,8 @@ int infoCommand(int argc, char** argv)
         }
         std::fflush(stdout);
         Stop stop = {};
-        GrsInspection result;
-        if (!inspectFile(argv[i], keepError, &stop, true, &result)) {
+        GrsExamination result;
+        if (!examineFile(argv[i], keepError, &stop, true, &result)) {
             trouble = true;
             if (json)
                 std::fputs(", \"unreadable\": true}", stdout);

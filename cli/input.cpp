@@ -44,8 +44,8 @@ static int openPicture(const char* argument)
     return STDIN_FILENO;
 }
 
-bool inspectFile(const char* argument, GrsReport* report, void* context, bool toEnd,
-                 GrsInspection* inspection)
+bool examineFile(const char* argument, GrsReport* report, void* context, bool toEnd,
+                 GrsExamination* examination)
 {
     int descriptor = openPicture(argument);
     if (descriptor < 0)
@@ -53,9 +53,9 @@ bool inspectFile(const char* argument, GrsReport* report, void* context, bool to
     // 64 KB of buffer: kept off the stack.
     static GrsReader reader;
     grsStartDescriptor(&reader, descriptor);
-    grsInspect(&reader, report, context, inspection);
+    grsExamine(&reader, report, context, examination);
     if (toEnd)
-        inspection->bytes = grsReadToEnd(&reader);
+        examination->bytes = grsReadToEnd(&reader);
     if (descriptor != STDIN_FILENO)
         close(descriptor);
     return true;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "grs/inspect.h"
+#include "grs/examine.h"
 #include "grs/reader.h"
 #include "support/reader_seam.h"
 
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grsStartMemory(&reader, text.data(), text.size());
     grsRefillChunk = chunk;
     Seen seen;
-    GrsInspection result;
-    grsInspect(&reader, keep, &seen, &result);
+    GrsExamination result;
+    grsExamine(&reader, keep, &seen, &result);
     grsRefillChunk = grsBufferSize;
 
     std::uint64_t errors = 0, warnings = 0, notes = 0;

@@ -3,7 +3,7 @@
 // with the position of every number kept so that what it finds can be told
 // at its line and column. Per vertex it costs a few comparisons beyond the
 // reading itself, and it keeps a fixed amount of state for a file of any size.
-#include "grs/inspect.h"
+#include "grs/examine.h"
 
 #include <algorithm>
 #include <charconv>
@@ -65,7 +65,7 @@ struct Walk {
     GrsReader* reader;
     GrsReport* report;
     void* context;
-    GrsInspection* result;
+    GrsExamination* result;
     std::uint64_t line;       // line of the cursor, once white space is skipped
     std::uint64_t lineStart;  // offset of that line's first byte
     Place number;             // where the number last read begins
@@ -262,7 +262,7 @@ static bool readNumber(Walk* walk, Number* value, Due due, std::uint64_t polylin
 
 static void readHeader(Walk* walk)
 {
-    GrsInspection* result = walk->result;
+    GrsExamination* result = walk->result;
     GrsHeaderLine line;
     while (grsReadHeaderLine(walk->reader, &line)) {
         result->headerLines++;
@@ -364,7 +364,7 @@ static void tellUnpickable(Walk* walk, const VertexCase& found, std::uint64_t po
 // about vertices. False when a read failed.
 static bool readPolyline(Walk* walk, std::uint64_t polyline)
 {
-    GrsInspection* result = walk->result;
+    GrsExamination* result = walk->result;
     int count = 0;
     if (!readNumber(walk, &count, duePoints, polyline, 0))
         return false;
@@ -426,7 +426,7 @@ static void checkTrailing(Walk* walk)
 
 static void readPicture(Walk* walk)
 {
-    GrsInspection* result = walk->result;
+    GrsExamination* result = walk->result;
     readHeader(walk);
     if (!result->headerEnded)
         return;
@@ -464,7 +464,7 @@ std::uint64_t grsReadToEnd(GrsReader* reader)
     return grsConsumed(reader);
 }
 
-void grsInspect(GrsReader* reader, GrsReport* report, void* context, GrsInspection* result)
+void grsExamine(GrsReader* reader, GrsReport* report, void* context, GrsExamination* result)
 {
     *result = {};
     result->bounds = {FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};

@@ -29,7 +29,7 @@ struct GrsDiagnostic {
 };
 
 // The figures of one reading, as far as the viewer reads.
-struct GrsInspection {
+struct GrsExamination {
     std::uint64_t headerLines;      // the header end line included
     std::uint64_t longestHeaderLine; // bytes before its line end
     bool headerEnded;
@@ -54,7 +54,7 @@ typedef void GrsReport(const GrsDiagnostic* diagnostic, void* context);
 // Reads the picture to where the viewer stops reading (the end of the last
 // polyline, or the first read that fails), then looks past it only for
 // anything but white space.
-void grsInspect(GrsReader* reader, GrsReport* report, void* context, GrsInspection* result);
+void grsExamine(GrsReader* reader, GrsReport* report, void* context, GrsExamination* result);
 
 // Reads the rest of the input; the total of bytes read.
 std::uint64_t grsReadToEnd(GrsReader* reader);
