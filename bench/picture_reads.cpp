@@ -159,7 +159,7 @@ double checkPicture(const char* path, std::uint64_t* diagnostics)
     grsStartDescriptor(&reader, descriptor);
     GrsExamination result;
     *diagnostics = 0;
-    grsExamine(&reader, countDiagnostic, diagnostics, &result);
+    grsExamine(&reader, countDiagnostic, diagnostics, &result, nullptr);
     close(descriptor);
     return static_cast<double>(result.points);
 }

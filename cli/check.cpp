@@ -101,7 +101,7 @@ int checkCommand(int argc, char** argv)
         }
         std::fflush(stdout);
         GrsExamination result;
-        if (!examineFile(argv[i], json ? reportJson : reportText, &out, false, &result)) {
+        if (!examineFile(argv[i], json ? reportJson : reportText, &out, false, &result, nullptr)) {
             trouble = true;
             if (json)
                 std::fputs("],\n    \"unreadable\": true}", stdout);

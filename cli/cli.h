@@ -27,9 +27,10 @@ const char* shownName(const char* argument);
 // rest of the file is read too, so that the byte count is the file's size.
 // False, having said why on standard error, when it is not a file that can
 // be read: a file that does not open, or a folder, a FIFO or a device,
-// which are refused before any read so that nothing blocks.
+// which are refused before any read so that nothing blocks. The drawing,
+// when not null, is handed the polylines as the viewer draws them.
 bool examineFile(const char* argument, GrsReport* report, void* context, bool toEnd,
-                 GrsExamination* examination);
+                 GrsExamination* examination, const GrsDrawing* drawing);
 
 // One of a command's switches: a long option that sets its flag.
 struct Switch {

@@ -22,7 +22,6 @@
 #include "cli/cli.h"
 #include "cli/convert.h"
 #include "cli/sources.h"
-#include "grs/reader.h"
 
 namespace {
 
@@ -53,74 +52,53 @@ static int exportUsageError(const std::string& message)
     return verbUsageError("export", message);
 }
 
-// Line and column (from 1) of a byte offset in the text.
-static std::string placeOf(const std::string& text, std::size_t offset)
+// The polylines as the viewer draws them; a strip of fewer than two points
+// draws nothing, so it is dropped.
+static void takeVertex(GrsPoint vertex, void* context)
 {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < offset && i < text.size(); i++) {
-        if (text[i] == '\n') {
-            line++;
-            column = 1;
-        } else {
-            column++;
-        }
-    }
-    return std::to_string(line) + ":" + std::to_string(column);
+    Polylines* lines = static_cast<Polylines*>(context);
+    lines->x.push_back(vertex.x);
+    lines->y.push_back(vertex.y);
 }
 
-// Reads the picture as the main view does: a polyline cut short by a read
-// that fails keeps the points read before it, and nothing after it is read.
-static void readPicture(const std::string& name, const std::string& text, Picture* picture)
+static void endPolyline(void* context)
 {
-    GrsReader* reader = new GrsReader;
-    grsStartMemory(reader, text.data(), text.size());
-    picture->complete = false;
-    picture->hasExtent = false;
-    auto stopped = [&](const std::string& what) {
-        picture->stop = name + ":" + placeOf(text, grsConsumed(reader)) + ": " + what;
-    };
-    int polylines = 0;
-    if (!grsSkipHeader(reader)) {
-        stopped("no line beginning with '*' ends the comment header");
-    } else if (!grsReadFloat(reader, &picture->left) || !grsReadFloat(reader, &picture->top)
-               || !grsReadFloat(reader, &picture->right)
-               || !grsReadFloat(reader, &picture->bottom)) {
-        stopped("the extent (left top right bottom) is not four numbers");
-    } else if (!grsReadInt(reader, &polylines)) {
-        picture->hasExtent = true;
-        stopped("no polyline count after the extent");
+    Polylines* lines = static_cast<Polylines*>(context);
+    std::size_t start = lines->ends.empty() ? 0 : lines->ends.back();
+    if (lines->x.size() - start >= 2) {
+        lines->ends.push_back(lines->x.size());
     } else {
-        picture->hasExtent = true;
-        picture->complete = true;
-        std::vector<double> x, y;
-        for (int i = 0; i < polylines && picture->complete; i++) {
-            int count = 0;
-            if (!grsReadInt(reader, &count)) {
-                stopped("polyline " + std::to_string(i + 1) + " of " + std::to_string(polylines)
-                        + ": no point count");
-                picture->complete = false;
-                break;
-            }
-            x.clear();
-            y.clear();
-            for (int j = 0; j < count; j++) {
-                float px, py;
-                if (!grsReadFloat(reader, &px) || !grsReadFloat(reader, &py)) {
-                    stopped("polyline " + std::to_string(i + 1) + " of "
-                            + std::to_string(polylines) + ": point " + std::to_string(j + 1)
-                            + " of " + std::to_string(count) + " is not two numbers");
-                    picture->complete = false;
-                    break;
-                }
-                x.push_back(px);
-                y.push_back(py);
-            }
-            // A strip of fewer than two points draws nothing.
-            if (x.size() >= 2)
-                addPolyline(&picture->lines, x.data(), y.data(), x.size());
-        }
+        lines->x.resize(start);
+        lines->y.resize(start);
     }
-    delete reader;
+}
+
+// Keeps the error, where the viewer stops reading: "FILE:LINE:COL: what".
+static void keepStop(const GrsDiagnostic* diagnostic, void* context)
+{
+    if (diagnostic->severity != grsError)
+        return;
+    Picture* picture = static_cast<Picture*>(context);
+    picture->stop += ":" + std::to_string(diagnostic->line) + ":" + std::to_string(diagnostic->column)
+                     + ": " + diagnostic->message;
+}
+
+// Reads the picture as the viewer does, through the checker's own reading.
+// False, having said why, when the file cannot be read at all.
+static bool readPicture(const char* name, Picture* picture)
+{
+    picture->stop = shownName(name);
+    GrsDrawing drawing = {takeVertex, endPolyline, &picture->lines};
+    GrsExamination result;
+    if (!examineFile(name, keepStop, picture, false, &result, &drawing))
+        return false;
+    picture->left = result.extent.left;
+    picture->top = result.extent.top;
+    picture->right = result.extent.right;
+    picture->bottom = result.extent.bottom;
+    picture->hasExtent = result.extentRead;
+    picture->complete = result.errors == 0;
+    return true;
 }
 
 static void appendNumber(std::string* out, double value)
@@ -368,14 +346,10 @@ int exportCommand(int argc, char** argv)
                                     + "'; name one with --format");
     }
 
-    std::string text, error;
-    if (!readWholeFile(source, &text, &error)) {
-        std::fprintf(stderr, "grs export: %s\n", error.c_str());
-        return 1;
-    }
-
     Picture picture = {};
-    readPicture(source, text, &picture);
+    if (!readPicture(source.c_str(), &picture))
+        return 1;
+    std::string error;
     if (!picture.hasExtent) {
         std::fprintf(stderr, "grs export: %s; nothing written\n", picture.stop.c_str());
         return 1;
@@ -388,8 +362,9 @@ int exportCommand(int argc, char** argv)
         return 1;
     }
     if (!picture.complete) {
-        std::fprintf(stderr, "grs export: %s; wrote the %zu polylines before it\n",
-                     picture.stop.c_str(), picture.lines.ends.size());
+        std::size_t written = picture.lines.ends.size();
+        std::fprintf(stderr, "grs export: %s; wrote %zu polyline%s\n", picture.stop.c_str(), written,
+                     written == 1 ? "" : "s");
         return 1;
     }
     return 0;

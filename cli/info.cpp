@@ -174,7 +174,7 @@ int infoCommand(int argc, char** argv)
         std::fflush(stdout);
         Stop stop = {};
         GrsExamination result;
-        if (!examineFile(argv[i], keepError, &stop, true, &result)) {
+        if (!examineFile(argv[i], keepError, &stop, true, &result, nullptr)) {
             trouble = true;
             if (json)
                 std::fputs(", \"unreadable\": true}", stdout);

@@ -45,7 +45,7 @@ static int openPicture(const char* argument)
 }
 
 bool examineFile(const char* argument, GrsReport* report, void* context, bool toEnd,
-                 GrsExamination* examination)
+                 GrsExamination* examination, const GrsDrawing* drawing)
 {
     int descriptor = openPicture(argument);
     if (descriptor < 0)
@@ -53,7 +53,7 @@ bool examineFile(const char* argument, GrsReport* report, void* context, bool to
     // 64 KB of buffer: kept off the stack.
     static GrsReader reader;
     grsStartDescriptor(&reader, descriptor);
-    grsExamine(&reader, report, context, examination);
+    grsExamine(&reader, report, context, examination, drawing);
     if (toEnd)
         examination->bytes = grsReadToEnd(&reader);
     if (descriptor != STDIN_FILENO)

@@ -77,6 +77,7 @@ struct Walk {
     bool clip;                // the extent is a projection: vertices beyond it are clipped
     GrsExtent visible;        // the extent, left to right and bottom to top
     GrsPickTable* pick;
+    const GrsDrawing* drawing; // null when only the figures are wanted
 };
 
 }  // namespace
@@ -386,6 +387,8 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
             break;
         }
         ++read;
+        if (walk->drawing != nullptr)
+            walk->drawing->vertex(vertex, walk->drawing->context);
         bounds.left = std::min(bounds.left, vertex.x);
         bounds.right = std::max(bounds.right, vertex.x);
         bounds.bottom = std::min(bounds.bottom, vertex.y);
@@ -398,6 +401,8 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
         else
             note(&unpicked, read, vertex, place);
     }
+    if (walk->drawing != nullptr)
+        walk->drawing->polylineEnd(walk->drawing->context);
     result->bounds = bounds;
     result->points += read;
     if (result->largestNumber == 0 || read > result->largestPolyline) {
@@ -464,7 +469,8 @@ std::uint64_t grsReadToEnd(GrsReader* reader)
     return grsConsumed(reader);
 }
 
-void grsExamine(GrsReader* reader, GrsReport* report, void* context, GrsExamination* result)
+void grsExamine(GrsReader* reader, GrsReport* report, void* context, GrsExamination* result,
+                const GrsDrawing* drawing)
 {
     *result = {};
     result->bounds = {FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
@@ -476,6 +482,7 @@ void grsExamine(GrsReader* reader, GrsReport* report, void* context, GrsExaminat
     walk.report = report;
     walk.context = context;
     walk.result = result;
+    walk.drawing = drawing;
     walk.line = 1;
     readPicture(&walk);
     for (int kind = 0; kind < kindCount; kind++)

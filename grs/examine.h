@@ -51,10 +51,21 @@ struct GrsExamination {
 // and after it nothing but the closing notes.
 typedef void GrsReport(const GrsDiagnostic* diagnostic, void* context);
 
+// Receives the polylines as the viewer draws them: each vertex once both its
+// numbers are read, and the end of every polyline begun, one cut short by a
+// failed read included.
+struct GrsDrawing {
+    void (*vertex)(GrsPoint vertex, void* context);
+    void (*polylineEnd)(void* context);
+    void* context;
+};
+
 // Reads the picture to where the viewer stops reading (the end of the last
 // polyline, or the first read that fails), then looks past it only for
-// anything but white space.
-void grsExamine(GrsReader* reader, GrsReport* report, void* context, GrsExamination* result);
+// anything but white space. The drawing, when not null, is handed the
+// polylines read.
+void grsExamine(GrsReader* reader, GrsReport* report, void* context, GrsExamination* result,
+                const GrsDrawing* drawing);
 
 // Reads the rest of the input; the total of bytes read.
 std::uint64_t grsReadToEnd(GrsReader* reader);

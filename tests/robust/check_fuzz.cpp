@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grsRefillChunk = chunk;
     Seen seen;
     GrsExamination result;
-    grsExamine(&reader, keep, &seen, &result);
+    grsExamine(&reader, keep, &seen, &result, nullptr);
     grsRefillChunk = grsBufferSize;
 
     std::uint64_t errors = 0, warnings = 0, notes = 0;
