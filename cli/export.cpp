@@ -79,8 +79,11 @@ static void keepStop(const GrsDiagnostic* diagnostic, void* context)
     if (diagnostic->severity != grsError)
         return;
     Picture* picture = static_cast<Picture*>(context);
-    picture->stop += ":" + std::to_string(diagnostic->line) + ":" + std::to_string(diagnostic->column)
-                     + ": " + diagnostic->message;
+    char place[48];
+    std::snprintf(place, sizeof place, ":%llu:%llu: ", static_cast<unsigned long long>(diagnostic->line),
+                  static_cast<unsigned long long>(diagnostic->column));
+    picture->stop += place;
+    picture->stop += diagnostic->message;
 }
 
 // Reads the picture as the viewer does, through the checker's own reading.
