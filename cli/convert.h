@@ -47,6 +47,10 @@ Placement fitPlacement(const Box& source, const Extent& extent);
 std::string grsText(const std::vector<std::string>& comments, const Extent& extent,
                     const Polylines& lines, const Placement& placement);
 
+// Appends the fewest digits that read back to the same float. The pictures'
+// vertices are floats, so a double handed in is rounded to one first.
+void appendShortestFloat(std::string* out, float value);
+
 // The points grsText writes for a polyline of count points, splits included.
 std::size_t writtenPoints(std::size_t count);
 

@@ -104,14 +104,6 @@ static bool readPicture(const char* name, Picture* picture)
     return true;
 }
 
-static void appendNumber(std::string* out, double value)
-{
-    char digits[32];
-    // The vertices are floats; their shortest form reads back the same.
-    std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, float(value));
-    out->append(digits, r.ptr);
-}
-
 // SVG with y pointing down: a polyline element per polyline, the viewBox
 // the picture's extent. A mirrored extent is mirrored back by a group.
 static std::string svgText(const Picture& picture)
@@ -122,13 +114,13 @@ static std::string svgText(const Picture& picture)
     double height = std::abs(double(picture.top) - picture.bottom);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
-    appendNumber(&out, left);
+    appendShortestFloat(&out, left);
     out += ' ';
-    appendNumber(&out, -top);
+    appendShortestFloat(&out, -top);
     out += ' ';
-    appendNumber(&out, width);
+    appendShortestFloat(&out, width);
     out += ' ';
-    appendNumber(&out, height);
+    appendShortestFloat(&out, height);
     out += "\">\n<g fill=\"none\" stroke=\"black\" stroke-width=\"1\" "
            "vector-effect=\"non-scaling-stroke\"";
     bool mirrorX = picture.left > picture.right;
@@ -139,9 +131,9 @@ static std::string svgText(const Picture& picture)
         out += " 0 0 ";
         out += mirrorY ? "-1" : "1";
         out += ' ';
-        appendNumber(&out, mirrorX ? double(picture.left) + picture.right : 0);
+        appendShortestFloat(&out, mirrorX ? double(picture.left) + picture.right : 0);
         out += ' ';
-        appendNumber(&out, mirrorY ? -(double(picture.top) + picture.bottom) : 0);
+        appendShortestFloat(&out, mirrorY ? -(double(picture.top) + picture.bottom) : 0);
         out += ")\"";
     }
     out += ">\n";
@@ -151,9 +143,9 @@ static std::string svgText(const Picture& picture)
         for (std::size_t j = begin; j < lines.ends[i]; j++) {
             if (j > begin)
                 out += ' ';
-            appendNumber(&out, lines.x[j]);
+            appendShortestFloat(&out, lines.x[j]);
             out += ',';
-            appendNumber(&out, -lines.y[j]);
+            appendShortestFloat(&out, -lines.y[j]);
         }
         out += "\"/>\n";
     }

@@ -105,10 +105,9 @@ std::size_t writtenPoints(std::size_t count)
     return count + pieceCount(count) - 1;
 }
 
-static void appendFloat(std::string* out, float value)
+void appendShortestFloat(std::string* out, float value)
 {
     char digits[32];
-    // Shortest form that reads back to the same float.
     std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
     out->append(digits, r.ptr);
 }
@@ -153,13 +152,13 @@ std::string grsText(const std::vector<std::string>& comments, const Extent& exte
     for (const std::string& comment : comments)
         appendComment(&out, comment);
     out += "*\n";
-    appendFloat(&out, float(extent.left));
+    appendShortestFloat(&out, float(extent.left));
     out += ' ';
-    appendFloat(&out, float(extent.top));
+    appendShortestFloat(&out, float(extent.top));
     out += ' ';
-    appendFloat(&out, float(extent.right));
+    appendShortestFloat(&out, float(extent.right));
     out += ' ';
-    appendFloat(&out, float(extent.bottom));
+    appendShortestFloat(&out, float(extent.bottom));
     out += '\n';
 
     std::size_t pieces = 0;
@@ -178,9 +177,9 @@ std::string grsText(const std::vector<std::string>& comments, const Extent& exte
             appendInt(&out, last - first);
             out += '\n';
             for (std::size_t j = first; j < last; j++) {
-                appendFloat(&out, float(placement.offsetX + placement.scale * lines.x[j]));
+                appendShortestFloat(&out, float(placement.offsetX + placement.scale * lines.x[j]));
                 out += ' ';
-                appendFloat(&out, float(placement.offsetY + placement.scale * lines.y[j]));
+                appendShortestFloat(&out, float(placement.offsetY + placement.scale * lines.y[j]));
                 out += '\n';
             }
             if (last == end)
