@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "grs/grs.h"
+#include "view/draw.h"
 #include "memory_meter.h"
 #include "picture_gen.h"
 #include "picture_reads.h"

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "grs/grs.h"
+#include "view/draw.h"
 #include "grs/open.h"
 #include "grs/pick.h"
 #include "grs/reader.h"
@@ -67,7 +67,7 @@ static bool streamRead(GrsReader* reader, T* value)
 static bool grsReadInt(GrsReader* reader, int* value) { return streamRead(reader, value); }
 static bool grsReadFloat(GrsReader* reader, float* value) { return streamRead(reader, value); }
 
-#include "grs/draw.cpp"
+#include "view/draw.cpp"
 #include "view/column.cpp"
 #include "view/display.cpp"
 

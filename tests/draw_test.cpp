@@ -1,6 +1,6 @@
 // The two drawing routines on small pictures: what they send to GL, what they
 // print, and how they treat files that do not hold what the format promises.
-#include "grs/grs.h"
+#include "view/draw.h"
 
 #include <regex>
 #include <string>

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "grs/grs.h"
+#include "view/draw.h"
 #include "support/gl_recorder.h"
 #include "support/scratch.h"
 

@@ -5,7 +5,7 @@
 #include <GL/glut.h>
 
 #include "app/app.h"
-#include "grs/grs.h"
+#include "view/draw.h"
 #include "view/view.h"
 
 ColumnBands columnBands(int height)

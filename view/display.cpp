@@ -6,7 +6,7 @@
 #include <GL/glut.h>
 
 #include "app/app.h"
-#include "grs/grs.h"
+#include "view/draw.h"
 #include "view/column.h"
 #include "view/view.h"
 

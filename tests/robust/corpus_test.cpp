@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "grs/grs.h"
+#include "view/draw.h"
 #include "support/gl_recorder.h"
 #include "support/scratch.h"
 

@@ -21,7 +21,7 @@
 #endif
 
 #include "app/app.h"
-#include "grs/grs.h"
+#include "view/draw.h"
 #include "support/gl_recorder.h"
 #include "support/scratch.h"
 #include "robust/quiet_stdout.h"

@@ -2,7 +2,7 @@
 // keep nothing. A file that does not hold what the format promises is drawn
 // up to its first read that fails: what it supplied stays drawn, the strip in
 // progress is ended, and nothing is drawn from a value it did not supply.
-#include "grs/grs.h"
+#include "view/draw.h"
 
 #include <iostream>
 #include <vector>
