@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "grs/layout.h"
 #include "view/view.h"
 
 // Started with standard input, output or error closed, the process would
@@ -37,7 +38,7 @@ int main(int argc, char** argv)
 
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-    glutInitWindowSize(500, 500);
+    glutInitWindowSize(grsStartWidth, grsStartHeight);
     glutInitWindowPosition(200, 200);
     glutCreateWindow("Vantrel");
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "grs/layout.h"
 #include "view/draw.h"
 #include "memory_meter.h"
 #include "picture_gen.h"
@@ -154,8 +155,8 @@ static int displayFolder(fs::path* folder)
 // thumbnail: every routine reads and picks, in the initial window size.
 static void setDragState()
 {
-    windowWidth = 500;
-    windowHeight = 500;
+    windowWidth = grsStartWidth;
+    windowHeight = grsStartHeight;
     mouseState = 0;
     mouseDownX = 300;
     mouseDownY = 250;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "grs/layout.h"
+
 // Polylines in one coordinate space: the vertices of all of them one after
 // another, and where each ends.
 struct Polylines {
@@ -28,6 +30,10 @@ void growBox(Box* box, double x, double y);
 struct Extent {
     double left, top, right, bottom;
 };
+
+// Where drawings are fitted by default: the bundled pictures' extent.
+constexpr Extent defaultFitExtent = {grsDefaultExtent.left, grsDefaultExtent.top,
+                                     grsDefaultExtent.right, grsDefaultExtent.bottom};
 
 // Maps source coordinates to picture coordinates: p' = offset + scale * p.
 struct Placement {

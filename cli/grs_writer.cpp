@@ -16,15 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "grs/layout.h"
 #include "grs/pick.h"
 
-// The main view's share of the 500 × 500 start window, in pixels.
-constexpr double startViewWidth = 375;
-constexpr double startViewHeight = 500;
-
-// The longest polyline the main view holds, and the longest header line.
-constexpr std::size_t maxPolylinePoints = 1000;
-constexpr std::size_t maxHeaderLine = 79;
+// The polyline limit in the unsigned type of point counts.
+constexpr std::size_t maxPolylinePoints = grsPolylineMost;
 
 void addPolyline(Polylines* lines, const double* x, const double* y, std::size_t count)
 {
@@ -59,14 +55,15 @@ Placement fitPlacement(const Box& source, const Extent& extent)
     // centred and inside what the pointer can reach.
     GrsExtent world = {float(extent.left), float(extent.top), float(extent.right),
                        float(extent.bottom)};
-    GrsPoint corner = grsWorldPosition(world, 500, 500, 125, 0);
-    GrsPoint next = grsWorldPosition(world, 500, 500, 126, 1);
+    int first = grsColumnWidth(grsStartHeight);
+    GrsPoint corner = grsWorldPosition(world, grsStartWidth, grsStartHeight, first, 0);
+    GrsPoint next = grsWorldPosition(world, grsStartWidth, grsStartHeight, first + 1, 1);
     double pixelX = std::fabs(double(next.x) - corner.x);
     double pixelY = std::fabs(double(next.y) - corner.y);
     if (!(pixelX > 0))
-        pixelX = std::fabs(extent.right - extent.left) / startViewWidth;
+        pixelX = std::fabs(extent.right - extent.left) / grsStartViewWidth;
     if (!(pixelY > 0))
-        pixelY = std::fabs(extent.top - extent.bottom) / startViewHeight;
+        pixelY = std::fabs(extent.top - extent.bottom) / grsStartViewHeight;
 
     double left = std::min(extent.left, extent.right) + pixelX;
     double right = std::max(extent.left, extent.right) - pixelX;
@@ -133,7 +130,7 @@ static void appendComment(std::string* out, const std::string& line)
         std::string piece;
         if (at < text.size() && text[at] == '*')
             piece = " ";
-        std::size_t room = maxHeaderLine - piece.size();
+        std::size_t room = grsHeaderLineMost - piece.size();
         std::size_t take = std::min(room, text.size() - at);
         if (at + take < text.size())
             while (take > 1 && (static_cast<unsigned char>(text[at + take]) & 0xC0) == 0x80)

@@ -29,7 +29,7 @@ struct ImportOptions {
     double simplify = 0;
     long long maxPoints = 0;    // 0: no budget
     bool keepCoordinates = false;
-    Extent extent = {1, 9, 7, 1};  // the bundled pictures' extent, 3 : 4 like the main view
+    Extent extent = defaultFitExtent;
     std::string given;          // the options as given, for the default header
 };
 
@@ -291,8 +291,8 @@ static void svgShapes(const SvgDrawing& drawing, double tolerance, SourceShapes*
 // A quarter of a main-view pixel at the output extent, in source units.
 static double curveTolerance(const ImportOptions& options, const Box& box)
 {
-    double pixel = std::min(std::fabs(options.extent.right - options.extent.left) / 375,
-                            std::fabs(options.extent.top - options.extent.bottom) / 500);
+    double pixel = std::min(std::fabs(options.extent.right - options.extent.left) / grsStartViewWidth,
+                            std::fabs(options.extent.top - options.extent.bottom) / grsStartViewHeight);
     double scale = 1;
     if (!options.keepCoordinates)
         scale = fitPlacement(box, options.extent).scale;

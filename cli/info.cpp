@@ -6,6 +6,7 @@
 #include <getopt.h>
 
 #include "cli/cli.h"
+#include "grs/layout.h"
 
 static const char usage[] = "usage: grs info [--json] FILE...\n";
 
@@ -24,8 +25,7 @@ static void help()
                stdout);
 }
 
-// The main view is 375 x 500 pixels in the start window: 3 : 4.
-constexpr double viewAspect = 0.75;
+constexpr double viewAspect = grsStartViewAspect;
 
 // The error, if any: where the viewer stops.
 struct Stop {

@@ -6,15 +6,10 @@
 
 #include <cstdint>
 
+#include "grs/layout.h"
 #include "grs/pick.h"
 #include "grs/reader.h"
 
-// The start window, in which pickability is decided.
-constexpr int grsStartWidth = 500;
-constexpr int grsStartHeight = 500;
-// The format's limits.
-constexpr std::uint64_t grsHeaderLineMost = 79;
-constexpr int grsPolylineMost = 1000;
 // Warnings of one kind shown in a file before the rest are only counted.
 constexpr std::uint64_t grsWarningsShown = 20;
 

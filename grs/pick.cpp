@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "grs/layout.h"
+
 GrsPoint grsWorldPosition(const GrsExtent& extent, int width, int height, int x, int y)
 {
-    double q = height / 4.0;
+    double q = height / static_cast<double>(grsColumnShare);
     double left = extent.left, top = extent.top, right = extent.right, bottom = extent.bottom;
     double worldX = left + ((x - q) / (width - q)) * (right - left);
     double worldY = top - (y / static_cast<double>(height)) * (top - bottom);
@@ -47,7 +49,7 @@ void grsStartPickTable(GrsPickTable* table, const GrsExtent& extent, int width, 
 {
     width = std::clamp(width, 0, grsPickTableMost);
     height = std::clamp(height, 0, grsPickTableMost);
-    int first = height / 4;
+    int first = grsColumnWidth(height);
     float world[grsPickTableMost];
     table->x.count = std::max(width - first, 0);
     for (int i = 0; i < table->x.count; i++)

@@ -5,12 +5,13 @@
 #include <GL/glut.h>
 
 #include "app/app.h"
+#include "grs/layout.h"
 #include "view/draw.h"
 #include "view/view.h"
 
 ColumnBands columnBands(int height)
 {
-    const int bounds[] = {height / 4, height / 2, (3 * height) / 4, height};
+    const int bounds[] = {grsColumnWidth(height), height / 2, (3 * height) / 4, height};
     // One band per slot of the picture table, which hover and click share: a
     // table of another size must get bounds of its own.
     static_assert(sizeof bounds / sizeof bounds[0] == pictureCount);

@@ -6,6 +6,7 @@
 #include <GL/glut.h>
 
 #include "app/app.h"
+#include "grs/layout.h"
 #include "view/draw.h"
 #include "view/column.h"
 #include "view/view.h"
@@ -15,7 +16,7 @@
 // refused by GL and leave the last thumbnail's viewport in force.
 static void drawMainView(int width, int height)
 {
-    int quarter = height / 4;
+    int quarter = grsColumnWidth(height);
     glViewport(quarter, 0, std::max(width - quarter, 0), height);
     if (currentIcon >= 0 && currentIcon < pictureCount)
         drawGRSFileV2(pictureFiles[currentIcon]);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "grs/layout.h"
 #include "grs/open.h"
 #include "grs/pick.h"
 #include "grs/reader.h"
@@ -137,7 +138,7 @@ static void drawPickedPolylines(GrsReader* reader, const GrsExtent& extent, GlQu
     // any before it in this call, so a count the file announces but never
     // delivers reserves nothing.
     std::vector<GrsPoint> points;
-    points.reserve(1000);
+    points.reserve(grsPolylineMost);
     for (int i = 0; i < polylines; i++) {
         int count = 0;
         if (!grsReadInt(reader, &count))

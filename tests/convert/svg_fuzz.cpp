@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Box box = svgBounds(drawing);
     if (box.empty)
         return 0;
-    Placement placement = fitPlacement(box, {1, 9, 7, 1});
-    double tolerance = placement.scale > 0 ? 6.0 / 375 / 4 / placement.scale : 1;
+    Placement placement = fitPlacement(box, defaultFitExtent);
+    // A quarter of a main-view pixel of the default extent, as import takes it.
+    double pixel = (defaultFitExtent.right - defaultFitExtent.left) / grsStartViewWidth;
+    double tolerance = placement.scale > 0 ? pixel / 4 / placement.scale : 1;
     std::vector<Polylines> elements;
     flattenSvg(drawing, tolerance, &elements);
     return 0;
