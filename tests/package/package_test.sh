@@ -4,13 +4,18 @@
 # is ever installed into the machine.
 #
 #   package_test.sh build WORK BUILD_DIR   build the .deb into WORK, unpack it
-#   package_test.sh install WORK BUILD_DIR cmake --install with a prefix and DESTDIR
+#   package_test.sh install WORK BUILD_DIR HAVE_GRS
+#                                          cmake --install with a prefix and DESTDIR
 #   package_test.sh files WORK HAVE_GRS    the installed file list and modes
 #   package_test.sh grs WORK HAVE_GRS      the unpacked grs checks the unpacked pictures
+#                                          and exports one through the unpacked converter
 #   package_test.sh viewer WORK            one start-up of the unpacked viewer in Xvfb
 #   package_test.sh man WORK               the manual pages lint clean
 #   package_test.sh desktop WORK           the desktop entry validates and points home
 #   package_test.sh lintian WORK           lintian reports no error
+#
+# HAVE_GRS is 0 without grs, 1 for grs without import and export, 2 for grs
+# and its converter.
 #
 # A step exits 77 (skipped) where a tool it needs is missing, except under
 # CI=true, where a missing tool is a failure.
@@ -41,6 +46,23 @@ need() {
     done
 }
 
+# The converter, relative to the installation's prefix.
+converter=libexec/vantrel/grs-convert
+
+# grs under PREFIX exports a picture to SVG through the converter beside it,
+# and links none of the converter's libraries itself.
+exportsThroughConverter() {
+    local prefix=$1 out
+    out=$(mktemp -d)
+    "$prefix/bin/grs" export "$prefix/share/vantrel/pictures/rex.grs" -o "$out/rex.svg" ||
+        { rm -rf "$out"; fail "$prefix/bin/grs export could not run $prefix/$converter"; }
+    grep -q '<polyline ' "$out/rex.svg" || { rm -rf "$out"; fail "grs export wrote no polyline"; }
+    rm -rf "$out"
+    if readelf -d "$prefix/bin/grs" | grep -E 'NEEDED.*(gdal|xml2)'; then
+        fail "$prefix/bin/grs links a conversion library"
+    fi
+}
+
 theDeb() {
     local debs=("$work"/vantrel_*.deb)
     [ -f "${debs[0]}" ] || fail "no package in $work (the build step failed?)"
@@ -65,6 +87,7 @@ install)
     # land below both, and the desktop entry names the pictures folder of
     # that prefix, not the staging folder.
     buildDir=$3
+    haveGrs=$4
     stage=$work/stage
     rm -rf "$stage"
     DESTDIR=$stage cmake --install "$buildDir" --prefix /opt/vantrel >"$work/install.log" 2>&1 ||
@@ -75,6 +98,7 @@ install)
     done
     path=$(sed -n 's/^Path=//p' "$stage/opt/vantrel/share/applications/vantrel.desktop")
     [ "$path" = /opt/vantrel/share/vantrel/pictures ] || fail "Path is '$path' for the prefix /opt/vantrel"
+    [ "$haveGrs" = 2 ] && exportsThroughConverter "$stage/opt/vantrel"
     ;;
 
 files)
@@ -85,7 +109,8 @@ files)
     dpkg-deb -c "$deb" | awk '$6 !~ /\/$/ { print $2, $1, $6 }' | sort -k3 >"$work/files.got"
     {
         echo "root/root -rwxr-xr-x ./usr/bin/vantrel"
-        [ "$haveGrs" = 1 ] && echo "root/root -rwxr-xr-x ./usr/bin/grs"
+        [ "$haveGrs" != 0 ] && echo "root/root -rwxr-xr-x ./usr/bin/grs"
+        [ "$haveGrs" = 2 ] && echo "root/root -rwxr-xr-x ./usr/$converter"
         for f in applications/vantrel.desktop doc/vantrel/LICENSE doc/vantrel/README.md \
             doc/vantrel/changelog.gz doc/vantrel/copyright \
             icons/hicolor/scalable/apps/vantrel.svg man/man1/vantrel.1.gz man/man5/grs.5.gz \
@@ -93,7 +118,7 @@ files)
             vantrel/pictures/usa.grs; do
             echo "root/root -rw-r--r-- ./usr/share/$f"
         done
-        [ "$haveGrs" = 1 ] && echo "root/root -rw-r--r-- ./usr/share/man/man1/grs.1.gz"
+        [ "$haveGrs" != 0 ] && echo "root/root -rw-r--r-- ./usr/share/man/man1/grs.1.gz"
     } | sort -k3 >"$work/files.want"
     diff -u "$work/files.want" "$work/files.got" || fail "the package holds other files than these"
     # Every folder is root's and 0755.
@@ -106,11 +131,15 @@ files)
     # The binaries are stripped and the Depends field was computed.
     file "$root/usr/bin/vantrel" | grep -q ', stripped' || fail "usr/bin/vantrel is not stripped"
     dpkg-deb -f "$deb" Depends | grep -q 'libglut' || fail "Depends names no GLUT library: $(dpkg-deb -f "$deb" Depends)"
+    if [ "$haveGrs" = 2 ]; then
+        file "$root/usr/$converter" | grep -q ', stripped' || fail "usr/$converter is not stripped"
+        dpkg-deb -f "$deb" Depends | grep -q 'libgdal' || fail "Depends names no GDAL library: $(dpkg-deb -f "$deb" Depends)"
+    fi
     ;;
 
 grs)
     haveGrs=$3
-    if [ "$haveGrs" != 1 ]; then
+    if [ "$haveGrs" = 0 ]; then
         echo "SKIPPED: grs is not built"
         exit 77
     fi
@@ -118,6 +147,7 @@ grs)
     [ -x "$grs" ] || fail "no usr/bin/grs in the package"
     "$grs" check --strict "$root"/usr/share/vantrel/pictures/*.grs ||
         fail "grs check --strict finds fault with the installed pictures"
+    [ "$haveGrs" = 2 ] && exportsThroughConverter "$root/usr"
     ;;
 
 viewer)
