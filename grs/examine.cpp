@@ -70,6 +70,11 @@ struct Walk {
     std::uint64_t lineStart;  // offset of that line's first byte
     Place number;             // where the number last read begins
     std::uint64_t numberOffset;
+    // The first bytes of the number being read when it starts this close to
+    // the buffer's end, kept for quoting it should the read fail after a
+    // refill: one comparison per read, a copy once per buffer.
+    char carry[24];
+    std::size_t carried;
     Failure failure;          // the read that failed, said once the warnings before it are
     std::uint64_t shown[kindCount];
     std::uint64_t suppressed[kindCount];
@@ -152,28 +157,55 @@ static FloatText show(float value)
     return shown;
 }
 
-// What the number at the failed read begins with, quoted, when it is still
-// in the buffer: at most 20 bytes up to white space, other bytes escaped.
-static void quoteToken(const Walk* walk, std::uint64_t offset, char* out, std::size_t size)
+// What the number at the failed read begins with, quoted: at most 20 bytes
+// up to white space, other bytes escaped. A number may cross the buffer's
+// end: its first bytes, gone with the refill during the read, are in the
+// walk's carry, and bytes beyond the end are brought in by refills here,
+// where the reading has stopped (they count as read).
+static void quoteToken(Walk* walk, char* out, std::size_t size)
 {
-    const GrsReader* reader = walk->reader;
+    GrsReader* reader = walk->reader;
+    std::uint64_t offset = walk->numberOffset;
     std::uint64_t bufferStart = grsConsumed(reader) - static_cast<std::uint64_t>(reader->cursor - reader->buffer);
-    out[0] = '\0';
-    if (offset < bufferStart)
-        return;
     const char* p = reader->buffer + (offset - bufferStart);
+    const char* end = reader->end;
+    bool carried = offset < bufferStart;
+    out[0] = '\0';
+    if (carried) {
+        if (offset + walk->carried != bufferStart)
+            return;
+        p = walk->carry;
+        end = walk->carry + walk->carried;
+    }
     std::size_t used = std::snprintf(out, size, ", found '");
-    int taken = 0;
-    for (; p < reader->end && taken < 20 && used + 8 < size; ++p, ++taken) {
+    bool more = false;
+    for (int taken = 0;; ++p, ++taken) {
+        if (p == end) {
+            if (carried) {
+                carried = false;
+                p = reader->buffer;
+            } else {
+                reader->cursor = reader->end;
+                if (grsPeekByte(reader) < 0)
+                    break;
+                p = reader->cursor;
+            }
+            end = reader->end;
+            if (p == end)
+                break;
+        }
         unsigned char c = static_cast<unsigned char>(*p);
         if (c == ' ' || (c >= '\t' && c <= '\r'))
             break;
+        if (taken == 20 || used + 8 >= size) {
+            more = true;
+            break;
+        }
         if (c >= 0x21 && c < 0x7f && c != '\'' && c != '\\')
             out[used++] = static_cast<char>(c);
         else
             used += std::snprintf(out + used, size - used, "\\x%02x", c);
     }
-    bool more = p < reader->end && taken == 20;
     std::snprintf(out + used, size - used, more ? "...'" : "'");
 }
 
@@ -230,7 +262,7 @@ static void sayFailure(Walk* walk)
     if (f.atEnd) {
         std::snprintf(found, sizeof found, ", found the end of the file");
     } else {
-        quoteToken(walk, walk->numberOffset, found, sizeof found - 32);
+        quoteToken(walk, found, sizeof found - 32);
         if (f.outOfRange)
             std::strcat(found, f.due == dueCount || f.due == duePoints ? ", beyond the range of an int"
                                                                        : ", beyond the range of a float");
@@ -250,6 +282,11 @@ static bool readNumber(Walk* walk, Number* value, Due due, std::uint64_t polylin
     walk->numberOffset = grsConsumed(walk->reader);
     walk->number.line = walk->line;
     walk->number.column = walk->numberOffset - walk->lineStart + 1;
+    std::size_t left = static_cast<std::size_t>(walk->reader->end - walk->reader->cursor);
+    if (left < sizeof walk->carry) {
+        std::memcpy(walk->carry, walk->reader->cursor, left);
+        walk->carried = left;
+    }
     bool read;
     if constexpr (std::is_same_v<Number, int>)
         read = grsReadInt(walk->reader, value);
