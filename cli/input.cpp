@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -84,9 +85,9 @@ int readSwitches(int argc, char** argv, const char* command, const char* usage, 
             return exitClean;
         }
         if (c < 1 || c > count) {
-            char problem[160];
-            std::snprintf(problem, sizeof problem, "unknown option '%s'", argv[optind - 1]);
-            return usageError(command, usage, problem);
+            // Named whole, however long.
+            std::string problem = std::string("unknown option '") + argv[optind - 1] + "'";
+            return usageError(command, usage, problem.c_str());
         }
         *switches[c - 1].flag = true;
     }
