@@ -270,6 +270,34 @@ CASES = [
 ]
 
 
+# File names as check --json writes them: UTF-8 as it is, every byte that is
+# not part of a UTF-8 sequence as U+FFFD, controls, quotes and backslashes
+# escaped.
+NAMES = [
+    ("\u00e9.grs".encode(), '"\u00e9.grs"'),
+    (b"\x80.grs", '"\\ufffd.grs"'),
+    ("\U0001f600\u07ff\uffff\U0010ffff.grs".encode(), '"\U0001f600\u07ff\uffff\U0010ffff.grs"'),
+    (b"\xc0\xaf.grs", '"\\ufffd\\ufffd.grs"'),             # overlong
+    (b"\xe0\x80\x80.grs", '"\\ufffd\\ufffd\\ufffd.grs"'),   # overlong
+    (b"\xed\xa0\x80.grs", '"\\ufffd\\ufffd\\ufffd.grs"'),   # a surrogate
+    (b"\xf4\x90\x80\x80.grs", '"\\ufffd\\ufffd\\ufffd\\ufffd.grs"'),  # beyond U+10FFFF
+    (b"\xf5\x80\x80.grs", '"\\ufffd\\ufffd\\ufffd.grs"'),    # no UTF-8 sequence starts with F5
+    (b"\xf5\xe2\x82.grs", '"\\ufffd\\ufffd\\ufffd.grs"'),  # cut short
+    (b"tab\t\"q\\\x1f\x7f.grs", '"tab\\u0009\\"q\\\\\\u001f\x7f.grs"'),
+]
+
+
+def names_case():
+    files = {name: UNIT + b"0\n" for name, _ in NAMES}
+    shown = ['  {"file": %s,\n    "diagnostics": [\n    ],\n    "summary": {"polylines": 0, "points": 0, '
+             '"errors": 0, "warnings": 0, "notes": 0}}' % json for _, json in NAMES]
+    return ("check --json: file names", files, ["check", "--json"] + [name for name, _ in NAMES], 0,
+            '{"files": [\n' + ",\n".join(shown) + "\n]}\n", "")
+
+
+CASES.append(names_case())
+
+
 def run(grs, folder, args, close_input=False):
     done = subprocess.run([grs] + args, cwd=folder, capture_output=True, timeout=60,
                           stdin=None if close_input else subprocess.DEVNULL,
@@ -294,7 +322,7 @@ def main(grs, pictures):
     for what, files, args, want_status, want_out, want_err in CASES:
         with tempfile.TemporaryDirectory() as folder:
             for name, text in files.items():
-                path = os.path.join(folder, name)
+                path = os.path.join(os.fsencode(folder), os.fsencode(name))
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "wb") as f:
                     f.write(text)
