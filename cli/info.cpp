@@ -90,8 +90,8 @@ static void infoText(const char* name, const GrsExamination& r, const Stop& stop
         double aspect = width(e) / height(e);
         std::printf("\n  aspect     %.4g (width / height); the main view's is %.4g (3 : 4)", aspect, viewAspect);
         double stretch = viewAspect / aspect;
-        if (!std::isfinite(stretch) || stretch == 0)
-            std::fputs(", so it cannot be drawn\n", stdout);
+        if (e.left == e.right || e.top == e.bottom)
+            std::fputs(", so the viewer draws it as if the extent were -1 1 1 -1\n", stdout);
         else if (std::fabs(stretch - 1) < 0.005)
             std::fputs(", so it is drawn undistorted\n", stdout);
         else

@@ -37,9 +37,12 @@ static int openPicture(const char* argument)
         return -1;
     }
     struct stat status;
-    if (fstat(STDIN_FILENO, &status) != 0 || S_ISDIR(status.st_mode)) {
-        std::fprintf(stderr, "grs: %s: %s\n", shownName(argument),
-                     S_ISDIR(status.st_mode) ? "is a folder, not a picture file" : std::strerror(errno));
+    if (fstat(STDIN_FILENO, &status) != 0) {
+        std::fprintf(stderr, "grs: %s: %s\n", shownName(argument), std::strerror(errno));
+        return -1;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        std::fprintf(stderr, "grs: %s: is a folder, not a picture file\n", shownName(argument));
         return -1;
     }
     return STDIN_FILENO;

@@ -79,8 +79,7 @@ struct Walk {
     std::uint64_t shown[kindCount];
     std::uint64_t suppressed[kindCount];
     Place firstSuppressed[kindCount];
-    bool clip;                // the extent is a projection: vertices beyond it are clipped
-    GrsExtent visible;        // the extent, left to right and bottom to top
+    GrsExtent visible;        // what the viewer shows, left to right and bottom to top
     GrsPickTable* pick;
     const GrsDrawing* drawing; // null when only the figures are wanted
 };
@@ -330,23 +329,27 @@ static void checkExtent(Walk* walk, const Place places[4])
     const GrsExtent& e = walk->result->extent;
     if (e.left == e.right)
         say(walk, degenerateExtent, places[2],
-            "left and right of the extent are both %s: the extent has no width, and the viewer cannot "
-            "draw the picture into it", show(e.left).text);
+            "left and right of the extent are both %s: the extent has no width, so the viewer's projection "
+            "is refused and the picture is drawn as if the extent were -1 1 1 -1", show(e.left).text);
     else if (e.left > e.right)
         say(walk, mirroredExtent, places[2],
             "left %s is greater than right %s: the viewer draws the picture mirrored left to right",
             show(e.left).text, show(e.right).text);
     if (e.top == e.bottom)
         say(walk, degenerateExtent, places[3],
-            "top and bottom of the extent are both %s: the extent has no height, and the viewer cannot "
-            "draw the picture into it", show(e.top).text);
+            "top and bottom of the extent are both %s: the extent has no height, so the viewer's projection "
+            "is refused and the picture is drawn as if the extent were -1 1 1 -1", show(e.top).text);
     else if (e.bottom > e.top)
         say(walk, mirroredExtent, places[3],
             "bottom %s is greater than top %s: the viewer draws the picture upside down",
             show(e.bottom).text, show(e.top).text);
-    walk->clip = e.left != e.right && e.top != e.bottom;
-    walk->visible = {std::min(e.left, e.right), std::max(e.top, e.bottom), std::max(e.left, e.right),
-                     std::min(e.top, e.bottom)};
+    // A projection GL refuses leaves the identity in force: the picture is
+    // drawn, and clipped, as if its extent were -1 1 1 -1.
+    if (e.left != e.right && e.top != e.bottom)
+        walk->visible = {std::min(e.left, e.right), std::max(e.top, e.bottom), std::max(e.left, e.right),
+                         std::min(e.top, e.bottom)};
+    else
+        walk->visible = {-1, 1, 1, -1};
     grsStartPickTable(walk->pick, e, grsStartWidth, grsStartHeight);
 }
 
@@ -378,24 +381,41 @@ static void note(VertexCase* found, std::uint64_t point, GrsPoint vertex, Place 
     }
 }
 
+// How many of a polyline's points a warning is about, as a sentence says it.
+struct Share {
+    char text[80];
+};
+
+static Share share(std::uint64_t count, std::uint64_t points)
+{
+    Share s;
+    auto c = static_cast<unsigned long long>(count), p = static_cast<unsigned long long>(points);
+    if (points == 1)
+        std::snprintf(s.text, sizeof s.text, "the polyline's only point");
+    else if (count == points)
+        std::snprintf(s.text, sizeof s.text, "all %llu of the polyline's points", p);
+    else
+        std::snprintf(s.text, sizeof s.text, "%llu of the polyline's %llu points", c, p);
+    return s;
+}
+
 static void tellOutside(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
 {
     say(walk, outsideExtent, found.place,
         "point %llu (%s, %s) of polyline %llu lies outside the extent, where the viewer clips it away "
-        "(%llu of the polyline's %llu points in all)",
+        "(%s)",
         static_cast<unsigned long long>(found.point), show(found.vertex.x).text, show(found.vertex.y).text,
-        static_cast<unsigned long long>(polyline), static_cast<unsigned long long>(found.count),
-        static_cast<unsigned long long>(points));
+        static_cast<unsigned long long>(polyline), share(found.count, points).text);
 }
 
 static void tellUnpickable(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
 {
     say(walk, unpickable, found.place,
         "point %llu (%s, %s) of polyline %llu cannot be picked in the %d x %d start window: no pixel puts "
-        "the pick point within %g of it (%llu of the polyline's %llu points in all)",
+        "the pick point within %g of it (%s)",
         static_cast<unsigned long long>(found.point), show(found.vertex.x).text, show(found.vertex.y).text,
         static_cast<unsigned long long>(polyline), grsStartWidth, grsStartHeight, grsPickTolerance,
-        static_cast<unsigned long long>(found.count), static_cast<unsigned long long>(points));
+        share(found.count, points).text);
 }
 
 // One polyline: its points read as the viewer reads them, then its warnings
@@ -430,7 +450,7 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
         bounds.right = std::max(bounds.right, vertex.x);
         bounds.bottom = std::min(bounds.bottom, vertex.y);
         bounds.top = std::max(bounds.top, vertex.y);
-        if (walk->clip && (vertex.x < walk->visible.left || vertex.x > walk->visible.right
+        if ((vertex.x < walk->visible.left || vertex.x > walk->visible.right
                            || vertex.y < walk->visible.bottom || vertex.y > walk->visible.top))
             note(&outside, read, vertex, place);
         if (grsPickableSomewhere(walk->pick, vertex))

@@ -165,6 +165,10 @@ const Case cases[] = {
      "1 2 0 1", 0, 1},
     {"an extent with no width", "*\n2 1 2 0\n0\n", {"warning 2:5 degenerate-extent"}, "0 0 0 1", 0, 1},
     {"an extent with no height", "*\n0 1 1 1\n0\n", {"warning 2:7 degenerate-extent"}, "0 0 0 1", 0, 1},
+    // Drawn as if the extent were -1 1 1 -1, so 1.5 is clipped; every pixel
+    // maps to x 2, which no vertex has.
+    {"an extent with no width, and a vertex beyond 1", "*\n2 1 2 0\n1\n2 .5 .5 1.5 .5\n",
+     {"warning 2:5 degenerate-extent", "warning 4:3 unpickable", "warning 4:9 outside-extent"}, "1 2 0 3", 0, 1},
     {"a mirrored extent", "*\n1 0 0 1\n1\n2 .1 .1 .9 .9\n", {"note 2:5 mirrored-extent", "note 2:7 mirrored-extent"},
      "1 2 0 0", 0, 0},
     {"vertices outside the extent", unit + "1\n4 .5 .5 2 .5 .5 .5 3 .5\n",
@@ -258,6 +262,29 @@ TEST_F(Command, InfoTellsWhatAPictureHolds)
     Outcome cut = run("info cut.grs");
     EXPECT_EQ(cut.status, 0);
     EXPECT_NE(cut.out.find("stops at   line 5, column 1"), std::string::npos) << cut.out;
+}
+
+// The words that count a polyline's points, and what info says of an extent
+// the viewer cannot project.
+TEST_F(Command, MessagesSayTheirNumbersAsSentencesDo)
+{
+    struct Wording {
+        const char* verb;
+        std::string text;
+        const char* words;
+    } wordings[] = {
+        {"check", unit + "1\n1 5 .5\n", "(the polyline's only point) [outside-extent]"},
+        {"check", unit + "1\n2 5 .5 6 .5\n", "(all 2 of the polyline's points) [outside-extent]"},
+        {"check", unit + "1\n3 .5 .5 5 .5 6 .5\n", "(2 of the polyline's 3 points) [outside-extent]"},
+        {"info", "*\n2 1 2 0\n0\n", "so the viewer draws it as if the extent were -1 1 1 -1\n"},
+        {"info", "*\n0 1 1 1\n0\n", "so the viewer draws it as if the extent were -1 1 1 -1\n"},
+    };
+    for (const Wording& w : wordings) {
+        SCOPED_TRACE(w.words);
+        write("picture.grs", w.text);
+        Outcome out = run(std::string(w.verb) + " picture.grs");
+        EXPECT_NE(out.out.find(w.words), std::string::npos) << out.out;
+    }
 }
 
 TEST_F(Command, HelpVersionAndUsageErrors)
