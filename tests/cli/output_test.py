@@ -113,7 +113,7 @@ CASES = [
     ("a vertex between the start window's pixels is not",
      {"c.grs": b"*\n0 500 375 0\n1\n2 200 250 200.5 250\n"}, ["check", "--strict", "c.grs"], 1,
      "c.grs:4:11: warning: point 2 (200.5, 250) of polyline 1 cannot be picked in the 500 x 500 start "
-     "window: no pixel puts the pick point within 0.01 of it (1 of the polyline's 2 points in all) "
+     "window: no pixel puts the pick point within 0.01 of it (1 of the polyline's 2 points) "
      "[unpickable]\nc.grs: 1 polyline, 2 points, 0 errors, 1 warning\n", ""),
     ("info: a picture drawn undistorted, one of each",
      {"p.grs": b"Head\n*\n0 8 6 0\n1\n1 3 3\n"}, ["info", "p.grs"], 0,
@@ -150,19 +150,19 @@ CASES = [
      "times the scale of y\n"
      "  polylines  0 (the file announces 0)\n"
      "  size       17 bytes\n", ""),
-    ("info: extents that cannot be drawn, and one of no header end",
+    ("info: extents the viewer cannot project, and one of no header end",
      {"w.grs": b"*\n2 1 2 0\n0\n", "h.grs": b"*\n0 1 1 1\n0\n", "n.grs": b"just a line\n"},
      ["info", "w.grs", "h.grs", "n.grs"], 0,
      "w.grs\n"
      "  header     1 line, the longest 1 characters\n"
      "  extent     left 2, top 1, right 2, bottom 0\n"
-     "  aspect     0 (width / height); the main view's is 0.75 (3 : 4), so it cannot be drawn\n"
+     "  aspect     0 (width / height); the main view's is 0.75 (3 : 4), so the viewer draws it as if the extent were -1 1 1 -1\n"
      "  polylines  0 (the file announces 0)\n"
      "  size       12 bytes\n"
      "h.grs\n"
      "  header     1 line, the longest 1 characters\n"
      "  extent     left 0, top 1, right 1, bottom 1\n"
-     "  aspect     inf (width / height); the main view's is 0.75 (3 : 4), so it cannot be drawn\n"
+     "  aspect     inf (width / height); the main view's is 0.75 (3 : 4), so the viewer draws it as if the extent were -1 1 1 -1\n"
      "  polylines  0 (the file announces 0)\n"
      "  size       12 bytes\n"
      "n.grs\n"
