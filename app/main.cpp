@@ -29,9 +29,12 @@ int main(int argc, char** argv)
     // redraw. Left to itself the allocator would hand the top of the heap
     // back to the system each time and fault it in again; keeping up to
     // 512 MB of freed memory, and growing the heap 64 MB at a time, saves
-    // that churn without raising the peak.
+    // that churn without raising the peak. A web page's memory only grows,
+    // so there is nothing to tune.
+#ifndef __EMSCRIPTEN__
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
     mallopt(M_TOP_PAD, 64 << 20);
+#endif
     // The event trace must reach a pipe as each line is written, not when a
     // block fills up.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);

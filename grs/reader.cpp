@@ -6,6 +6,7 @@
 // whole, or that is malformed or out of range, goes on from the same place on
 // the path's slow branch, byte by byte through the refills.
 #include "grs/reader.h"
+#include "grs/float_chars.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -328,7 +329,7 @@ static bool decimalToFloat(const Decimal* number, float* value)
     power = std::clamp(power, -powerCap, powerCap);
     *p++ = 'e';
     p = std::to_chars(p, text + sizeof text, power).ptr;
-    std::from_chars_result result = std::from_chars(text, p, *value);
+    std::from_chars_result result = grsFloatFromChars(text, p, *value);
     if (result.ec == std::errc())
         return true;
     if (number->count + power > 0) {
@@ -404,7 +405,7 @@ static const float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e
 // its range. Out of line, which measures faster: the common path stays small.
 [[gnu::noinline]] static bool fromChars(const char* first, const char* last, float* value)
 {
-    std::from_chars_result result = std::from_chars(first, last, *value);
+    std::from_chars_result result = grsFloatFromChars(first, last, *value);
     return result.ec == std::errc() && result.ptr == last;
 }
 
