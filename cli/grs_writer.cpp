@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "grs/layout.h"
+#include "grs/number_text.h"
 #include "grs/pick.h"
 
 // The polyline limit in the unsigned type of point counts.
@@ -104,9 +105,7 @@ std::size_t writtenPoints(std::size_t count)
 
 void appendShortestFloat(std::string* out, float value)
 {
-    char digits[32];
-    std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
-    out->append(digits, r.ptr);
+    out->append(grsShortestText(value).text);
 }
 
 static void appendInt(std::string* out, std::size_t value)

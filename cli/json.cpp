@@ -1,10 +1,10 @@
 // The little JSON the command writes: strings with their escapes, and
 // numbers. Documents are written as they go, never held.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "grs/number_text.h"
 
 // The length of the UTF-8 sequence at text, or 0 when it is not one.
 static int utf8Length(const unsigned char* text)
@@ -55,9 +55,7 @@ static void writeNumber(FILE* out, Number value)
         std::fputs("null", out);
         return;
     }
-    char text[32];
-    *std::to_chars(text, text + sizeof text - 1, value).ptr = '\0';
-    std::fputs(text, out);
+    std::fputs(grsShortestText(value).text, out);
 }
 
 void jsonFloat(FILE* out, float value)

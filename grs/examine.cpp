@@ -6,12 +6,13 @@
 #include "grs/examine.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cfloat>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+
+#include "grs/number_text.h"
 
 namespace {
 
@@ -142,18 +143,6 @@ static bool skipSpace(Walk* walk)
         if (grsPeekByte(reader) < 0)
             return false;
     }
-}
-
-// The shortest text that reads back as the same float.
-struct FloatText {
-    char text[24];
-};
-
-static FloatText show(float value)
-{
-    FloatText shown;
-    *std::to_chars(shown.text, shown.text + sizeof shown.text - 1, value).ptr = '\0';
-    return shown;
 }
 
 // What the number at the failed read begins with, quoted: at most 20 bytes
@@ -330,19 +319,19 @@ static void checkExtent(Walk* walk, const Place places[4])
     if (e.left == e.right)
         say(walk, degenerateExtent, places[2],
             "left and right of the extent are both %s: the extent has no width, so the viewer's projection "
-            "is refused and the picture is drawn as if the extent were -1 1 1 -1", show(e.left).text);
+            "is refused and the picture is drawn as if the extent were -1 1 1 -1", grsShortestText(e.left).text);
     else if (e.left > e.right)
         say(walk, mirroredExtent, places[2],
             "left %s is greater than right %s: the viewer draws the picture mirrored left to right",
-            show(e.left).text, show(e.right).text);
+            grsShortestText(e.left).text, grsShortestText(e.right).text);
     if (e.top == e.bottom)
         say(walk, degenerateExtent, places[3],
             "top and bottom of the extent are both %s: the extent has no height, so the viewer's projection "
-            "is refused and the picture is drawn as if the extent were -1 1 1 -1", show(e.top).text);
+            "is refused and the picture is drawn as if the extent were -1 1 1 -1", grsShortestText(e.top).text);
     else if (e.bottom > e.top)
         say(walk, mirroredExtent, places[3],
             "bottom %s is greater than top %s: the viewer draws the picture upside down",
-            show(e.bottom).text, show(e.top).text);
+            grsShortestText(e.bottom).text, grsShortestText(e.top).text);
     // A projection GL refuses leaves the identity in force: the picture is
     // drawn, and clipped, as if its extent were -1 1 1 -1.
     if (e.left != e.right && e.top != e.bottom)
@@ -404,7 +393,7 @@ static void tellOutside(Walk* walk, const VertexCase& found, std::uint64_t polyl
     say(walk, outsideExtent, found.place,
         "point %llu (%s, %s) of polyline %llu lies outside the extent, where the viewer clips it away "
         "(%s)",
-        static_cast<unsigned long long>(found.point), show(found.vertex.x).text, show(found.vertex.y).text,
+        static_cast<unsigned long long>(found.point), grsShortestText(found.vertex.x).text, grsShortestText(found.vertex.y).text,
         static_cast<unsigned long long>(polyline), share(found.count, points).text);
 }
 
@@ -413,7 +402,7 @@ static void tellUnpickable(Walk* walk, const VertexCase& found, std::uint64_t po
     say(walk, unpickable, found.place,
         "point %llu (%s, %s) of polyline %llu cannot be picked in the %d x %d start window: no pixel puts "
         "the pick point within %g of it (%s)",
-        static_cast<unsigned long long>(found.point), show(found.vertex.x).text, show(found.vertex.y).text,
+        static_cast<unsigned long long>(found.point), grsShortestText(found.vertex.x).text, grsShortestText(found.vertex.y).text,
         static_cast<unsigned long long>(polyline), grsStartWidth, grsStartHeight, grsPickTolerance,
         share(found.count, points).text);
 }
@@ -462,9 +451,9 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
         walk->drawing->polylineEnd(walk->drawing->context);
     result->bounds = bounds;
     result->points += read;
-    if (result->largestNumber == 0 || read > result->largestPolyline) {
-        result->largestPolyline = read;
-        result->largestNumber = polyline;
+    if (result->largestPolyline == 0 || read > result->largestPoints) {
+        result->largestPoints = read;
+        result->largestPolyline = polyline;
     }
     // In file order: the one whose first case comes first.
     bool outsideFirst = outside.count > 0
