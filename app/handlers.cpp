@@ -3,6 +3,8 @@
 // between, by a direct call, so the redraw's output comes before their line.
 #include <cstdio>
 
+#include <GL/glut.h>
+
 #include "app/app.h"
 #include "view/view.h"
 
@@ -36,7 +38,7 @@ static void clickTest(int x, int y)
 void mouse(int button, int state, int x, int y)
 {
     mouseState = state;
-    if (state == 1) {
+    if (state == GLUT_UP) {
         mouseClickX = x;
         mouseClickY = y;
         clickTest(mouseClickX, mouseClickY);

@@ -31,7 +31,6 @@ static const char* const severityNames[] = {"error", "warning", "note"};
 // Where the diagnostics of the file being read go.
 struct Output {
     const char* name;
-    bool json;
     bool first;  // no diagnostic of this file written yet
 };
 
@@ -92,7 +91,7 @@ int checkCommand(int argc, char** argv)
         std::fputs("{\"files\": [", stdout);
     bool firstFile = true;
     for (int i = optind; i < argc; i++) {
-        Output out = {shownName(argv[i]), json, true};
+        Output out = {shownName(argv[i]), true};
         if (json) {
             std::printf("%s\n  {\"file\": ", firstFile ? "" : ",");
             jsonString(stdout, out.name);

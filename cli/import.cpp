@@ -371,10 +371,10 @@ static int runImport(const ImportOptions& options)
     startProgress(&progress);
     SourceShapes shapes;
     std::string error;
-    SourceStatus status_ = readSource(options, &shapes, &error, &progress);
-    if (status_ != sourceRead) {
+    SourceStatus read = readSource(options, &shapes, &error, &progress);
+    if (read != sourceRead) {
         endProgress(&progress);
-        if (status_ == sourceUsage)
+        if (read == sourceUsage)
             return usageError(error);
         std::fprintf(stderr, "grs import: %s\n", error.c_str());
         return 1;

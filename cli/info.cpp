@@ -42,7 +42,7 @@ static void keepError(const GrsDiagnostic* d, void* context)
     }
 }
 
-static unsigned long long n(std::uint64_t value)
+static unsigned long long llu(std::uint64_t value)
 {
     return static_cast<unsigned long long>(value);
 }
@@ -81,8 +81,8 @@ static void printExtent(const GrsExtent& e, const ExtentLayout& layout)
 
 static void infoText(const char* name, const GrsExamination& r, const Stop& stop)
 {
-    std::printf("%s\n  header     %llu line%s, the longest %llu characters%s\n", name, n(r.headerLines),
-                r.headerLines == 1 ? "" : "s", n(r.longestHeaderLine), r.headerEnded ? "" : ", never closed");
+    std::printf("%s\n  header     %llu line%s, the longest %llu characters%s\n", name, llu(r.headerLines),
+                r.headerLines == 1 ? "" : "s", llu(r.longestHeaderLine), r.headerEnded ? "" : ", never closed");
     if (r.extentRead) {
         const GrsExtent& e = r.extent;
         std::fputs("  extent     ", stdout);
@@ -98,26 +98,26 @@ static void infoText(const char* name, const GrsExamination& r, const Stop& stop
             std::printf(", so x is drawn at %.3g times the scale of y\n", stretch);
     }
     if (r.countRead)
-        std::printf("  polylines  %llu (the file announces %d)\n", n(r.polylines), r.polylineCount);
-    if (r.largestNumber > 0)
-        std::printf("  points     %llu, the most in polyline %llu (%llu)\n", n(r.points), n(r.largestNumber),
-                    n(r.largestPolyline));
+        std::printf("  polylines  %llu (the file announces %d)\n", llu(r.polylines), r.polylineCount);
+    if (r.largestPolyline > 0)
+        std::printf("  points     %llu, the most in polyline %llu (%llu)\n", llu(r.points), llu(r.largestPolyline),
+                    llu(r.largestPoints));
     if (r.points > 0) {
         std::fputs("  vertices   ", stdout);
         printExtent(r.bounds, boundsText);
-        std::printf("\n  pickable   %llu of %llu vertices in the %d x %d start window\n", n(r.pickable),
-                    n(r.points), grsStartWidth, grsStartHeight);
+        std::printf("\n  pickable   %llu of %llu vertices in the %d x %d start window\n", llu(r.pickable),
+                    llu(r.points), grsStartWidth, grsStartHeight);
     }
-    std::printf("  size       %llu bytes\n", n(r.bytes));
+    std::printf("  size       %llu bytes\n", llu(r.bytes));
     if (stop.stopped)
-        std::printf("  stops at   line %llu, column %llu: %s\n", n(stop.error.line), n(stop.error.column),
+        std::printf("  stops at   line %llu, column %llu: %s\n", llu(stop.error.line), llu(stop.error.column),
                     stop.error.message);
 }
 
 static void infoJson(const GrsExamination& r, const Stop& stop)
 {
     std::printf(",\n    \"header\": {\"lines\": %llu, \"longest\": %llu, \"closed\": %s},\n    \"extent\": ",
-                n(r.headerLines), n(r.longestHeaderLine), r.headerEnded ? "true" : "false");
+                llu(r.headerLines), llu(r.longestHeaderLine), r.headerEnded ? "true" : "false");
     if (r.extentRead) {
         printExtent(r.extent, extentJson);
         std::fputs(",\n    \"aspect\": ", stdout);
@@ -132,9 +132,9 @@ static void infoJson(const GrsExamination& r, const Stop& stop)
         std::printf("%d", r.polylineCount);
     else
         std::fputs("null", stdout);
-    std::printf(", \"polylines\": %llu, \"points\": %llu,\n    \"largestPolyline\": ", n(r.polylines), n(r.points));
-    if (r.largestNumber > 0)
-        std::printf("{\"number\": %llu, \"points\": %llu}", n(r.largestNumber), n(r.largestPolyline));
+    std::printf(", \"polylines\": %llu, \"points\": %llu,\n    \"largestPolyline\": ", llu(r.polylines), llu(r.points));
+    if (r.largestPolyline > 0)
+        std::printf("{\"number\": %llu, \"points\": %llu}", llu(r.largestPolyline), llu(r.largestPoints));
     else
         std::fputs("null", stdout);
     std::fputs(",\n    \"bounds\": ", stdout);
@@ -142,10 +142,10 @@ static void infoJson(const GrsExamination& r, const Stop& stop)
         printExtent(r.bounds, extentJson);
     else
         std::fputs("null", stdout);
-    std::printf(",\n    \"pickable\": %llu, \"bytes\": %llu,\n    \"stops\": ", n(r.pickable), n(r.bytes));
+    std::printf(",\n    \"pickable\": %llu, \"bytes\": %llu,\n    \"stops\": ", llu(r.pickable), llu(r.bytes));
     if (stop.stopped) {
-        std::printf("{\"line\": %llu, \"column\": %llu, \"code\": \"%s\", \"message\": ", n(stop.error.line),
-                    n(stop.error.column), stop.error.code);
+        std::printf("{\"line\": %llu, \"column\": %llu, \"code\": \"%s\", \"message\": ", llu(stop.error.line),
+                    llu(stop.error.column), stop.error.code);
         jsonString(stdout, stop.error.message);
         std::fputs("}", stdout);
     } else {

@@ -34,8 +34,8 @@ struct GrsExamination {
     int polylineCount;              // as the file gives it
     std::uint64_t polylines;        // polylines the viewer begins to draw
     std::uint64_t points;           // vertices it draws
-    std::uint64_t largestPolyline;  // points of the largest polyline
-    std::uint64_t largestNumber;    // its number, from 1; 0 when there is none
+    std::uint64_t largestPoints;   // points of the largest polyline
+    std::uint64_t largestPolyline; // its number, from 1; 0 when there is none
     GrsExtent bounds;               // of the vertices; left > right when there is none
     std::uint64_t pickable;         // vertices some pixel of the start window picks
     std::uint64_t bytes;            // bytes read

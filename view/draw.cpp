@@ -48,8 +48,9 @@ struct GlQueue {
     bool waited;
 };
 
-// Counts a polyline's vertices once it has been ended.
-static void queued(GlQueue* queue, long vertices)
+// Counts a polyline's vertices once it has been ended, and waits for GL to
+// draw them when the count since the last wait reaches verticesPerWait.
+static void countAndWaitWhenFull(GlQueue* queue, long vertices)
 {
     queue->vertices += vertices;
     if (queue->vertices >= verticesPerWait) {
@@ -105,7 +106,7 @@ static void drawPlainPolylines(GrsReader* reader, const GrsExtent&, GlQueue* que
             glVertex2f(x, y);
         }
         glEnd();
-        queued(queue, j);
+        countAndWaitWhenFull(queue, j);
         if (reader->failed)
             return;
     }
@@ -120,7 +121,7 @@ void drawGRSFile(const char* name)
 // a button is held, else its resting place beside the extent.
 static GrsPoint pickPoint(const GrsExtent& extent)
 {
-    if (mouseState != 0)
+    if (mouseState != GLUT_DOWN)
         return grsRestingPosition(extent);
     return grsWorldPosition(extent, windowWidth, windowHeight, mouseDownX, mouseDownY);
 }
@@ -167,7 +168,7 @@ static void drawPickedPolylines(GrsReader* reader, const GrsExtent& extent, GlQu
         glVertex2f(0.3f, 0.3f);
         glVertex2f(0.4f, 0.4f);
         glEnd();
-        queued(queue, static_cast<long>(points.size()));
+        countAndWaitWhenFull(queue, static_cast<long>(points.size()));
         if (reader->failed)
             return;
     }

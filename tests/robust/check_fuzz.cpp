@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     failIf(errors != result.errors || errors > 1, "errors miscounted", nullptr);
     failIf(notes != result.notes || warnings > result.warnings, "warnings or notes miscounted", nullptr);
     failIf(result.pickable > result.points || result.bytes > text.size(), "figures disagree", nullptr);
-    failIf(result.largestPolyline > result.points, "largest polyline beyond the points", nullptr);
+    failIf(result.largestPoints > result.points, "largest polyline beyond the points", nullptr);
     failIf(errors == 0 && result.headerEnded && result.countRead && result.polylineCount > 0
                && result.polylines != static_cast<std::uint64_t>(result.polylineCount),
            "polylines short of the count without an error", nullptr);
