@@ -2,9 +2,11 @@
 // view.
 #pragma once
 
-// The picture table: slot number (and value of currentIcon) to file name.
+// The picture table: slot number (and value of currentIcon) to file name,
+// used as given: relative to the current folder or absolute. Set before the
+// window opens and read by every redraw after.
 constexpr int pictureCount = 4;
-extern const char* const pictureFiles[pictureCount];
+extern const char* pictureFiles[pictureCount];
 
 // The rows that bound the column's four bands for a window of the given
 // height: H / 4, H / 2, (3 * H) / 4 and H, in truncating int arithmetic. They

@@ -359,7 +359,7 @@ bool capture(XServer* server, Window window, Image* image, std::string* why)
 }
 
 bool startViewer(Viewer* viewer, const std::string& display, const std::vector<PictureFile>& files,
-    std::string* why)
+    std::string* why, const std::vector<std::string>& arguments)
 {
     std::string pattern;
     if (!scratchPattern("vantrel-e2e-", &pattern, why))
@@ -389,6 +389,11 @@ bool startViewer(Viewer* viewer, const std::string& display, const std::vector<P
         return false;
     }
 
+    std::vector<char*> argv{const_cast<char*>("vantrel")};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
     pid_t parent = getpid();
     viewer->pid = fork();
     if (viewer->pid < 0) {
@@ -407,7 +412,7 @@ bool startViewer(Viewer* viewer, const std::string& display, const std::vector<P
         dup2(errors, 2);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        execl(VANTREL_BINARY, "vantrel", static_cast<char*>(nullptr));
+        execv(VANTREL_BINARY, argv.data());
         std::fprintf(stderr, "cannot start %s: %s\n", VANTREL_BINARY, std::strerror(errno));
         _exit(127);
     }
@@ -430,12 +435,56 @@ void stopViewer(Viewer* viewer)
 
 bool writeFile(const Viewer& viewer, const PictureFile& file, std::string* why)
 {
-    std::ofstream out(viewer.folder + "/pictures/" + file.name, std::ios::binary | std::ios::trunc);
+    std::filesystem::path path = viewer.folder + "/pictures/" + file.name;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << file.text;
     if (!out.flush()) {
         *why = "cannot write " + file.name;
         return false;
     }
+    return true;
+}
+
+bool awaitExit(Viewer* viewer, int* status, std::string* output, std::string* why)
+{
+    auto deadline = Clock::now() + lineTimeout;
+    *output = viewer->pending;
+    viewer->pending.clear();
+    for (;;) {
+        pollfd ready{viewer->trace, POLLIN, 0};
+        int n = poll(&ready, 1, millisecondsUntil(deadline));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *why = n < 0 ? systemError("poll")
+                         : "the viewer did not end within " + std::to_string(lineTimeout.count()) + " s";
+            return false;
+        }
+        char chunk[4096];
+        ssize_t got = read(viewer->trace, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        output->append(chunk, static_cast<size_t>(got));
+    }
+    // The trace has closed: the viewer has ended, or is ending.
+    int wait = 0;
+    while (waitpid(viewer->pid, &wait, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            *why = "the viewer closed its output but did not end";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    viewer->pid = -1;
+    if (!WIFEXITED(wait)) {
+        *why = "the viewer ended by signal " + std::to_string(WTERMSIG(wait));
+        return false;
+    }
+    *status = WEXITSTATUS(wait);
     return true;
 }
 

@@ -79,9 +79,11 @@ struct Viewer {
     std::string pending; // read from the pipe, not yet a whole line
 };
 
-// On failure whatever was started is ended again.
+// The arguments follow the program's name on its command line. A file's name
+// may lead into a subfolder, which is made for it. On failure whatever was
+// started is ended again.
 bool startViewer(Viewer* viewer, const std::string& display, const std::vector<PictureFile>& files,
-    std::string* why);
+    std::string* why, const std::vector<std::string>& arguments = {});
 // Ends the viewer and removes its folder; does nothing to one not started.
 void stopViewer(Viewer* viewer);
 
@@ -92,6 +94,11 @@ bool writeFile(const Viewer& viewer, const PictureFile& file, std::string* why);
 // `lines`, that one last. Fails, naming what it did read, if the line does
 // not come in time or the viewer ends.
 bool awaitLine(Viewer* viewer, const std::string& line, Lines* lines, std::string* why);
+
+// Waits for a viewer that is to end by itself, reading the rest of its
+// trace into `output`; `status` is its exit status. Fails if it does not end
+// in time or is ended by a signal.
+bool awaitExit(Viewer* viewer, int* status, std::string* output, std::string* why);
 
 // What the viewer wrote on standard error (it should write nothing).
 std::string standardError(const Viewer& viewer);

@@ -79,10 +79,10 @@ Lines awaitTrace(const std::string& line)
     return lines;
 }
 
-Lines start(const std::vector<PictureFile>& files)
+Lines start(const std::vector<PictureFile>& files, const std::vector<std::string>& arguments)
 {
     std::string why;
-    if (!startXServer(&server, &why) || !startViewer(&viewer, server.display, files, &why)) {
+    if (!startXServer(&server, &why) || !startViewer(&viewer, server.display, files, &why, arguments)) {
         stepFailed(why);
         return {};
     }

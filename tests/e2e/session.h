@@ -36,10 +36,10 @@ struct Session : testing::Test {
 // fatal failure saying why, and every step after it does nothing, so that a
 // broken session ends its test at once rather than by one time-out a step.
 
-// Starts the X server and the viewer and returns the trace up to the first
-// redraw. The pointer is then moved off the window so that every later move
-// is one the viewer reports.
-Lines start(const std::vector<PictureFile>& files = standardFiles());
+// Starts the X server and the viewer, with these arguments after its name,
+// and returns the trace up to the first redraw. The pointer is then moved off
+// the window so that every later move is one the viewer reports.
+Lines start(const std::vector<PictureFile>& files = standardFiles(), const std::vector<std::string>& arguments = {});
 
 // Each returns the lines read up to the viewer's line for the step.
 Lines hover(int x, int y);
