@@ -12,6 +12,8 @@
 #   package_test.sh viewer WORK            one start-up of the unpacked viewer in Xvfb
 #   package_test.sh man WORK               the manual pages lint clean
 #   package_test.sh desktop WORK           the desktop entry validates and points home
+#   package_test.sh open WORK              the desktop entry's Exec line opens a picture
+#   package_test.sh mime WORK              the MIME type names *.grs files image/x-grs
 #   package_test.sh lintian WORK           lintian reports no error
 #
 # HAVE_GRS is 0 without grs, 1 for grs without import and export, 2 for grs
@@ -63,6 +65,52 @@ exportsThroughConverter() {
     fi
 }
 
+# Starts the unpacked viewer in a private Xvfb, in FOLDER, with the
+# arguments that follow, and waits for its first redraw; its trace is then
+# in $trace. Fails if it draws nothing within 10 s.
+runViewer() {
+    local folder=$1
+    shift
+    need Xvfb
+    viewer=$root/usr/bin/vantrel
+    [ -x "$viewer" ] || fail "no usr/bin/vantrel in the package"
+    run=$(mktemp -d)
+    xvfbPid=
+    viewerPid=
+    cleanUp() {
+        # Only the two processes this step started, by their ids.
+        [ -n "$viewerPid" ] && kill "$viewerPid" 2>/dev/null
+        [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+        wait 2>/dev/null
+        rm -rf "$run"
+    }
+    trap cleanUp EXIT
+    . "$(dirname "$0")/../../tools/xvfb.sh"
+    startXvfb "$run" 20 || fail "$xvfbWhy"
+    (cd "$folder" &&
+        exec env -u XAUTHORITY DISPLAY="$xvfbDisplay" LIBGL_ALWAYS_SOFTWARE=1 "$viewer" "$@" >"$run/trace" 2>&1) &
+    viewerPid=$!
+    displayLine='We got a "display()" event'
+    for _ in $(seq 200); do
+        grep -q -F -x "$displayLine" "$run/trace" && break
+        kill -0 "$viewerPid" 2>/dev/null || break
+        sleep 0.05
+    done
+    trace=$(cat "$run/trace")
+    echo "--- console trace"
+    echo "$trace"
+    grep -q -F -x "$displayLine" <<<"$trace" || fail "the viewer drew nothing within 10 s"
+}
+
+# The first lines of the trace, less the pointer's crossings, against the
+# start size, the main view's resting pick position PICK and the display line.
+checkStart() {
+    local first want
+    first=$(grep -v '^We got a "entry([01])" event$' <<<"$trace" | head -n 3)
+    want=$(printf '%s\n' 'We got a "reshape(500, 500)" event' "$1" "$displayLine")
+    [ "$first" = "$want" ] || fail "the trace does not begin as a start-up does"
+}
+
 theDeb() {
     local debs=("$work"/vantrel_*.deb)
     [ -f "${debs[0]}" ] || fail "no package in $work (the build step failed?)"
@@ -93,7 +141,7 @@ install)
     DESTDIR=$stage cmake --install "$buildDir" --prefix /opt/vantrel >"$work/install.log" 2>&1 ||
         { cat "$work/install.log"; fail "cmake --install failed"; }
     for f in bin/vantrel share/vantrel/pictures/usa.grs share/man/man1/vantrel.1.gz \
-        share/doc/vantrel/README.md share/applications/vantrel.desktop; do
+        share/doc/vantrel/README.md share/applications/vantrel.desktop share/mime/packages/vantrel.xml; do
         [ -f "$stage/opt/vantrel/$f" ] || fail "cmake --install put no $f below DESTDIR and the prefix"
     done
     path=$(sed -n 's/^Path=//p' "$stage/opt/vantrel/share/applications/vantrel.desktop")
@@ -114,6 +162,7 @@ files)
         for f in applications/vantrel.desktop doc/vantrel/LICENSE doc/vantrel/README.md \
             doc/vantrel/changelog.gz doc/vantrel/copyright \
             icons/hicolor/scalable/apps/vantrel.svg man/man1/vantrel.1.gz man/man5/grs.5.gz \
+            mime/packages/vantrel.xml \
             vantrel/pictures/bronto.grs vantrel/pictures/dragon.grs vantrel/pictures/rex.grs \
             vantrel/pictures/usa.grs; do
             echo "root/root -rw-r--r-- ./usr/share/$f"
@@ -151,42 +200,12 @@ grs)
     ;;
 
 viewer)
-    need Xvfb
-    viewer=$root/usr/bin/vantrel
-    [ -x "$viewer" ] || fail "no usr/bin/vantrel in the package"
-    run=$(mktemp -d)
-    xvfbPid=
-    viewerPid=
-    cleanUp() {
-        # Only the two processes this step started, by their ids.
-        [ -n "$viewerPid" ] && kill "$viewerPid" 2>/dev/null
-        [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-        wait 2>/dev/null
-        rm -rf "$run"
-    }
-    trap cleanUp EXIT
-    . "$(dirname "$0")/../../tools/xvfb.sh"
-    startXvfb "$run" 20 || fail "$xvfbWhy"
     # Started from the installed pictures folder, as the desktop entry does.
-    (cd "$root/usr/share/vantrel/pictures" &&
-        exec env -u XAUTHORITY DISPLAY="$xvfbDisplay" LIBGL_ALWAYS_SOFTWARE=1 "$viewer" >"$run/trace" 2>&1) &
-    viewerPid=$!
-    displayLine='We got a "display()" event'
-    for _ in $(seq 200); do
-        grep -q -F -x "$displayLine" "$run/trace" && break
-        kill -0 "$viewerPid" 2>/dev/null || break
-        sleep 0.05
-    done
-    trace=$(cat "$run/trace")
-    echo "--- console trace"
-    echo "$trace"
-    grep -q -F -x "$displayLine" <<<"$trace" || fail "the viewer drew nothing within 10 s"
+    runViewer "$root/usr/share/vantrel/pictures"
     ! grep -q -F "can't open GRS file!" <<<"$trace" || fail "the viewer could not open a picture"
     # The first redraw follows the start size and the main view's resting
     # pick position for the extent 1 9 7 1.
-    first=$(grep -v '^We got a "entry([01])" event$' <<<"$trace" | head -n 3)
-    want=$(printf '%s\n' 'We got a "reshape(500, 500)" event' 'mouseWorldX = 0, mouseWorldY = 0' "$displayLine")
-    [ "$first" = "$want" ] || fail "the trace does not begin as a start-up does"
+    checkStart 'mouseWorldX = 0, mouseWorldY = 0'
     ;;
 
 man)
@@ -221,10 +240,63 @@ desktop)
     for f in bronto rex dragon usa; do
         [ -f "$root$(key Path)/$f.grs" ] || fail "Path holds no $f.grs"
     done
-    [ -x "$root/usr/bin/$(key Exec)" ] || fail "Exec '$(key Exec)' is no program of the package"
+    # A file manager hands the files to open in place of %F; without files
+    # the viewer shows the bundled pictures of Path.
+    read -r program files <<<"$(key Exec)"
+    [ -x "$root/usr/bin/$program" ] || fail "Exec '$(key Exec)' is no program of the package"
+    [ "$files" = %F ] || fail "Exec '$(key Exec)' does not take the files to open as %F"
+    [ "$(key MimeType)" = 'image/x-grs;' ] || fail "MimeType is '$(key MimeType)', not image/x-grs;"
     icon=$root/usr/share/icons/hicolor/scalable/apps/$(key Icon).svg
     [ -f "$icon" ] || fail "no icon $(key Icon).svg in hicolor/scalable/apps"
     grep -q '<polyline ' "$icon" || fail "the icon draws no polyline"
+    ;;
+
+open)
+    # What a file manager runs to open a picture with the viewer: the Exec
+    # line, %F given the picture's absolute name, in the Path folder (here in
+    # the unpacked tree). The picture, with a space in its name, spans 0 to
+    # 10 both ways, so its resting pick position tells it from the bundled
+    # ones; the other three slots show those of Path.
+    entry=$root/usr/share/applications/vantrel.desktop
+    [ -f "$entry" ] || fail "no desktop entry in the package"
+    key() { sed -n "s/^$1=//p" "$entry"; }
+    rm -rf "$work/open"
+    mkdir -p "$work/open"
+    picture="$work/open/a picture.grs"
+    printf 'Given on the command line\n*\n0 10 10 0\n1\n2\n1 1 9 9\n' >"$picture"
+    read -r program files <<<"$(key Exec)"
+    [ "$program" = vantrel ] || fail "Exec '$(key Exec)' does not start vantrel"
+    [ "$files" = %F ] || fail "Exec '$(key Exec)' does not take %F"
+    runViewer "$root$(key Path)" "$picture"
+    ! grep -q -F "can't open GRS file!" <<<"$trace" || fail "the viewer could not open a picture"
+    checkStart 'mouseWorldX = -1, mouseWorldY = -1'
+    ;;
+
+mime)
+    # The package's MIME type in a private database: update-mime-database
+    # builds it as the machine's trigger does, and xdg-mime asks it.
+    need update-mime-database xdg-mime mimetype
+    definition=$root/usr/share/mime/packages/vantrel.xml
+    [ -f "$definition" ] || fail "no usr/share/mime/packages/vantrel.xml in the package"
+    data=$(mktemp -d)
+    trap 'rm -rf "$data"' EXIT
+    mkdir -p "$data/mime/packages" "$data/files"
+    cp "$definition" "$data/mime/packages/"
+    # No desktop environment: xdg-mime asks File::MimeInfo's mimetype,
+    # which reads XDG_DATA_HOME before the system's database.
+    query() {
+        env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+            XDG_DATA_HOME="$data" "$@"
+    }
+    query update-mime-database "$data/mime" || fail "update-mime-database refuses vantrel.xml"
+    cp "$root/usr/share/vantrel/pictures/rex.grs" "$data/files/x.grs"
+    printf 'not a picture\n' >"$data/files/x.txt"
+    type=$(query xdg-mime query filetype "$data/files/x.grs")
+    [ "$type" = image/x-grs ] || fail "xdg-mime names x.grs '$type', not image/x-grs"
+    type=$(query xdg-mime query filetype "$data/files/x.txt")
+    [ "$type" = text/plain ] || fail "xdg-mime names x.txt '$type', not text/plain"
+    comment=$(query mimetype --brief --describe "$data/files/x.grs")
+    [ "$comment" = "GRS picture" ] || fail "the type's comment is '$comment', not GRS picture"
     ;;
 
 lintian)
@@ -237,7 +309,7 @@ lintian)
     ;;
 
 *)
-    echo "usage: package_test.sh build|install|files|grs|viewer|man|desktop|lintian WORK ..." >&2
+    echo "usage: package_test.sh build|install|files|grs|viewer|man|desktop|open|mime|lintian WORK ..." >&2
     exit 2
     ;;
 esac
