@@ -15,6 +15,7 @@
 
 #include "cli/cli.h"
 #include "cli/convert.h"
+#include "cli/maps.h"
 #include "cli/sources.h"
 #include "cli/svg_source.h"
 
@@ -26,6 +27,9 @@ struct ImportOptions {
     const char* layer = nullptr;
     const char* where = nullptr;
     const char* header = nullptr;
+    const char* fromSrs = nullptr;
+    const char* toSrs = nullptr;
+    bool bordersOnce = false;
     double simplify = 0;
     long long maxPoints = 0;    // 0: no budget
     bool keepCoordinates = false;
@@ -36,8 +40,9 @@ struct ImportOptions {
 }  // namespace
 
 static const char importUsage[] =
-    "usage: grs import SOURCE -o OUT.grs [--layer NAME] [--where SQL] [--simplify TOL]\n"
-    "                  [--max-points N] [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT]\n";
+    "usage: grs import SOURCE -o OUT.grs [--layer NAME] [--where SQL] [--from-srs SRS]\n"
+    "                  [--to-srs SRS] [--borders-once] [--simplify TOL] [--max-points N]\n"
+    "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT]\n";
 
 static const char importHelp[] =
     "Makes a GRS picture of a drawing or map: SVG, or any vector format GDAL reads\n"
@@ -46,6 +51,11 @@ static const char importHelp[] =
     "  -o, --output OUT     the picture to write; - for standard output\n"
     "  --layer NAME         read only this layer (default: all)\n"
     "  --where SQL          only the features this attribute filter passes\n"
+    "  --to-srs SRS         reproject into SRS: EPSG:5070, ESRI:54030, a PROJ string,\n"
+    "                       a WKT file (PROJ's grids are never fetched)\n"
+    "  --from-srs SRS       what the source's coordinates are in, over what it says\n"
+    "  --borders-once       draw every border polygons share once, as a network of\n"
+    "                       lines (simplified as one, so neighbours stay gap-free)\n"
     "  --simplify TOL       drop vertices within TOL picture units of the line\n"
     "  --max-points N       simplify just enough to write at most N points\n"
     "  --fit L,T,R,B        fit into this extent (default 1,9,7,1)\n"
@@ -88,7 +98,7 @@ static bool parseNumber(const char* text, double* value)
 static int parseImportOptions(int argc, char** argv, ImportOptions* options, bool* done)
 {
     enum { layerOption = 256, whereOption, simplifyOption, maxPointsOption, fitOption,
-           extentOption, headerOption };
+           extentOption, headerOption, fromSrsOption, toSrsOption, bordersOnceOption };
     static const option longOptions[] = {
         {"output", required_argument, nullptr, 'o'},
         {"layer", required_argument, nullptr, layerOption},
@@ -98,6 +108,9 @@ static int parseImportOptions(int argc, char** argv, ImportOptions* options, boo
         {"fit", required_argument, nullptr, fitOption},
         {"extent", required_argument, nullptr, extentOption},
         {"header", required_argument, nullptr, headerOption},
+        {"from-srs", required_argument, nullptr, fromSrsOption},
+        {"to-srs", required_argument, nullptr, toSrsOption},
+        {"borders-once", no_argument, nullptr, bordersOnceOption},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -110,7 +123,7 @@ static int parseImportOptions(int argc, char** argv, ImportOptions* options, boo
             for (const option& o : longOptions)
                 if (o.val == c)
                     options->given += std::string(options->given.empty() ? "" : " ") + "--"
-                                      + o.name + " " + optarg;
+                                      + o.name + (optarg != nullptr ? std::string(" ") + optarg : "");
         }
         double number;
         switch (c) {
@@ -153,6 +166,15 @@ static int parseImportOptions(int argc, char** argv, ImportOptions* options, boo
             break;
         case headerOption:
             options->header = optarg;
+            break;
+        case fromSrsOption:
+            options->fromSrs = optarg;
+            break;
+        case toSrsOption:
+            options->toSrs = optarg;
+            break;
+        case bordersOnceOption:
+            options->bordersOnce = true;
             break;
         case ':':
             return usageError(std::string("option '") + argv[optind - 1] + "' wants a value");
@@ -367,10 +389,14 @@ static int runImport(const ImportOptions& options)
         return 1;
     }
 
+    std::string error;
+    Reprojection reprojection;
+    if (!parseReprojection(options.fromSrs, options.toSrs, &reprojection, &error))
+        return usageError(error);
+
     Progress progress;
     startProgress(&progress);
     SourceShapes shapes;
-    std::string error;
     SourceStatus read = readSource(options, &shapes, &error, &progress);
     if (read != sourceRead) {
         endProgress(&progress);
@@ -379,6 +405,12 @@ static int runImport(const ImportOptions& options)
         std::fprintf(stderr, "grs import: %s\n", error.c_str());
         return 1;
     }
+    if (!reprojectShapes(&shapes, reprojection, name, &error)) {
+        endProgress(&progress);
+        return usageError(error);
+    }
+    if (options.bordersOnce)
+        bordersOnce(&shapes);
 
     Polylines lines;
     long long points = 0;
@@ -443,6 +475,7 @@ int importCommand(int argc, char** argv)
     if (status != 0 || done)
         return status;
     startGdal();
+    keepProjOffline();
     // A GML file may name schemas elsewhere; they are never fetched.
     CPLSetConfigOption("GML_DOWNLOAD_WFS_SCHEMA", "NO");
     return runImport(options);

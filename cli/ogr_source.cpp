@@ -79,8 +79,13 @@ static void readLayer(OGRLayer* layer, SourceShapes* shapes, long long* features
          feature.reset(layer->GetNextFeature())) {
         for (int i = 0; i < feature->GetGeomFieldCount(); i++) {
             OGRGeometryUniquePtr geometry(feature->StealGeometry(i));
-            if (geometry)
-                shapes->geometries.push_back(std::move(geometry));
+            if (!geometry)
+                continue;
+            // What the layer says its coordinates are in, for reprojecting.
+            if (geometry->getSpatialReference() == nullptr)
+                geometry->assignSpatialReference(
+                    layer->GetLayerDefn()->GetGeomFieldDefn(i)->GetSpatialRef());
+            shapes->geometries.push_back(std::move(geometry));
         }
         ++*features;
         if ((*features & 1023) == 0)
