@@ -273,22 +273,10 @@ static bool looksLikeSvg(const std::string& name, const std::string& start)
         std::string extension = name.substr(dot + 1);
         for (char& c : extension)
             c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == "svg")
+        if (extension == "svg" || extension == "svgz")
             return true;
     }
     return svgRootInText(start);
-}
-
-static std::string startOf(const std::string& name)
-{
-    std::string bytes;
-    FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    bytes.resize(4096);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
-    return bytes;
 }
 
 // Each drawn element of the SVG as one geometry of its polylines, so that
@@ -327,18 +315,15 @@ static SourceStatus readSource(const ImportOptions& options, SourceShapes* shape
                                std::string* error, Progress* progress)
 {
     std::string name = options.source;
-    if (!looksLikeSvg(name, startOf(name)))
+    if (!looksLikeSvg(name, svgFileStart(name, 4096)))
         return readOgrSource(name, options.layer, options.where, shapes, error, progress);
     if (options.layer != nullptr || options.where != nullptr) {
         *error = "--layer and --where choose among the features of a map; an SVG has none";
         return sourceUsage;
     }
-    std::string bytes;
-    if (!readWholeFile(name, &bytes, error))
-        return sourceBad;
     SvgDrawing drawing;
     std::string problem;
-    if (!readSvg(bytes.data(), bytes.size(), &drawing, &problem)) {
+    if (!readSvgFile(name, &drawing, &problem)) {
         *error = name + ": " + problem;
         return sourceBad;
     }

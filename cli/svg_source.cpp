@@ -1,27 +1,37 @@
 // SVG through SVG++ on libxml2. SVG++ is a template library that takes long
-// to compile, so all of it stays in this one file. The document is parsed
-// from memory without network, without loading DTDs and without
-// substituting entities; then SVG++ walks the shapes and paths and hands
-// each outline, with the transforms in force, to a recording context.
+// to compile, so all of it stays in this one file. libxml2 parses the file
+// (expanding the document's own entities, reading nothing else); SVG++ then
+// walks what a browser draws, uses and symbols included, and hands each
+// outline, with the transforms in force, to a recording context.
 #include "cli/svg_source.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <memory>
+#include <unordered_map>
 
 // libxml's own headers come before SVG++'s adapter, which uses them.
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
 
 #include <boost/mpl/fold.hpp>
 #include <boost/mpl/insert.hpp>
 #include <boost/mpl/joint_view.hpp>
+#include <boost/mpl/pair.hpp>
 #include <boost/mpl/set.hpp>
+#include <svgpp/parser/grammar/path_data.hpp>
 #include <svgpp/policy/xml/libxml2.hpp>
 #include <svgpp/svgpp.hpp>
 
 namespace {
+
+const char svgNamespace[] = "http://www.w3.org/2000/svg";
 
 struct Matrix {
     double a, b, c, d, e, f;  // x' = a x + c y + e, y' = b x + d y + f
@@ -35,51 +45,153 @@ Matrix times(const Matrix& m, const Matrix& n)
             m.b * n.c + m.d * n.d, m.a * n.e + m.c * n.f + m.e, m.b * n.e + m.d * n.f + m.f};
 }
 
-void apply(const Matrix& m, double x, double y, double* outX, double* outY)
+// How deep uses may nest: each level costs the traversal's stack, and no
+// drawing needs more.
+constexpr int maxUseDepth = 64;
+// Path data errors are noted one by one up to this many, then counted.
+constexpr long maxPathNotes = 10;
+
+long lineOf(const xmlNode* node)
 {
-    *outX = m.a * x + m.c * y + m.e;
-    *outY = m.b * x + m.d * y + m.f;
+    return node != nullptr ? xmlGetLineNo(node) : 0;
 }
 
-// The most one curve is cut into, whatever the tolerance: a bound on the
-// work a hostile file can ask for.
-constexpr int maxPiecesPerCurve = 1000;
+std::string quoted(const char* begin, const char* end)
+{
+    std::string text(begin, std::min<std::size_t>(end - begin, 40));
+    if (std::size_t(end - begin) > 40)
+        text += "...";
+    return "\"" + text + "\"";
+}
 
-// What SVG++ reports per element: where it begins and ends, its transforms
-// and its outline. A class because SVG++ calls methods of its context.
+// Where SVG++'s own path grammar stops in a path's data: the offset of the
+// first error, run with a context that records nothing.
+struct PathScan {
+    template <class... A> void path_move_to(A...) {}
+    template <class... A> void path_line_to(A...) {}
+    template <class... A> void path_line_to_ortho(A...) {}
+    template <class... A> void path_cubic_bezier_to(A...) {}
+    template <class... A> void path_quadratic_bezier_to(A...) {}
+    template <class... A> void path_elliptical_arc_to(A...) {}
+    void path_close_subpath() {}
+    void path_exit() {}
+};
+
+std::size_t pathDataEnd(const char* begin, const char* end)
+{
+    typedef svgpp::path_data_grammar<const char*, PathScan, double,
+                                     svgpp::policy::path_events::forward_to_method<PathScan>>
+        Grammar;
+    static const Grammar grammar;
+    PathScan scan;
+    const char* at = begin;
+    boost::spirit::qi::phrase_parse(at, end, grammar(boost::phoenix::ref(scan)),
+                                    Grammar::skipper_type());
+    return std::size_t(at - begin);
+}
+
+// Whether a systemLanguage list names the reader's language, English: a
+// tag "en" or one that starts "en-".
+bool languageMatches(const char* begin, const char* end)
+{
+    std::string list(begin, end);
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t comma = list.find(',', at);
+        if (comma == std::string::npos)
+            comma = list.size();
+        std::string tag = list.substr(at, comma - at);
+        tag.erase(0, tag.find_first_not_of(" \t\r\n"));
+        tag.erase(tag.find_last_not_of(" \t\r\n") + 1);
+        for (char& c : tag)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (tag == "en" || tag.rfind("en-", 0) == 0)
+            return true;
+        at = comma + 1;
+    }
+    return false;
+}
+
+// What the walk left out, counted for the notes.
+struct LeftOut {
+    long texts = 0, images = 0, markedShapes = 0;
+    long missingUses = 0, cyclicUses = 0, externalUses = 0, deepUses = 0;
+    std::string firstMissing;  // FILE:LINE '#id' of the first
+    long pathErrors = 0;
+    long badValues = 0;
+    std::string firstBadValue;
+};
+
+// What SVG++ reports per element: where it begins and ends, its transforms,
+// what hides it, what it refers to, and its outline. A class because SVG++
+// calls methods of its context.
 class Recorder {
 public:
-    explicit Recorder(SvgDrawing* drawing) : drawing_(drawing)
+    typedef svgpp::factory::length::unitless<> length_factory_type;
+
+    Recorder(SvgDrawing* drawing, const std::string& name, xmlNode* root, std::size_t bound)
+        : drawing_(drawing), name_(name), bound_(bound)
     {
         // The outermost svg element is the document itself: SVG++ reports
         // no entry or exit for it.
-        frames_.push_back({identity, 100, 100, false, true});
+        Frame frame = {};
+        frame.matrix = identity;
+        frame.width = frame.height = 500;
+        frame.visible = true;
+        frame.kind = group;
+        frame.node = root;
+        frame.outermost = true;
+        startElement(&frame);
+        frames_.push_back(frame);
+        collectIds(root);
     }
 
     template <class Tag>
-    void on_enter_element(Tag)
+    void on_enter_element(Tag tag, xmlNode* node)
     {
         Frame frame = frames_.back();
         frame.outermost = false;
+        frame.kind = kindOf(tag);
+        frame.node = node;
+        startElement(&frame);
         frames_.push_back(frame);
         commands_.clear();
+        countWork();
     }
 
     void on_exit_element()
     {
         Frame& frame = frames_.back();
-        if (!commands_.empty() && !frame.hidden) {
+        bool drawn = !frame.hidden && frame.displayed && frame.conditions;
+        if (drawn && frame.kind == use)
+            expandUse();
+        Frame& done = frames_.back();  // expandUse may have grown the stack
+        drawn = drawn && done.visible;
+        if (drawn && done.kind == text)
+            leftOut_.texts++;
+        if (drawn && done.kind == image)
+            leftOut_.images++;
+        if (drawn && !commands_.empty()) {
+            if (done.markers)
+                leftOut_.markedShapes++;
             SvgElement element;
             Matrix flip = {1, 0, 0, -1, 0, 0};
-            Matrix m = times(flip, frame.matrix);
+            Matrix m = times(flip, done.matrix);
             double values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
             std::copy(values, values + 6, element.matrix);
             element.commands = std::move(commands_);
             drawing_->elements.push_back(std::move(element));
         }
         commands_.clear();
+        bool condition = done.conditions;
         frames_.pop_back();
+        Frame& parent = frames_.back();
+        if (parent.kind == switch_ && condition)
+            parent.switchTaken = true;
+        lengthFactory_.set_viewport_size(parent.width, parent.height);
     }
+
+    const length_factory_type& length_factory() const { return lengthFactory_; }
 
     void transform_matrix(const boost::array<double, 6>& m)
     {
@@ -87,32 +199,122 @@ public:
         current = times(current, {m[0], m[1], m[2], m[3], m[4], m[5]});
     }
 
-    // Viewports of nested svg elements map their viewBox into the parent;
-    // the outermost one only scales the whole drawing, which the fit into
-    // the picture's extent undoes, so its user units are the source's.
+    // Viewports of nested svg elements and of symbols map their viewBox
+    // into the parent; the outermost one only scales the whole drawing,
+    // which the fit into the picture's extent undoes, so its user units
+    // stay the source's, save for the stretch of preserveAspectRatio="none",
+    // which is kept in y.
     void set_viewport(double x, double y, double width, double height)
     {
         if (!frames_.back().outermost)
             transform_matrix({1, 0, 0, 1, x, y});
-        frames_.back().width = width;
-        frames_.back().height = height;
+        setSize(width, height);
     }
-    void set_viewbox_size(double width, double height)
-    {
-        frames_.back().width = width;
-        frames_.back().height = height;
-    }
+    void set_viewbox_size(double width, double height) { setSize(width, height); }
     void set_viewbox_transform(double tx, double ty, double sx, double sy, bool)
     {
         if (!frames_.back().outermost)
             transform_matrix({sx, 0, 0, sy, tx, ty});
+        else if (sx != sy && sx != 0)
+            transform_matrix({1, 0, 0, sy / sx, 0, 0});
     }
+    // The use's width and height, where given, size the symbol or svg it
+    // refers to.
     void get_reference_viewport_size(double& width, double& height)
     {
-        width = frames_[frames_.size() - 2].width;
-        height = frames_[frames_.size() - 2].height;
+        const Frame& user = frames_[frames_.size() - 2];
+        if (!std::isnan(user.useWidth))
+            width = user.useWidth;
+        if (!std::isnan(user.useHeight))
+            height = user.useHeight;
     }
     void disable_rendering() { frames_.back().hidden = true; }
+
+    // display is not inherited, but a hidden element's content is never
+    // walked; visibility is inherited, and a child may show itself again.
+    void set(svgpp::tag::attribute::display, svgpp::tag::value::none)
+    {
+        frames_.back().displayed = false;
+    }
+    template <class Value>
+    void set(svgpp::tag::attribute::display, Value)
+    {
+    }
+    void set(svgpp::tag::attribute::visibility, svgpp::tag::value::visible)
+    {
+        frames_.back().visible = true;
+    }
+    void set(svgpp::tag::attribute::visibility, svgpp::tag::value::hidden)
+    {
+        frames_.back().visible = false;
+    }
+    void set(svgpp::tag::attribute::visibility, svgpp::tag::value::collapse)
+    {
+        frames_.back().visible = false;
+    }
+    void set(svgpp::tag::attribute::visibility, svgpp::tag::value::inherit) {}
+
+    // Conditions as a browser reading English evaluates them: no extension
+    // is supported, every feature is.
+    template <class Range>
+    void set(svgpp::tag::attribute::systemLanguage, const Range& value)
+    {
+        if (!languageMatches(boost::begin(value), boost::end(value)))
+            frames_.back().conditions = false;
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::requiredExtensions, const Range&)
+    {
+        frames_.back().conditions = false;
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::requiredFeatures, const Range&)
+    {
+    }
+
+    // A use's place and size, and what it refers to.
+    void set(svgpp::tag::attribute::x, double value) { frames_.back().useX = value; }
+    void set(svgpp::tag::attribute::y, double value) { frames_.back().useY = value; }
+    void set(svgpp::tag::attribute::width, double value) { frames_.back().useWidth = value; }
+    void set(svgpp::tag::attribute::height, double value) { frames_.back().useHeight = value; }
+    template <class Range>
+    void set(svgpp::tag::attribute::xlink::href, svgpp::tag::iri_fragment, const Range& id)
+    {
+        frames_.back().href = "#" + std::string(boost::begin(id), boost::end(id));
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::xlink::href, const Range& iri)
+    {
+        frames_.back().href = std::string(boost::begin(iri), boost::end(iri));
+    }
+
+    // Markers are drawn at a shape's vertices; they are left out and the
+    // shapes that carry them counted.
+    template <class Marker, class Range>
+    void set(Marker, svgpp::tag::iri_fragment, const Range&)
+    {
+        frames_.back().markers = true;
+    }
+    template <class Value>
+    void set(svgpp::tag::attribute::marker_start, const Value& value)
+    {
+        marker(value);
+    }
+    template <class Value>
+    void set(svgpp::tag::attribute::marker_mid, const Value& value)
+    {
+        marker(value);
+    }
+    template <class Value>
+    void set(svgpp::tag::attribute::marker_end, const Value& value)
+    {
+        marker(value);
+    }
+
+    template <class Range>
+    void set_text(const Range&)
+    {
+    }
 
     void path_move_to(double x, double y, svgpp::tag::coordinate::absolute)
     {
@@ -135,28 +337,160 @@ public:
     void path_close_subpath() { add(SvgCommand::close, {}); }
     void path_exit() {}
 
+    // The walk goes on while the expansion stays within its bound; a hidden
+    // element's content, and a switch's children after the one it takes,
+    // are never walked.
+    bool walkContent() const
+    {
+        const Frame& frame = frames_.back();
+        return !overflow_ && frame.displayed && frame.conditions && !frame.hidden;
+    }
+    bool walkNextChild() const
+    {
+        const Frame& frame = frames_.back();
+        return !overflow_ && !(frame.kind == switch_ && frame.switchTaken);
+    }
+
+    // A path's data is drawn up to its first error, as SVG says.
+    void pathError(const char* begin, const char* end) const
+    {
+        LeftOut& left = const_cast<LeftOut&>(leftOut_);
+        if (++left.pathErrors > maxPathNotes)
+            return;
+        std::size_t offset = pathDataEnd(begin, end);
+        drawing_->notes.push_back(name_ + ":" + std::to_string(lineOf(frames_.back().node))
+                                  + ": the path's data is drawn up to its error at offset "
+                                  + std::to_string(offset) + " ("
+                                  + quoted(begin + offset, end) + ")");
+    }
+    void badValue(const char* attribute, const char* begin, const char* end) const
+    {
+        LeftOut& left = const_cast<LeftOut&>(leftOut_);
+        if (left.badValues++ == 0)
+            left.firstBadValue = name_ + ":" + std::to_string(lineOf(frames_.back().node)) + " "
+                                 + attribute + "=" + quoted(begin, end);
+    }
+
+    bool overflowed() const { return overflow_; }
+    void addNotes() const;
+
 private:
+    enum Kind { shape, group, switch_, use, text, image };
+
     struct Frame {
         Matrix matrix;
         double width, height;  // the viewport size percentages refer to
-        bool hidden;
+        bool hidden;           // an empty viewport
+        bool displayed;        // display is not none
+        bool visible;          // visibility, inherited
+        bool conditions;       // systemLanguage and the other tests hold
+        bool markers;          // markers drawn on it, inherited
         bool outermost;
+        bool switchTaken;      // a switch has drawn its child
+        Kind kind;
+        xmlNode* node;
+        double useX, useY, useWidth, useHeight;
+        std::string href;
     };
+
+    static Kind kindOf(svgpp::tag::element::switch_) { return switch_; }
+    static Kind kindOf(svgpp::tag::element::use_) { return use; }
+    static Kind kindOf(svgpp::tag::element::text) { return text; }
+    static Kind kindOf(svgpp::tag::element::image) { return image; }
+    static Kind kindOf(svgpp::tag::element::g) { return group; }
+    static Kind kindOf(svgpp::tag::element::a) { return group; }
+    static Kind kindOf(svgpp::tag::element::svg) { return group; }
+    static Kind kindOf(svgpp::tag::element::symbol) { return group; }
+    template <class Tag>
+    static Kind kindOf(Tag)
+    {
+        return shape;
+    }
+
+    static void startElement(Frame* frame)
+    {
+        frame->hidden = false;
+        frame->displayed = true;
+        frame->conditions = true;
+        frame->switchTaken = false;
+        frame->useX = frame->useY = 0;
+        frame->useWidth = frame->useHeight = std::numeric_limits<double>::quiet_NaN();
+        frame->href.clear();
+    }
+
+    template <class Range>
+    void marker(const Range&)  // in another file
+    {
+        frames_.back().markers = true;
+    }
+    void marker(svgpp::tag::value::none) { frames_.back().markers = false; }
+    void marker(svgpp::tag::value::inherit) {}
+
+    void setSize(double width, double height)
+    {
+        frames_.back().width = width;
+        frames_.back().height = height;
+        lengthFactory_.set_viewport_size(width, height);
+    }
+
+    void countWork()
+    {
+        if (++work_ > bound_)
+            overflow_ = true;
+    }
 
     void add(SvgCommand::Kind kind, std::initializer_list<double> values)
     {
+        countWork();
+        if (overflow_)
+            return;
         SvgCommand command = {kind, {0, 0, 0, 0, 0, 0, 0}};
         std::copy(values.begin(), values.end(), command.v);
         commands_.push_back(command);
     }
 
+    // The first element of each id, in document order, as a browser finds it.
+    void collectIds(xmlNode* node)
+    {
+        for (; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            xmlChar* id = xmlGetNoNsProp(node, BAD_CAST "id");
+            if (id != nullptr) {
+                ids_.emplace(reinterpret_cast<const char*>(id), node);
+                xmlFree(id);
+            }
+            collectIds(node->children);
+        }
+    }
+
+    static bool isAncestorOrSelf(const xmlNode* ancestor, const xmlNode* node)
+    {
+        for (; node != nullptr; node = node->parent)
+            if (node == ancestor)
+                return true;
+        return false;
+    }
+
+    void expandUse();
+
     SvgDrawing* drawing_;
+    std::string name_;
+    std::size_t bound_;
+    std::size_t work_ = 0;
+    bool overflow_ = false;
     std::vector<Frame> frames_;
     std::vector<SvgCommand> commands_;
+    std::unordered_map<std::string, xmlNode*> ids_;
+    std::vector<const xmlNode*> expanding_;  // the targets of the uses being drawn
+    length_factory_type lengthFactory_;
+    LeftOut leftOut_;
 };
 
-// Attributes and elements SVG++ does not know (editors' own, newer SVG's)
-// are passed over, as a browser does; malformed values still fail.
+// Attributes and elements SVG++ does not know (editors' own, newer SVG's),
+// or where SVG does not expect them, are passed over, as a browser does; a
+// value that does not parse leaves its attribute out, and path data is
+// drawn up to its first error.
 struct Lenient : svgpp::policy::error::raise_exception<Recorder> {
     template <class XMLElement, class ElementName>
     static bool unknown_element(const Recorder&, const XMLElement&, const ElementName&)
@@ -175,11 +509,84 @@ struct Lenient : svgpp::policy::error::raise_exception<Recorder> {
     {
         return true;
     }
+    static bool unexpected_attribute(const Recorder&, svgpp::detail::attribute_id,
+                                     svgpp::tag::source::attribute)
+    {
+        return true;
+    }
+    template <class AttributeTag>
+    static bool required_attribute_not_found(const Recorder&, AttributeTag)
+    {
+        return true;
+    }
+    template <class AttributeValue>
+    static bool parse_failed(const Recorder& recorder, svgpp::tag::attribute::d,
+                             const AttributeValue& value)
+    {
+        recorder.pathError(boost::begin(value), boost::end(value));
+        return true;
+    }
+    template <class AttributeTag, class AttributeValue>
+    static bool parse_failed(const Recorder& recorder, AttributeTag, const AttributeValue& value)
+    {
+        recorder.badValue(svgpp::attribute_name<char>::get<AttributeTag>(), boost::begin(value),
+                          boost::end(value));
+        return true;
+    }
     template <class XMLElement>
     static bool unexpected_element(const Recorder&, const XMLElement&)
     {
         return true;
     }
+    template <class AttributeTag>
+    static bool negative_value(const Recorder&, AttributeTag)
+    {
+        return true;
+    }
+};
+
+struct WalkControl {
+    static bool proceed_to_element_content(const Recorder& recorder) { return recorder.walkContent(); }
+    static bool proceed_to_next_child(const Recorder& recorder) { return recorder.walkNextChild(); }
+    template <class XMLElement>
+    static bool process_child(const Recorder&, const XMLElement&)
+    {
+        return true;
+    }
+};
+
+// Every element enters the one recorder, which is also told the element's
+// XML node (for its line, its id and an SVG 2 href).
+template <class ParentContext, class ElementTag>
+class EnterWithNode : boost::noncopyable {
+public:
+    typedef ParentContext type;
+    EnterWithNode(ParentContext& context, xmlNode* node) : context_(context)
+    {
+        context_.on_enter_element(ElementTag(), node);
+    }
+    type& get() const { return context_; }
+    void on_exit_element() const { context_.on_exit_element(); }
+
+private:
+    type& context_;
+};
+
+struct ContextFactories {
+    template <class ParentContext, class ElementTag>
+    struct apply {
+        typedef EnterWithNode<ParentContext, ElementTag> type;
+    };
+};
+
+// Styles parsed, a style's property hiding the attribute of the same name;
+// no attribute is required (a shape without its data draws nothing).
+struct AttributeOrder {
+    static const bool parse_style = true;
+    static const bool css_hides_presentation_attribute = true;
+    typedef boost::mpl::always<boost::mpl::empty_sequence> get_priority_attributes_by_element;
+    typedef boost::mpl::always<boost::mpl::empty_sequence> get_deferred_attributes_by_element;
+    typedef boost::mpl::always<boost::mpl::empty_sequence> get_required_attributes_by_element;
 };
 
 // Absolute coordinates only, shorthands and quadratic curves made full
@@ -193,72 +600,188 @@ struct PathPolicy {
     static const bool arc_as_cubic_bezier = false;
 };
 
-typedef boost::mpl::set<svgpp::tag::element::svg, svgpp::tag::element::g,
-                        svgpp::tag::element::a, svgpp::tag::element::switch_,
-                        svgpp::tag::element::path, svgpp::tag::element::rect,
-                        svgpp::tag::element::circle, svgpp::tag::element::ellipse,
-                        svgpp::tag::element::line, svgpp::tag::element::polyline,
-                        svgpp::tag::element::polygon>::type DrawnElements;
+namespace tag = svgpp::tag;
 
-typedef boost::mpl::fold<
-    boost::mpl::protect<boost::mpl::joint_view<svgpp::traits::shapes_attributes_by_element,
-                                               svgpp::traits::viewport_attributes>>,
-    boost::mpl::set<svgpp::tag::attribute::transform>::type,
-    boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type ReadAttributes;
+// The elements walked where they stand. defs, symbol, clipPath, mask,
+// pattern and marker are not among them: their content is drawn only where
+// a use refers to it (or never). text and image are walked to be counted.
+typedef boost::mpl::set<tag::element::svg, tag::element::g, tag::element::a,
+                        tag::element::switch_, tag::element::use_, tag::element::path,
+                        tag::element::rect, tag::element::circle, tag::element::ellipse,
+                        tag::element::line, tag::element::polyline, tag::element::polygon,
+                        tag::element::text, tag::element::image>::type DrawnElements;
+
+typedef boost::mpl::insert<DrawnElements, tag::element::symbol>::type ReferencedElements;
+
+template <class Element>
+struct ViewportOf {
+    typedef boost::mpl::set<
+        boost::mpl::pair<Element, tag::attribute::x>, boost::mpl::pair<Element, tag::attribute::y>,
+        boost::mpl::pair<Element, tag::attribute::width>,
+        boost::mpl::pair<Element, tag::attribute::height>,
+        boost::mpl::pair<Element, tag::attribute::viewBox>,
+        boost::mpl::pair<Element, tag::attribute::preserveAspectRatio>>::type type;
+};
+
+typedef boost::mpl::set<
+    tag::attribute::transform, tag::attribute::display, tag::attribute::visibility,
+    tag::attribute::systemLanguage, tag::attribute::requiredExtensions,
+    tag::attribute::requiredFeatures, tag::attribute::marker_start, tag::attribute::marker_mid,
+    tag::attribute::marker_end, boost::mpl::pair<tag::element::use_, tag::attribute::x>,
+    boost::mpl::pair<tag::element::use_, tag::attribute::y>,
+    boost::mpl::pair<tag::element::use_, tag::attribute::width>,
+    boost::mpl::pair<tag::element::use_, tag::attribute::height>,
+    boost::mpl::pair<tag::element::use_, tag::attribute::xlink::href>>::type OwnAttributes;
+
+template <class Set, class More>
+struct Joined {
+    typedef typename boost::mpl::fold<More, Set, boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type type;
+};
+
+typedef Joined<Joined<Joined<OwnAttributes, svgpp::traits::shapes_attributes_by_element>::type,
+                      ViewportOf<tag::element::svg>::type>::type,
+               ViewportOf<tag::element::symbol>::type>::type ReadAttributes;
+
+}  // namespace
+
+// The policies that SVG++ takes by the context's type (its named template
+// parameters are too few for all of them).
+namespace svgpp::policy {
+template <>
+struct path::by_context<Recorder> {
+    typedef PathPolicy type;
+};
+template <>
+struct viewport::by_context<Recorder> {
+    typedef viewport::calculate type;
+};
+// SVG++ asks for the size a use gives through the context's wrapper, so
+// the wrapper is unwrapped here.
+struct ViewportEvents : viewport_events::forward_to_method<Recorder> {
+    using forward_to_method::get_reference_viewport_size;
+    template <class Wrapped, class Coordinate>
+    static void get_reference_viewport_size(const Wrapped& wrapper, Coordinate& width, Coordinate& height)
+    {
+        svgpp::detail::unwrap_context<Wrapped, svgpp::tag::viewport_events_policy>::get(wrapper)
+            .get_reference_viewport_size(width, height);
+    }
+};
+template <>
+struct viewport_events::default_policy<Recorder> : ViewportEvents {
+};
+template <>
+struct basic_shapes::by_context<Recorder> {
+    typedef basic_shapes::all_to_path type;
+};
+}  // namespace svgpp::policy
+
+namespace {
 
 typedef svgpp::document_traversal<
     svgpp::processed_elements<DrawnElements>, svgpp::processed_attributes<ReadAttributes>,
-    svgpp::basic_shapes_policy<svgpp::policy::basic_shapes::all_to_path>,
-    svgpp::path_policy<PathPolicy>, svgpp::viewport_policy<svgpp::policy::viewport::calculate>,
+    svgpp::context_factories<ContextFactories>,
+    svgpp::attribute_traversal_policy<AttributeOrder>,
+    svgpp::document_traversal_control_policy<WalkControl>,
+    svgpp::length_policy<svgpp::policy::length::forward_to_method<Recorder>>,
     svgpp::error_policy<Lenient>>
     Traversal;
 
-bool isSvgElement(const xmlNode* node, const char* name)
+// Draws what a use refers to in the use's place: its own x and y a
+// translation after its transform. A missing target, one that is being
+// drawn already (a cycle), or uses nested past their bound are skipped.
+void Recorder::expandUse()
 {
-    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0
-           && node->ns != nullptr
-           && std::strcmp(reinterpret_cast<const char*>(node->ns->href), "http://www.w3.org/2000/svg") == 0;
-}
-
-struct Skipped {
-    long uses, texts, images;
-    const xmlNode* entityInAttribute;
-    const xmlNode* externalEntity;  // a reference to an entity in another file
-};
-
-// What is not drawn (use, text, image), and any attribute that refers to an
-// entity: its value would have to be expanded, which is never done.
-void survey(const xmlNode* node, Skipped* skipped)
-{
-    for (; node != nullptr; node = node->next) {
-        if (node->type == XML_ENTITY_REF_NODE && skipped->externalEntity == nullptr) {
-            const xmlEntity* entity = xmlGetDocEntity(node->doc, node->name);
-            if (entity == nullptr || entity->etype != XML_INTERNAL_GENERAL_ENTITY)
-                skipped->externalEntity = node;
-        }
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
-        if (isSvgElement(node, "use"))
-            skipped->uses++;
-        else if (isSvgElement(node, "text"))
-            skipped->texts++;
-        else if (isSvgElement(node, "image"))
-            skipped->images++;
-        for (const xmlAttr* attribute = node->properties; attribute != nullptr;
-             attribute = attribute->next)
-            for (const xmlNode* part = attribute->children; part != nullptr; part = part->next)
-                if (part->type == XML_ENTITY_REF_NODE && skipped->entityInAttribute == nullptr)
-                    skipped->entityInAttribute = node;
-        if (!isSvgElement(node, "text"))
-            survey(node->children, skipped);
+    Frame& frame = frames_.back();
+    // SVG 2's href, where given, wins over xlink:href.
+    xmlChar* plain = xmlGetNoNsProp(frame.node, BAD_CAST "href");
+    if (plain != nullptr) {
+        frame.href = reinterpret_cast<const char*>(plain);
+        xmlFree(plain);
     }
+    if (frame.href.empty())
+        return;
+    std::string place = name_ + ":" + std::to_string(lineOf(frame.node));
+    if (frame.href[0] != '#') {
+        leftOut_.externalUses++;
+        return;
+    }
+    auto found = ids_.find(frame.href.substr(1));
+    if (found == ids_.end()) {
+        if (leftOut_.missingUses++ == 0)
+            leftOut_.firstMissing = place + " '" + frame.href + "'";
+        return;
+    }
+    xmlNode* target = found->second;
+    if (isAncestorOrSelf(target, frame.node)
+        || std::find(expanding_.begin(), expanding_.end(), target) != expanding_.end()) {
+        leftOut_.cyclicUses++;
+        return;
+    }
+    if (expanding_.size() >= std::size_t(maxUseDepth)) {
+        leftOut_.deepUses++;
+        return;
+    }
+    frame.matrix = times(frame.matrix, {1, 0, 0, 1, frame.useX, frame.useY});
+    expanding_.push_back(target);
+    Traversal::load_referenced_element<
+        svgpp::referencing_element<tag::element::use_>,
+        svgpp::expected_elements<svgpp::traits::reusable_elements>,
+        svgpp::processed_elements<ReferencedElements>>::load(target, *this);
+    expanding_.pop_back();
+    commands_.clear();
 }
 
-void noteSkipped(long count, const char* what, const char* why, SvgDrawing* drawing)
+void noteCount(long count, const char* what, const std::string& why, SvgDrawing* drawing)
 {
     if (count > 0)
         drawing->notes.push_back(std::to_string(count) + " " + what + (count == 1 ? "" : "s")
-                                 + " skipped; " + why);
+                                 + " left out; " + why);
+}
+
+void Recorder::addNotes() const
+{
+    const LeftOut& left = leftOut_;
+    if (left.pathErrors > maxPathNotes)
+        drawing_->notes.push_back(std::to_string(left.pathErrors - maxPathNotes)
+                                  + " more paths drawn up to an error in their data");
+    noteCount(left.texts, "text element", "a picture holds lines, not text", drawing_);
+    noteCount(left.images, "image element", "a picture holds lines, not images", drawing_);
+    if (left.markedShapes > 0)
+        drawing_->notes.push_back("the markers of " + std::to_string(left.markedShapes) + " shape"
+                                  + (left.markedShapes == 1 ? "" : "s")
+                                  + " left out; markers are not drawn");
+    noteCount(left.missingUses, "use element",
+              "what it refers to is not in the file (the first: " + left.firstMissing + ")",
+              drawing_);
+    noteCount(left.cyclicUses, "use element", "it refers to an element that contains it",
+              drawing_);
+    noteCount(left.externalUses, "use element", "it refers to another file, which is never read",
+              drawing_);
+    noteCount(left.deepUses, "use element",
+              "uses nest more than " + std::to_string(maxUseDepth) + " deep", drawing_);
+    noteCount(left.badValues, "attribute",
+              "its value does not parse (the first: " + left.firstBadValue + ")", drawing_);
+}
+
+bool isElement(const xmlNode* node, const char* name)
+{
+    return node != nullptr && node->type == XML_ELEMENT_NODE
+           && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+// A root svg element without a namespace (older clip art) is read as SVG,
+// and so is every element without one under it: libxml2 gives an element
+// that an entity's text brings in no namespace even where SVG's is the
+// default.
+void adoptIntoSvg(xmlNode* node, xmlNs* svg)
+{
+    for (; node != nullptr; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        if (node->ns == nullptr)
+            xmlSetNs(node, svg);
+        adoptIntoSvg(node->children, svg);
+    }
 }
 
 struct XmlDocFree {
@@ -268,62 +791,60 @@ struct XmlContextFree {
     void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
 };
 
-}  // namespace
+// libxml2 asks this for the document file itself and for every external
+// entity or DTD; only the one file is opened.
+const char* allowedFile = nullptr;
+xmlExternalEntityLoader defaultLoader = nullptr;
+long refusedFiles = 0;
+std::string firstRefused;
 
-bool readSvg(const char* data, std::size_t size, SvgDrawing* drawing, std::string* error)
+xmlParserInputPtr refuseOtherFiles(const char* url, const char* id, xmlParserCtxtPtr context)
 {
-    if (size > std::size_t(INT32_MAX)) {
-        *error = "too large for an SVG document";
+    if (allowedFile != nullptr && url != nullptr && std::strcmp(url, allowedFile) == 0) {
+        allowedFile = nullptr;
+        return defaultLoader(url, id, context);
+    }
+    if (refusedFiles++ == 0)
+        firstRefused = url != nullptr ? url : id != nullptr ? id : "";
+    return nullptr;
+}
+
+// Internal entities substituted, with libxml2's limits on their expansion
+// (no huge mode); no network; messages taken from the parser, not printed.
+const int parseOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+bool parsed(xmlParserCtxt* parser, const xmlDoc* doc, std::string* error)
+{
+    const xmlError* problem = xmlCtxtGetLastError(parser);
+    if (doc != nullptr && (problem == nullptr || problem->level < XML_ERR_ERROR))
+        return true;
+    std::string message = problem != nullptr && problem->message != nullptr ? problem->message
+                                                                             : std::string("not XML");
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    if (problem != nullptr && problem->code == XML_IO_LOAD_ERROR)
+        message = "it refers to an external entity or DTD; other files are never read";
+    *error = (problem != nullptr && problem->line > 0 ? "line " + std::to_string(problem->line) + ": " : "")
+             + "not well-formed XML: " + message;
+    return false;
+}
+
+bool walkDocument(xmlDoc* doc, const std::string& name, SvgDrawing* drawing, std::string* error,
+                  std::size_t bound)
+{
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!isElement(root, "svg")
+        || (root->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(root->ns->href), svgNamespace) != 0)) {
+        *error = "not SVG: the root element is not an svg element";
         return false;
     }
-    std::unique_ptr<xmlParserCtxt, XmlContextFree> parser(xmlNewParserCtxt());
-    if (!parser) {
+    xmlNs* svg = root->ns != nullptr ? root->ns : xmlNewNs(root, BAD_CAST svgNamespace, nullptr);
+    if (svg == nullptr) {
         *error = "out of memory";
         return false;
     }
-    // No network, no DTD loaded, no entity substituted, no huge mode;
-    // messages are taken from the parser, not printed.
-    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, XmlDocFree> doc(
-        xmlCtxtReadMemory(parser.get(), data, int(size), "source.svg", nullptr, options));
-    const xmlError* problem = xmlCtxtGetLastError(parser.get());
-    if (!doc || (problem != nullptr && problem->level >= XML_ERR_ERROR)) {
-        std::string message = problem != nullptr && problem->message != nullptr
-                                  ? problem->message
-                                  : std::string("not XML");
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-            message.pop_back();
-        *error = (problem != nullptr && problem->line > 0 ? "line " + std::to_string(problem->line) + ": " : "")
-                 + "not well-formed XML: " + message;
-        return false;
-    }
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (root == nullptr || !isSvgElement(root, "svg")) {
-        *error = "not SVG: the root element is not an svg element in the SVG namespace";
-        return false;
-    }
-    Skipped skipped = {0, 0, 0, nullptr, nullptr};
-    survey(root, &skipped);
-    if (skipped.externalEntity != nullptr) {
-        const xmlNode* reference = skipped.externalEntity;
-        const xmlEntity* entity = xmlGetDocEntity(doc.get(), reference->name);
-        *error = "line " + std::to_string(reference->parent ? reference->parent->line : 0)
-                 + ": refers to " + (entity ? "the external entity '" : "the undefined entity '")
-                 + reinterpret_cast<const char*>(reference->name)
-                 + "'; entities are never read from other files";
-        return false;
-    }
-    if (skipped.entityInAttribute != nullptr) {
-        *error = "line " + std::to_string(skipped.entityInAttribute->line)
-                 + ": an attribute refers to an entity; entities are not expanded";
-        return false;
-    }
-    noteSkipped(skipped.uses, "use element", "what it refers to is drawn only where it stands",
-                drawing);
-    noteSkipped(skipped.texts, "text element", "a picture holds lines, not text", drawing);
-    noteSkipped(skipped.images, "image element", "a picture holds lines, not images", drawing);
-
-    Recorder recorder(drawing);
+    adoptIntoSvg(root, svg);
+    Recorder recorder(drawing, name, root, bound);
     try {
         Traversal::load_document(root, recorder);
     } catch (const std::exception& failure) {
@@ -333,7 +854,74 @@ bool readSvg(const char* data, std::size_t size, SvgDrawing* drawing, std::strin
         *error = "not SVG grs can read";
         return false;
     }
+    if (recorder.overflowed()) {
+        *error = "its uses expand to more than " + std::to_string(bound)
+                 + " elements and outline steps; refused, as a file built to exhaust memory would be";
+        return false;
+    }
+    recorder.addNotes();
     return true;
+}
+
+// Parses from memory, or from the named file, which libxml2 opens itself
+// so that it can uncompress it; then walks the drawing.
+bool readDocument(const char* data, std::size_t size, const std::string& name, bool fromFile,
+                  SvgDrawing* drawing, std::string* error, std::size_t bound)
+{
+    std::unique_ptr<xmlParserCtxt, XmlContextFree> parser(xmlNewParserCtxt());
+    if (!parser) {
+        *error = "out of memory";
+        return false;
+    }
+    defaultLoader = xmlGetExternalEntityLoader();
+    allowedFile = fromFile ? name.c_str() : nullptr;
+    refusedFiles = 0;
+    xmlSetExternalEntityLoader(refuseOtherFiles);
+    std::unique_ptr<xmlDoc, XmlDocFree> doc(
+        fromFile ? xmlCtxtReadFile(parser.get(), name.c_str(), nullptr, parseOptions)
+                 : xmlCtxtReadMemory(parser.get(), data, int(size), name.c_str(), nullptr, parseOptions));
+    xmlSetExternalEntityLoader(defaultLoader);
+    allowedFile = nullptr;
+    if (!parsed(parser.get(), doc.get(), error))
+        return false;
+    if (!walkDocument(doc.get(), name, drawing, error, bound))
+        return false;
+    if (refusedFiles > 0)
+        drawing->notes.push_back(std::to_string(refusedFiles) + " external entit"
+                                 + (refusedFiles == 1 ? "y" : "ies") + " left out (the first: '"
+                                 + firstRefused + "'); other files are never read");
+    return true;
+}
+
+}  // namespace
+
+bool readSvg(const char* data, std::size_t size, const std::string& name, SvgDrawing* drawing,
+             std::string* error, std::size_t bound)
+{
+    if (size > std::size_t(INT32_MAX)) {
+        *error = "too large for an SVG document";
+        return false;
+    }
+    return readDocument(data, size, name, false, drawing, error, bound);
+}
+
+bool readSvgFile(const std::string& name, SvgDrawing* drawing, std::string* error)
+{
+    return readDocument(nullptr, 0, name, true, drawing, error, svgExpansionBound);
+}
+
+std::string svgFileStart(const std::string& name, std::size_t size)
+{
+    std::string bytes;
+    xmlParserInputBufferPtr input = xmlParserInputBufferCreateFilename(name.c_str(), XML_CHAR_ENCODING_NONE);
+    if (input == nullptr)
+        return bytes;
+    std::vector<char> chunk(size);
+    int got = input->readcallback != nullptr ? input->readcallback(input->context, chunk.data(), int(size)) : 0;
+    if (got > 0)
+        bytes.assign(chunk.data(), std::size_t(got));
+    xmlFreeParserInputBuffer(input);
+    return bytes;
 }
 
 bool svgRootInText(const std::string& start)
@@ -365,221 +953,3 @@ bool svgRootInText(const std::string& start)
     return false;
 }
 
-namespace {
-
-// An SVG arc in centre form: centre, radii (corrected to reach the end),
-// rotation and the angles it sweeps, all in the element's user space.
-struct Arc {
-    double cx, cy, rx, ry, cosPhi, sinPhi, start, sweep;
-};
-
-// The endpoint to centre conversion of the SVG arc. False when the arc is a
-// straight line (a zero radius) or nothing (the end is the start).
-bool arcCentre(double x0, double y0, const SvgCommand& command, Arc* arc)
-{
-    double rx = std::fabs(command.v[0]), ry = std::fabs(command.v[1]);
-    double x = command.v[5], y = command.v[6];
-    if (x0 == x && y0 == y)
-        return false;
-    if (rx == 0 || ry == 0)
-        return false;
-    double phi = command.v[2] * M_PI / 180;
-    double c = std::cos(phi), s = std::sin(phi);
-    double dx = (x0 - x) / 2, dy = (y0 - y) / 2;
-    double x1 = c * dx + s * dy, y1 = -s * dx + c * dy;
-    double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
-    if (lambda > 1) {
-        rx *= std::sqrt(lambda);
-        ry *= std::sqrt(lambda);
-    }
-    double numerator = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
-    double denominator = rx * rx * y1 * y1 + ry * ry * x1 * x1;
-    double factor = denominator > 0 ? std::sqrt(std::max(0.0, numerator / denominator)) : 0;
-    if ((command.v[3] != 0) == (command.v[4] != 0))
-        factor = -factor;
-    double cx1 = factor * rx * y1 / ry, cy1 = -factor * ry * x1 / rx;
-    arc->cx = c * cx1 - s * cy1 + (x0 + x) / 2;
-    arc->cy = s * cx1 + c * cy1 + (y0 + y) / 2;
-    arc->rx = rx;
-    arc->ry = ry;
-    arc->cosPhi = c;
-    arc->sinPhi = s;
-    arc->start = std::atan2((y1 - cy1) / ry, (x1 - cx1) / rx);
-    double end = std::atan2((-y1 - cy1) / ry, (-x1 - cx1) / rx);
-    double sweep = end - arc->start;
-    if (command.v[4] != 0 && sweep < 0)
-        sweep += 2 * M_PI;
-    else if (command.v[4] == 0 && sweep > 0)
-        sweep -= 2 * M_PI;
-    arc->sweep = sweep;
-    return std::isfinite(arc->cx) && std::isfinite(arc->cy) && std::isfinite(sweep);
-}
-
-void arcPoint(const Arc& arc, double angle, double* x, double* y)
-{
-    double ex = arc.rx * std::cos(angle), ey = arc.ry * std::sin(angle);
-    *x = arc.cx + arc.cosPhi * ex - arc.sinPhi * ey;
-    *y = arc.cy + arc.sinPhi * ex + arc.cosPhi * ey;
-}
-
-// How far the matrix stretches a length at most (its Frobenius norm, which
-// bounds the largest singular value).
-double stretch(const Matrix& m)
-{
-    return std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);
-}
-
-int piecesFor(double deviation, double tolerance)
-{
-    if (!(deviation > 0) || !(tolerance > 0))
-        return 1;
-    double pieces = std::ceil(std::sqrt(deviation / tolerance));
-    if (!(pieces < maxPiecesPerCurve))
-        return maxPiecesPerCurve;
-    return std::max(1, int(pieces));
-}
-
-struct Outline {
-    Polylines* lines;
-    std::vector<double> x, y;  // the subpath in progress, in picture space
-
-    void point(const Matrix& m, double px, double py)
-    {
-        double tx, ty;
-        apply(m, px, py, &tx, &ty);
-        if (!std::isfinite(tx) || !std::isfinite(ty))
-            return;
-        x.push_back(tx);
-        y.push_back(ty);
-    }
-    void end()
-    {
-        if (x.size() >= 2)
-            addPolyline(lines, x.data(), y.data(), x.size());
-        x.clear();
-        y.clear();
-    }
-};
-
-// Walks an element's outline, calling visit for every point of it at the
-// given tolerance (curves cut into chords), in the element's user space.
-void flattenElement(const SvgElement& element, double tolerance, Polylines* lines)
-{
-    Matrix m = {element.matrix[0], element.matrix[1], element.matrix[2],
-                element.matrix[3], element.matrix[4], element.matrix[5]};
-    double scale = stretch(m);
-    Outline outline = {lines, {}, {}};
-    double x = 0, y = 0, startX = 0, startY = 0;
-    for (const SvgCommand& command : element.commands) {
-        switch (command.kind) {
-        case SvgCommand::moveTo:
-            outline.end();
-            x = startX = command.v[0];
-            y = startY = command.v[1];
-            outline.point(m, x, y);
-            break;
-        case SvgCommand::lineTo:
-            x = command.v[0];
-            y = command.v[1];
-            outline.point(m, x, y);
-            break;
-        case SvgCommand::cubicTo: {
-            const double* v = command.v;
-            // The chords of n equal steps stay within M / (8 n²) of the
-            // curve, M bounding its second derivative.
-            double ax = x - 2 * v[0] + v[2], ay = y - 2 * v[1] + v[3];
-            double bx = v[0] - 2 * v[2] + v[4], by = v[1] - 2 * v[3] + v[5];
-            double bend = 6 * std::max(std::hypot(ax, ay), std::hypot(bx, by)) * scale;
-            int pieces = piecesFor(bend / 8, tolerance);
-            for (int i = 1; i <= pieces; i++) {
-                double t = double(i) / pieces, u = 1 - t;
-                double px = u * u * u * x + 3 * u * u * t * v[0] + 3 * u * t * t * v[2] + t * t * t * v[4];
-                double py = u * u * u * y + 3 * u * u * t * v[1] + 3 * u * t * t * v[3] + t * t * t * v[5];
-                outline.point(m, px, py);
-            }
-            x = v[4];
-            y = v[5];
-            break;
-        }
-        case SvgCommand::arcTo: {
-            Arc arc;
-            if (arcCentre(x, y, command, &arc)) {
-                // A chord of angle a on radius r stays within r a² / 8.
-                double radius = std::max(arc.rx, arc.ry) * scale;
-                int pieces = piecesFor(radius * arc.sweep * arc.sweep / 8, tolerance);
-                for (int i = 1; i < pieces; i++) {
-                    double px, py;
-                    arcPoint(arc, arc.start + arc.sweep * i / pieces, &px, &py);
-                    outline.point(m, px, py);
-                }
-            }
-            x = command.v[5];
-            y = command.v[6];
-            outline.point(m, x, y);
-            break;
-        }
-        case SvgCommand::close:
-            if (!outline.x.empty() && (x != startX || y != startY))
-                outline.point(m, startX, startY);
-            outline.end();
-            x = startX;
-            y = startY;
-            // A drawing command after a close starts at the subpath's start.
-            outline.point(m, x, y);
-            break;
-        }
-    }
-    outline.end();
-}
-
-}  // namespace
-
-Box svgBounds(const SvgDrawing& drawing)
-{
-    Box box = emptyBox();
-    for (const SvgElement& element : drawing.elements) {
-        Matrix m = {element.matrix[0], element.matrix[1], element.matrix[2],
-                    element.matrix[3], element.matrix[4], element.matrix[5]};
-        auto grow = [&](double px, double py) {
-            double tx, ty;
-            apply(m, px, py, &tx, &ty);
-            if (std::isfinite(tx) && std::isfinite(ty))
-                growBox(&box, tx, ty);
-        };
-        double x = 0, y = 0;
-        for (const SvgCommand& command : element.commands) {
-            if (command.kind == SvgCommand::cubicTo) {
-                grow(command.v[0], command.v[1]);
-                grow(command.v[2], command.v[3]);
-                x = command.v[4];
-                y = command.v[5];
-            } else if (command.kind == SvgCommand::arcTo) {
-                Arc arc;
-                if (arcCentre(x, y, command, &arc)) {
-                    double r = std::max(arc.rx, arc.ry);
-                    grow(arc.cx - r, arc.cy - r);
-                    grow(arc.cx + r, arc.cy + r);
-                    grow(arc.cx - r, arc.cy + r);
-                    grow(arc.cx + r, arc.cy - r);
-                }
-                x = command.v[5];
-                y = command.v[6];
-            } else if (command.kind != SvgCommand::close) {
-                x = command.v[0];
-                y = command.v[1];
-            }
-            grow(x, y);
-        }
-    }
-    return box;
-}
-
-void flattenSvg(const SvgDrawing& drawing, double tolerance, std::vector<Polylines>* elements)
-{
-    for (const SvgElement& element : drawing.elements) {
-        Polylines lines;
-        flattenElement(element, tolerance, &lines);
-        if (!lines.ends.empty())
-            elements->push_back(std::move(lines));
-    }
-}

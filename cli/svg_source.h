@@ -1,5 +1,6 @@
 // SVG drawings read through SVG++ on libxml2: the outlines of the shapes
-// and paths, in the picture's orientation (y up), flattened on demand.
+// and paths that a browser would draw, in the picture's orientation (y up),
+// flattened on demand.
 #pragma once
 
 #include <cstddef>
@@ -23,13 +24,27 @@ struct SvgElement {
 
 struct SvgDrawing {
     std::vector<SvgElement> elements;
-    std::vector<std::string> notes;  // what was skipped
+    std::vector<std::string> notes;  // what was left out, and why
 };
 
-// Parses an SVG document from memory. Never reads another file or the
-// network: external entities and DTDs are not loaded and entities are not
-// substituted. False with a message when the text is not SVG that parses.
-bool readSvg(const char* data, std::size_t size, SvgDrawing* drawing, std::string* error);
+// The most outline steps and elements a drawing may expand to through its
+// uses: nested uses can ask for billions from a few bytes.
+constexpr std::size_t svgExpansionBound = 10000000;
+
+// Parses an SVG document from memory; name is what notes and errors call
+// it. Internal entities are expanded (within libxml2's limits); external
+// entities and DTDs are never read, nor anything from the network. False
+// with a message when the text is not SVG that parses, or when its uses
+// expand past bound.
+bool readSvg(const char* data, std::size_t size, const std::string& name, SvgDrawing* drawing,
+             std::string* error, std::size_t bound = svgExpansionBound);
+
+// The same for a file, which may be gzip-compressed (.svgz).
+bool readSvgFile(const std::string& name, SvgDrawing* drawing, std::string* error);
+
+// The first bytes of a file, uncompressed when it is gzip-compressed; empty
+// when it cannot be read.
+std::string svgFileStart(const std::string& name, std::size_t size);
 
 // Whether the first start tag of the text is an svg element.
 bool svgRootInText(const std::string& start);

@@ -671,18 +671,121 @@ TEST_F(Import, SvgRoundedRectAndCircleAreClosed)
     EXPECT_GT(picture.lines[0].size(), 9u);  // the corners are rounded
 }
 
-TEST_F(Import, SvgUseTextAndImagesAreSkippedWithANote)
+TEST_F(Import, SvgTextImagesAndMarkersAreLeftOutWithANote)
 {
     writeFile("drawing.svg",
               svgDocument(R"~(<defs><path id="p" d="M 0 0 L 5 5"/></defs><use href="#p"/><use href="#p" x="3"/>)~"
                           R"~(<text x="1" y="1">Label</text><image href="x.png" width="5" height="5"/>)~"
-                          R"~(<line x1="0" y1="0" x2="1" y2="1" inkscape:label="a" vector-effect="non-scaling-stroke" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"/>)~"));
+                          R"~(<defs><text>not drawn, not counted</text></defs>)~"
+                          R"~(<line x1="0" y1="0" x2="1" y2="1" marker-end="url(#m)" inkscape:label="a" vector-effect="non-scaling-stroke" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"/>)~"));
     Outcome run = grs("import drawing.svg -o out.grs");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(pictureFile("out.grs", true).lines.size(), 1u);
-    EXPECT_NE(run.err.find("2 use elements skipped"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("1 text element skipped"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("1 image element skipped"), std::string::npos) << run.err;
+    EXPECT_EQ(pictureFile("out.grs", true).lines.size(), 3u);
+    EXPECT_NE(run.err.find("1 text element left out"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 image element left out"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the markers of 1 shape left out"), std::string::npos) << run.err;
+}
+
+// What a browser draws of a file: uses and symbols where they are used,
+// nothing hidden, one child of a switch; read leniently.
+TEST_F(Import, SvgDrawsWhatABrowserDraws)
+{
+    struct Case {
+        const char* name;
+        const char* text;        // the whole file
+        std::vector<Line> expected;
+        const char* note;        // in what grs import says, or null for nothing said
+    };
+    const Case cases[] = {
+        {"use from defs", R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">
+<defs><path id="p" d="M 0 0 L 5 5"/></defs><use xlink:href="#p" x="10"/><use href="#p" y="20" transform="translate(1 0)"/></svg>)~",
+         flatLines({{10, 0, 15, -5}, {1, -20, 6, -25}}), nullptr},
+        {"use of a use", R"~(<svg xmlns="http://www.w3.org/2000/svg"><defs><line id="l" x1="0" y1="0" x2="1" y2="0"/>
+<use id="u" href="#l" x="10"/></defs><use href="#u" y="10"/></svg>)~",
+         flatLines({{10, -10, 11, -10}}), nullptr},
+        {"symbol with a viewBox into a use's box", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<symbol id="s" viewBox="0 0 10 10"><line x1="0" y1="0" x2="10" y2="10"/></symbol>
+<use href="#s" x="20" y="30" width="40" height="40"/></svg>)~",
+         flatLines({{20, -30, 60, -70}}), nullptr},
+        {"nested svg viewport", R"~(<svg xmlns="http://www.w3.org/2000/svg"><svg x="10" y="10" width="20" height="40" viewBox="0 0 10 10" preserveAspectRatio="xMinYMin meet"><line x1="0" y1="0" x2="10" y2="10"/></svg></svg>)~",
+         flatLines({{10, -10, 30, -30}}), nullptr},
+        {"outermost preserveAspectRatio none stretches", R"~(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 10 10" preserveAspectRatio="none"><line x1="0" y1="0" x2="10" y2="10"/></svg>)~",
+         flatLines({{0, 0, 10, -5}}), nullptr},
+        {"a missing reference", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<use href="#nowhere"/><line x1="0" y1="0" x2="1" y2="1"/></svg>)~",
+         flatLines({{0, 0, 1, -1}}), "drawing.svg:2 '#nowhere'"},
+        {"a cycle", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<g id="g"><line x1="0" y1="0" x2="1" y2="1"/><use href="#g" x="5"/></g></svg>)~",
+         flatLines({{0, 0, 1, -1}}), "1 use element left out"},
+        {"display none on a group and in a style", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<g display="none"><line x1="0" y1="0" x2="9" y2="9"/></g><g style="fill:red;display:none"><line x1="0" y1="0" x2="8" y2="8"/></g>
+<defs><line id="h" x1="0" y1="0" x2="7" y2="7" style="display: none"/></defs><use href="#h"/>
+<line x1="0" y1="0" x2="1" y2="1"/></svg>)~",
+         flatLines({{0, 0, 1, -1}}), nullptr},
+        {"visibility hidden with a visible child", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<g visibility="hidden"><line x1="0" y1="0" x2="9" y2="9"/><line visibility="visible" x1="0" y1="0" x2="1" y2="1"/></g>
+<line style="visibility:collapse" x1="0" y1="0" x2="8" y2="8"/></svg>)~",
+         flatLines({{0, 0, 1, -1}}), nullptr},
+        {"switch draws its first child whose conditions hold", R"~(<svg xmlns="http://www.w3.org/2000/svg"><switch>
+<line requiredExtensions="http://example.org/ext" x1="0" y1="0" x2="9" y2="9"/>
+<line systemLanguage="fr, de" x1="0" y1="0" x2="8" y2="8"/>
+<g systemLanguage="de, en-GB"><line x1="0" y1="0" x2="1" y2="1"/></g>
+<line x1="0" y1="0" x2="7" y2="7"/></switch></svg>)~",
+         flatLines({{0, 0, 1, -1}}), nullptr},
+        {"a root without namespace", R"~(<svg><g><line x1="0" y1="0" x2="1" y2="1"/></g></svg>)~",
+         flatLines({{0, 0, 1, -1}}), nullptr},
+        {"unknown attributes and elements", R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:e="http://example.org/e" e:version="3">
+<frobnicate><line x1="5" y1="5" x2="6" y2="6"/></frobnicate><e:layer><line x1="7" y1="7" x2="8" y2="8"/></e:layer>
+<line x1="0" y1="0" x2="1" y2="1" wobble="yes" e:thing="x" paint-order="stroke" rx="auto"/></svg>)~",
+         flatLines({{0, 0, 1, -1}}), nullptr},
+        {"a path with an error half-way", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+
+<path d="M 0 0 L 1 1 L 2 x 3 L 4 4"/></svg>)~",
+         flatLines({{0, 0, 1, -1}}), "drawing.svg:3: the path's data is drawn up to its error at offset 12"},
+        {"an internal entity", R"~(<?xml version="1.0"?>
+<!DOCTYPE svg [<!ENTITY ns_svg "http://www.w3.org/2000/svg"><!ENTITY d "M 0 0 L 1 1">
+<!ENTITY shape "<line x1='2' y1='2' x2='3' y2='3'/>">]>
+<svg xmlns="&ns_svg;"><path d="&d;"/>&shape;</svg>)~",
+         flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
+        {"an external entity", R"~(<?xml version="1.0"?>
+<!DOCTYPE svg [<!ENTITY secret SYSTEM "secret.txt"><!ENTITY far SYSTEM "http://localhost:9/far.xml">]>
+<svg xmlns="http://www.w3.org/2000/svg"><line x1="0" y1="0" x2="1" y2="1"/><desc>&secret;&far;</desc></svg>)~",
+         flatLines({{0, 0, 1, -1}}), "2 external entities left out"},
+    };
+    writeFile("secret.txt", "the secret\n");
+    for (bool compressed : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (compressed ? " (svgz)" : ""));
+            writeFile("drawing.svg", c.text);
+            std::string source = "drawing.svg";
+            if (compressed) {
+                ASSERT_EQ(std::system("gzip -c drawing.svg > drawing.svgz"), 0);
+                source = "drawing.svgz";
+            }
+            Outcome run = grs("import " + source + " --extent 0,0,100,-100 -o out.grs");
+            ASSERT_EQ(run.status, 0) << run.err;
+            expectLines(pictureFile("out.grs").lines, c.expected, 1e-5f);
+            EXPECT_EQ(run.err.find("the secret"), std::string::npos) << run.err;
+            if (c.note == nullptr) {
+                EXPECT_EQ(run.err, "");
+            } else {
+                std::string note = c.note;
+                if (compressed && note.rfind("drawing.svg:", 0) == 0)
+                    note.insert(11, "z");
+                EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
+            }
+        }
+    }
+}
+
+// A gzip-compressed SVG is known by its content, whatever its name.
+TEST_F(Import, CompressedSvgIsKnownByItsContent)
+{
+    writeFile("drawing.svg", svgDocument(R"~(<line x1="0" y1="0" x2="1" y2="1"/>)~"));
+    ASSERT_EQ(std::system("gzip -c drawing.svg > drawing.blob"), 0);
+    Outcome run = grs("import drawing.blob --extent 0,0,100,-100 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectLines(pictureFile("out.grs").lines, flatLines({{0, 0, 1, -1}}), 1e-5f);
 }
 
 std::string laughs(const char* use)
@@ -698,6 +801,19 @@ std::string laughs(const char* use)
            + use + "</svg>\n";
 }
 
+// Nine levels of ten uses each: a billion lines from a few kilobytes.
+std::string useBomb()
+{
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><path id=\"u0\" d=\"M 0 0 L 1 1\"/>";
+    for (int i = 1; i <= 9; i++) {
+        text += "<g id=\"u" + std::to_string(i) + "\">";
+        for (int k = 0; k < 10; k++)
+            text += "<use href=\"#u" + std::to_string(i - 1) + "\" x=\"" + std::to_string(k) + "\"/>";
+        text += "</g>";
+    }
+    return text + "</defs><use href=\"#u9\"/></svg>";
+}
+
 TEST_F(Import, BadSvgSourcesFailCleanly)
 {
     // A secret beside the file, named by an external entity: never read.
@@ -708,14 +824,16 @@ TEST_F(Import, BadSvgSourcesFailCleanly)
         {"nothing drawable", "blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>hi</text><g/></svg>",
          "blank.svg"},
         {"not svg in an svg file", "html.svg", "<html><body>hello</body></html>", "html.svg"},
-        {"external entity", "external.svg",
-         "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY secret SYSTEM \"secret.txt\">"
-         "<!ENTITY far SYSTEM \"http://localhost:9/far.xml\">]>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
-         "<desc>&secret;&far;</desc></svg>", "external.svg"},
+        {"external entity in an attribute", "external.svg",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY secret SYSTEM \"secret.txt\">]>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"&secret;\"/></svg>", "external.svg"},
+        {"root in another namespace", "other.svg",
+         "<svg xmlns=\"http://example.org/not-svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></svg>",
+         "other.svg"},
+        {"uses past the bound", "bomb.svg", nullptr, "bomb.svg"},
         {"entities without bound in text", "laughs.svg", nullptr, "laughs.svg"},
         {"entities without bound in an attribute", "laughs2.svg", nullptr, "laughs2.svg"},
-        {"bad path data", "badpath.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M 0 0 L 1 1 Q\"/></svg>",
+        {"path data that draws nothing", "badpath.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"L 1 1 Q\"/></svg>",
          "badpath.svg"},
     };
     const std::string old = "old picture\n*\n0 1 1 0\n0\n";
@@ -725,6 +843,8 @@ TEST_F(Import, BadSvgSourcesFailCleanly)
             writeFile(c.file, laughs("<desc>&a10;</desc>"));
         else if (std::string(c.file) == "laughs2.svg")
             writeFile(c.file, laughs("<g class=\"&a10;\"/>"));
+        else if (std::string(c.file) == "bomb.svg")
+            writeFile(c.file, useBomb());
         else
             writeFile(c.file, c.text);
         writeFile("out.grs", old);

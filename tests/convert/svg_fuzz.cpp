@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     SvgDrawing drawing;
     std::string error;
-    if (!readSvg(reinterpret_cast<const char*>(data), size, &drawing, &error))
+    // A smaller bound on what uses expand to keeps each run quick.
+    if (!readSvg(reinterpret_cast<const char*>(data), size, "fuzz.svg", &drawing, &error, 100000))
         return 0;
     Box box = svgBounds(drawing);
     if (box.empty)
