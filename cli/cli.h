@@ -12,6 +12,7 @@ int checkCommand(int argc, char** argv);
 int infoCommand(int argc, char** argv);
 int importCommand(int argc, char** argv);
 int exportCommand(int argc, char** argv);
+int renderCommand(int argc, char** argv);
 
 // Exit statuses: all well, findings, trouble (a file that cannot be read, a
 // usage error).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/whole_file.h"
 #include "grs/layout.h"
 
 // Polylines in one coordinate space: the vertices of all of them one after
@@ -60,21 +61,12 @@ void appendShortestFloat(std::string* out, float value);
 // The points grsText writes for a polyline of count points, splits included.
 std::size_t writtenPoints(std::size_t count);
 
-// Writes bytes to path through a temporary file in the same folder, renamed
-// over path at the end; "-" is standard output. On failure path is left as
-// it was and error says what went wrong.
-bool writeWhole(const std::string& path, const std::string& bytes, std::string* error);
-
 // Reads a whole file; false with a message naming it when it cannot.
 bool readWholeFile(const std::string& name, std::string* bytes, std::string* error);
 
 // A usage error of grs VERB: what was wrong and how to get help, on
 // standard error. Returns the exit status, 2.
 int verbUsageError(const char* verb, const std::string& message);
-
-// The folder part of a path ("." for a bare name) and its last part.
-std::string folderOf(const std::string& path);
-std::string baseName(const std::string& path);
 
 // Shows a count on standard error once an operation has run for a second,
 // if standard error is a terminal; silent otherwise.

@@ -1,4 +1,5 @@
-// grs: checks GRS pictures and converts drawings and maps to and from GRS.
+// grs: checks GRS pictures, converts drawings and maps to and from GRS, and
+// renders pictures as PNGs.
 #include <cstdio>
 #include <cstring>
 
@@ -19,15 +20,17 @@ static const Subcommand subcommands[] = {
     {"info", infoCommand, "show what pictures hold, at a glance"},
     {"import", importCommand, "convert a drawing or a map to a picture"},
     {"export", exportCommand, "convert a picture to a drawing or a map"},
+    {"render", renderCommand, "draw a picture as the viewer shows it, into a PNG"},
 };
 
-static const char usageLine[] = "usage: grs {check|info|import|export} [options] FILE...\n";
+static const char usageLine[] = "usage: grs {check|info|import|export|render} [options] FILE...\n";
 
 static void help()
 {
     std::fputs(usageLine, stdout);
-    std::fputs("\nChecks GRS pictures as the Vantrel viewer reads them, and converts\n"
-               "drawings and maps to and from GRS.\n\nCommands:\n", stdout);
+    std::fputs("\nChecks GRS pictures as the Vantrel viewer reads them, converts drawings\n"
+               "and maps to and from GRS, and draws pictures as PNGs as the viewer\n"
+               "shows them.\n\nCommands:\n", stdout);
     for (const Subcommand& sub : subcommands)
         std::printf("  %-8s %s\n", sub.name, sub.summary);
     std::fputs("\nOptions:\n"

@@ -1,0 +1,396 @@
+// grs render: a picture as the viewer shows it, drawn by the viewer's own
+// drawing code and display pass into an off-screen surface, written as a
+// PNG. No X server is needed. The drawing code's console output (the pick
+// line, the event lines, "can't open GRS file!") is the viewer's trace, not
+// this command's: it goes nowhere.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <getopt.h>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "cli/cli.h"
+#include "cli/render.h"
+#include "cli/whole_file.h"
+#include "view/draw.h"
+#include "view/view.h"
+
+static const char usage[] =
+    "usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
+    "                  PICTURE -o OUT.png\n";
+
+static void help()
+{
+    std::fputs(usage, stdout);
+    std::fputs("\nDraws PICTURE as the viewer shows it, with the viewer's own drawing code\n"
+               "on Mesa's software renderer, and writes it as a PNG. No X server is needed.\n"
+               "By default the picture is drawn as the main view shows it after a click,\n"
+               "375 x 500 pixels. A picture the viewer stops reading early is drawn as\n"
+               "far as the viewer draws it, with a note of where it stops.\n\n"
+               "Options:\n"
+               "  -o, --output OUT    the PNG to write, through a temporary file beside it;\n"
+               "                      \"-\" for standard output\n"
+               "  --size N            the main view at its own proportions within N x N\n"
+               "                      pixels (a thumbnail): N * 3 / 4 wide, N high\n"
+               "  --window            the whole 500 x 500 window of the viewer started in\n"
+               "                      PICTURE's folder, its four thumbnails read from there\n"
+               "  --hover X Y         with --window: the pointer moved to (X, Y) with no\n"
+               "                      button held (window pixels from the top left)\n"
+               "  --click X Y         with --window: moved to (X, Y), pressed and released\n"
+               "  --drag X1 Y1 X2 Y2  with --window: pressed at (X1, Y1) and moved to\n"
+               "                      (X2, Y2) in 8 steps, the button still held\n"
+               "  --help              show this help and exit\n\n"
+               "The pointer actions run in the order given, as tools/screenshot.sh takes\n"
+               "them; a hover or a click lies inside the window.\n\n"
+               "Exit status: 0 written, 1 the picture cannot be read or draws no line, or\n"
+               "OUT cannot be written, 2 a usage error.\n",
+               stdout);
+}
+
+static int usageError(const char* problem)
+{
+    std::fprintf(stderr, "grs render: %s\n%sTry 'grs render --help' for more.\n", problem, usage);
+    return exitTrouble;
+}
+
+namespace {
+
+// One pointer action of --window, in window pixels.
+struct Action {
+    enum Kind { hover, click, drag } kind;
+    int x, y, toX, toY;
+};
+
+constexpr int actionsMost = 64;
+
+struct Request {
+    const char* picture;
+    const char* out;
+    int size;      // the main view's height; its width is three quarters of it
+    bool window;
+    Action actions[actionsMost];
+    int actionCount;
+};
+
+// Where the viewer stops reading the picture, if it does.
+struct Stop {
+    bool stopped;
+    GrsDiagnostic error;
+};
+
+}  // namespace
+
+// The start window's main view: 375 x 500 pixels.
+constexpr int defaultSize = 500;
+// More than any renderer's surface, well within an int's pixel count.
+constexpr int sizeMost = 16384;
+
+static bool parseInt(const char* text, int least, int most, int* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || n < least || n > most)
+        return false;
+    *value = int(n);
+    return true;
+}
+
+// An action's numbers: the option's argument and the words after it.
+static bool takeNumbers(int argc, char** argv, int count, int* numbers)
+{
+    if (!parseInt(optarg, INT_MIN, INT_MAX, &numbers[0]))
+        return false;
+    for (int i = 1; i < count; i++) {
+        if (optind >= argc || !parseInt(argv[optind], INT_MIN, INT_MAX, &numbers[i]))
+            return false;
+        optind++;
+    }
+    return true;
+}
+
+static bool insideWindow(int x, int y)
+{
+    return x >= 0 && x < grsStartWidth && y >= 0 && y < grsStartHeight;
+}
+
+// -1 when the request is read; else the exit status.
+static int readRequest(int argc, char** argv, Request* request)
+{
+    enum { sizeOption = 1000, windowOption, hoverOption, clickOption, dragOption };
+    static const option options[] = {
+        {"output", required_argument, nullptr, 'o'},  {"size", required_argument, nullptr, sizeOption},
+        {"window", no_argument, nullptr, windowOption}, {"hover", required_argument, nullptr, hoverOption},
+        {"click", required_argument, nullptr, clickOption}, {"drag", required_argument, nullptr, dragOption},
+        {"help", no_argument, nullptr, 'h'},          {nullptr, 0, nullptr, 0},
+    };
+    *request = {};
+    request->size = defaultSize;
+    bool sized = false;
+    opterr = 0;
+    optind = 1;
+    char problem[200];
+    // "-" keeps the words in order: the pointer actions take several numbers
+    // each, read from the words after the option, and may be negative.
+    for (int c; (c = getopt_long(argc, argv, "-o:h", options, nullptr)) != -1;) {
+        switch (c) {
+        case 1:
+            if (request->picture != nullptr)
+                return usageError("one picture at a time");
+            request->picture = optarg;
+            break;
+        case 'o':
+            request->out = optarg;
+            break;
+        case 'h':
+            help();
+            return exitClean;
+        case sizeOption:
+            if (!parseInt(optarg, 1, sizeMost, &request->size)) {
+                std::snprintf(problem, sizeof problem, "--size takes a whole number of pixels from 1 to %d",
+                              sizeMost);
+                return usageError(problem);
+            }
+            sized = true;
+            break;
+        case windowOption:
+            request->window = true;
+            break;
+        case hoverOption:
+        case clickOption:
+        case dragOption: {
+            if (request->actionCount == actionsMost)
+                return usageError("too many pointer actions");
+            Action* action = &request->actions[request->actionCount++];
+            action->kind = c == hoverOption ? Action::hover : c == clickOption ? Action::click : Action::drag;
+            int numbers[4] = {};
+            int count = action->kind == Action::drag ? 4 : 2;
+            if (!takeNumbers(argc, argv, count, numbers)) {
+                std::snprintf(problem, sizeof problem, "%s takes %s, whole numbers of window pixels",
+                              argv[optind - 1], count == 4 ? "X1 Y1 X2 Y2" : "X Y");
+                return usageError(problem);
+            }
+            *action = {action->kind, numbers[0], numbers[1], numbers[2], numbers[3]};
+            // The viewer hears of no move outside its window but a drag's.
+            if (!insideWindow(action->x, action->y))
+                return usageError("a hover, a click or the start of a drag lies inside the 500 x 500 window");
+            break;
+        }
+        default:
+            std::snprintf(problem, sizeof problem, "%s '%s'",
+                          optopt == 'o' ? "no file after" : "unknown option", argv[optind - 1]);
+            return usageError(problem);
+        }
+    }
+    if (request->picture == nullptr)
+        return usageError("no picture file given");
+    if (request->out == nullptr)
+        return usageError("no -o OUT.png given");
+    if (std::strcmp(request->picture, "-") == 0)
+        return usageError("the picture is read by name, as the viewer reads it; standard input cannot be");
+    if (sized && request->window)
+        return usageError("--size and --window draw different things: give one");
+    if (request->actionCount > 0 && !request->window)
+        return usageError("--hover, --click and --drag act on the window: add --window");
+    return -1;
+}
+
+static void keepError(const GrsDiagnostic* diagnostic, void* context)
+{
+    Stop* stop = static_cast<Stop*>(context);
+    if (diagnostic->severity == grsError) {
+        stop->stopped = true;
+        stop->error = *diagnostic;
+    }
+}
+
+static unsigned long long n(std::uint64_t value)
+{
+    return static_cast<unsigned long long>(value);
+}
+
+// The viewer's drawing writes its trace to standard output, through both
+// the stream and stdio. While it draws, descriptor 1 is /dev/null; what was
+// there before comes back afterwards (nothing, if it was closed).
+static int silenceStandardOutput()
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0 && null != STDOUT_FILENO) {
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    return saved;
+}
+
+static void restoreStandardOutput(int saved)
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    } else {
+        close(STDOUT_FILENO);
+    }
+}
+
+// A pointer move, reported as the toolkit reports it: a drag's while a
+// button is held.
+static void movePointer(bool held, int x, int y)
+{
+    if (held)
+        motion(x, y);
+    else
+        passiveMotion(x, y);
+}
+
+// The viewer's start and then the actions, event by event, as
+// tools/screenshot.sh drives the real viewer: the pointer starts outside the
+// window, each action first moves it to where it acts (releasing a drag
+// still held), a click presses and releases, and a drag presses and moves in
+// 8 steps with the button held. Every event redraws through the viewer's own
+// handlers; the last redraw is the picture.
+static void replayWindow(const Request& request)
+{
+    reshape(grsStartWidth, grsStartHeight);
+    display();
+    bool held = false;
+    int x = -1, y = -1;
+    for (int i = 0; i < request.actionCount; i++) {
+        const Action& action = request.actions[i];
+        if (held) {
+            mouse(0, 1, x, y);
+            held = false;
+        }
+        if (action.x != x || action.y != y)
+            movePointer(held, action.x, action.y);
+        x = action.x;
+        y = action.y;
+        if (action.kind == Action::hover)
+            continue;
+        mouse(0, 0, x, y);
+        if (action.kind == Action::click) {
+            mouse(0, 1, x, y);
+            continue;
+        }
+        held = true;
+        constexpr int steps = 8;
+        for (int step = 1; step <= steps; step++) {
+            int nx = action.x + (action.toX - action.x) * step / steps;
+            int ny = action.y + (action.toY - action.y) * step / steps;
+            if (nx != x || ny != y)
+                movePointer(held, nx, ny);
+            x = nx;
+            y = ny;
+        }
+    }
+}
+
+// The main view of a window whose main view is width x height, with no
+// button held (as after a click). It is drawn where the viewer draws it,
+// right of the column's place, which stays empty: GL's viewport transform
+// rounds a line's ends a little differently at another offset, and one
+// pixel in some thousands would move.
+static void drawPictureView(const char* picture, int width, int height)
+{
+    reshape(width + height / 4, height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(height / 4, 0, width, height);
+    drawGRSFileV2(picture);
+    glFinish();
+}
+
+// Draws the request off screen and reads the pixels back. False, having
+// said why, when there is no renderer.
+static bool draw(const Request& request, int width, int height, std::vector<unsigned char>* rgb)
+{
+    // The window's thumbnails are read from the picture's folder, by the
+    // names the viewer uses; OUT is still named from the folder the command
+    // was started in.
+    int home = -1;
+    if (request.window) {
+        home = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        std::string folder = folderOf(request.picture);
+        if (home < 0 || chdir(folder.c_str()) != 0) {
+            std::fprintf(stderr, "grs render: %s: %s\n", folder.c_str(), std::strerror(errno));
+            if (home >= 0)
+                close(home);
+            return false;
+        }
+    }
+    int saved = silenceStandardOutput();
+    std::string error;
+    // The window is drawn whole; a main view beside its column's place.
+    int left = request.window ? 0 : height / 4;
+    bool ok = startOffscreen(left + width, height, &error);
+    if (ok) {
+        glClearColor(1.0, 1.0, 1.0, 1.0);
+        if (request.window)
+            replayWindow(request);
+        else
+            drawPictureView(request.picture, width, height);
+        *rgb = readOffscreen(left, width, height);
+    }
+    stopOffscreen();
+    restoreStandardOutput(saved);
+    if (home >= 0) {
+        if (fchdir(home) != 0 && ok) {
+            error = std::string("cannot return to the starting folder: ") + std::strerror(errno);
+            ok = false;
+        }
+        close(home);
+    }
+    if (!ok)
+        std::fprintf(stderr, "grs render: %s\n", error.c_str());
+    return ok;
+}
+
+int renderCommand(int argc, char** argv)
+{
+    Request request;
+    int status = readRequest(argc, argv, &request);
+    if (status >= 0)
+        return status;
+
+    // The picture as the viewer reads it: whether it opens, draws a line at
+    // all, and where the reading stops.
+    Stop stop = {};
+    GrsExamination examination = {};
+    if (!examineFile(request.picture, keepError, &stop, false, &examination, nullptr))
+        return exitFindings;
+    if (examination.largestPolyline < 2) {
+        std::fprintf(stderr, "grs render: %s: the viewer draws no line of it", request.picture);
+        if (stop.stopped)
+            std::fprintf(stderr, "; %s:%llu:%llu: %s [%s]", request.picture, n(stop.error.line),
+                         n(stop.error.column), stop.error.message, stop.error.code);
+        std::fputs("\n", stderr);
+        return exitFindings;
+    }
+
+    int width = request.window ? grsStartWidth : (request.size * 3 + 2) / 4;
+    int height = request.window ? grsStartHeight : request.size;
+    std::vector<unsigned char> rgb;
+    if (!draw(request, width, height, &rgb))
+        return exitFindings;
+    std::string png, error;
+    if (!encodePng(rgb, width, height, &png, &error) || !writeWhole(request.out, png, &error)) {
+        std::fprintf(stderr, "grs render: %s\n", error.c_str());
+        return exitFindings;
+    }
+    if (stop.stopped)
+        std::fprintf(stderr, "%s:%llu:%llu: note: drawn as far as the viewer draws it: %s [%s]\n",
+                     request.picture, n(stop.error.line), n(stop.error.column), stop.error.message,
+                     stop.error.code);
+    return exitClean;
+}

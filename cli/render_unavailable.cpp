@@ -1,0 +1,11 @@
+// grs render in a build that lacked EGL or libpng: it names the Debian
+// packages to install.
+#include <cstdio>
+
+#include "cli/cli.h"
+
+int renderCommand(int, char**)
+{
+    std::fprintf(stderr, "grs render: not built in; install %s and build again\n", GRS_RENDER_MISSING);
+    return exitTrouble;
+}
