@@ -3,8 +3,9 @@
 # optionally hovers, clicks or drags with the real pointer, and saves the
 # window as a PNG. Every step waits for the viewer's own event line.
 #
-#   tools/screenshot.sh [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2] OUT.png
+#   tools/screenshot.sh [--size W H] [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2] OUT.png
 #
+# --size resizes the window to W x H pixels before anything else.
 # X and Y are window pixels from the top-left corner, as the viewer reports
 # them; a hover or a click must lie inside the window, since the viewer hears
 # of no move outside it but a drag's. The actions run in the order given. A
@@ -35,8 +36,14 @@ timeout=${SCREENSHOT_TIMEOUT:-10} # seconds to wait for any one event line
 
 actions=()
 out=""
+size=""
 while (($#)); do
     case $1 in
+        --size)
+            (($# >= 3)) || usage
+            size="$2 $3"
+            shift 3
+            ;;
         --hover | --click)
             (($# >= 3)) || usage
             actions+=("${1#--} $2 $3")
@@ -57,7 +64,7 @@ while (($#)); do
     esac
 done
 [[ -n $out ]] || usage
-for a in "${actions[@]}"; do
+for a in "${actions[@]}" "size $size"; do
     for n in ${a#* }; do
         [[ $n =~ ^-?[0-9]+$ ]] || die "not a whole number of pixels: $n"
     done
@@ -73,6 +80,12 @@ out=$(realpath -m -- "$out")
 start_xvfb
 start_viewer "$vantrel" .
 find_window
+if [[ -n $size ]]; then
+    read -r width height <<<"$size"
+    xdotool windowsize "$window" "$width" "$height"
+    await "$(event "reshape($width, $height)")"
+    await "$(event 'display()')"
+fi
 
 # Moves to window pixel (x, y) and waits for the viewer's report of it.
 held=0
