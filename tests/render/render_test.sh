@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# grs render as a user runs it, one step per call. Its pixels are checked
+# against the real viewer's, screenshot in Xvfb by tools/screenshot.sh, the
+# PNGs compared decoded, pixel for pixel.
+#
+#   render_test.sh window GRS VANTREL FOLDER ACTION...   --window ACTIONS against the viewer
+#                                                       started in FOLDER (bundled, truncated
+#                                                       or lone) after the same ACTIONS
+#   render_test.sh size GRS VANTREL SLOT                 --size 128 of a bundled picture against
+#                                                       the main view of a 128 x 128 window
+#   render_test.sh errors GRS                            the refusals and the output's ways
+#
+# A step exits 77 (skipped) where a tool it needs is missing, except under
+# CI=true, where a missing tool is a failure.
+set -u
+
+step=$1
+grs=$2
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+pictures=$repo/pictures
+run=$(mktemp -d)
+trap 'chmod -R u+w "$run"; rm -rf "$run"' EXIT
+
+skipOrFail() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: $1 (the CI machine must have it)"
+        exit 1
+    fi
+    echo "SKIPPED: $1"
+    exit 77
+}
+
+fail() {
+    echo "FAIL: $1"
+    exit 1
+}
+
+need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || skipOrFail "$tool is not installed"
+    done
+}
+
+# The decoded pixels of a PNG, with its size in front.
+pixels() {
+    identify -format '%w %h\n' "$1" && convert "$1" -depth 8 rgb:-
+}
+
+samePixels() {
+    cmp -s <(pixels "$1") <(pixels "$2") ||
+        fail "$3: $(compare -metric AE "$1" "$2" null: 2>&1) pixels differ ($(identify -format '%wx%h' "$1") against $(identify -format '%wx%h' "$2"))"
+}
+
+# A folder of pictures the viewer is started in: the bundled ones; the same
+# with bronto.grs cut off in the middle of a number; only bronto.grs.
+pictureFolder() {
+    local folder=$run/pictures
+    mkdir -p "$folder"
+    case $1 in
+    bundled) cp "$pictures"/*.grs "$folder" ;;
+    truncated)
+        cp "$pictures"/*.grs "$folder"
+        head -c 7001 "$pictures/bronto.grs" >"$folder/bronto.grs"
+        ;;
+    lone) cp "$pictures/bronto.grs" "$folder" ;;
+    *) fail "no picture folder '$1'" ;;
+    esac
+    echo "$folder"
+}
+
+case $step in
+window)
+    vantrel=$3
+    kind=$4
+    shift 4
+    need Xvfb xdotool xwd convert identify compare
+    folder=$(pictureFolder "$kind")
+    (cd "$folder" && VANTREL=$vantrel "$repo/tools/screenshot.sh" "$@" "$run/viewer.png" >/dev/null) ||
+        fail "tools/screenshot.sh could not take the viewer's picture"
+    # Nothing of the drawing's trace ("can't open GRS file!", the pick
+    # line, the event lines) reaches the command's output.
+    "$grs" render --window "$folder/bronto.grs" "$@" -o "$run/render.png" >"$run/out" 2>"$run/err" ||
+        fail "grs render failed: $(cat "$run/err")"
+    [ ! -s "$run/out" ] || fail "grs render wrote to standard output: $(head -c 200 "$run/out")"
+    if [ "$kind" = truncated ]; then
+        grep -q ':[0-9]*:[0-9]*: note: .*\[missing-number\]$' "$run/err" ||
+            fail "no note of where the truncated picture stops: $(cat "$run/err")"
+    else
+        [ ! -s "$run/err" ] || fail "grs render wrote to standard error: $(cat "$run/err")"
+    fi
+    samePixels "$run/render.png" "$run/viewer.png" "grs render --window $* against the viewer"
+    ;;
+
+size)
+    vantrel=$3
+    slot=$4
+    need Xvfb xdotool xwd convert identify compare
+    folder=$(pictureFolder bundled)
+    names=(bronto rex dragon usa)
+    # At 128 x 128 the column is 32 wide and the main view 96 x 128: the
+    # thumbnail of --size 128. A click on the slot shows its picture there.
+    (cd "$folder" && VANTREL=$vantrel "$repo/tools/screenshot.sh" --size 128 128 \
+        --click 16 $((slot * 32 + 16)) "$run/window.png" >/dev/null) ||
+        fail "tools/screenshot.sh could not take the viewer's picture"
+    convert "$run/window.png" -crop 96x128+32+0 +repage "$run/viewer.png"
+    "$grs" render --size 128 "$folder/${names[slot]}.grs" -o "$run/render.png" ||
+        fail "grs render --size 128 failed"
+    samePixels "$run/render.png" "$run/viewer.png" "grs render --size 128 ${names[slot]}.grs against the viewer's main view"
+    ;;
+
+errors)
+    need convert identify compare timeout
+    cd "$run" || exit 1
+    cp "$pictures/rex.grs" rex.grs
+    mkdir folder.grs
+    mkfifo fifo.grs
+    : >empty.grs
+    printf 'no line\n*\n1 9 7 1\n2\n1 3 3\n0\n' >lineless.grs
+    mkdir locked
+    echo "the old picture" >locked/out.png
+    chmod 555 locked
+    # Root writes into any folder: the refusal is tried as nobody.
+    asUser=()
+    [ "$(id -u)" = 0 ] && asUser=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+    chmod o+rx "$run"
+
+    # name | status | arguments; a refusal writes no out.png, says why on
+    # standard error, and nothing on standard output.
+    cases=(
+        "missing|1|render missing.grs -o out.png"
+        "folder|1|render folder.grs -o out.png"
+        "fifo|1|render fifo.grs -o out.png"
+        "empty picture|1|render empty.grs -o out.png"
+        "no line drawn|1|render lineless.grs -o out.png"
+        "size of 0|2|render --size 0 rex.grs -o out.png"
+        "size and window|2|render --size 64 --window rex.grs -o out.png"
+        "click without window|2|render --click 60 60 rex.grs -o out.png"
+        "hover outside the window|2|render --window --hover 500 10 rex.grs -o out.png"
+        "drag short of numbers|2|render --window --drag 1 2 3 rex.grs -o out.png"
+        "no OUT|2|render rex.grs"
+        "standard input|2|render - -o out.png"
+    )
+    for row in "${cases[@]}"; do
+        IFS='|' read -r name want arguments <<<"$row"
+        rm -f out.png
+        # shellcheck disable=SC2086
+        timeout 20 "$grs" $arguments </dev/null >out 2>err
+        status=$?
+        [ "$status" = "$want" ] || fail "$name: exit status $status, not $want; $(cat err)"
+        [ ! -e out.png ] || fail "$name: out.png was written"
+        [ -s err ] || fail "$name: nothing said on standard error"
+        [ ! -s out ] || fail "$name: standard output holds $(head -c 100 out)"
+    done
+
+    # An OUT that cannot be written: the old one stays as it was, and no
+    # temporary file is left beside it.
+    "${asUser[@]}" "$grs" render rex.grs -o locked/out.png >out 2>err
+    status=$?
+    [ "$status" = 1 ] || fail "unwritable OUT: exit status $status, not 1"
+    [ -s err ] || fail "unwritable OUT: nothing said on standard error"
+    [ "$(cat locked/out.png)" = "the old picture" ] || fail "unwritable OUT: the old out.png changed"
+    [ "$(ls -A locked)" = out.png ] || fail "unwritable OUT: left beside it: $(ls -A locked)"
+
+    # -o - writes the same PNG to standard output, and nothing else.
+    "$grs" render rex.grs -o file.png 2>err || fail "-o file.png: $(cat err)"
+    "$grs" render rex.grs -o - >stdout.png 2>err || fail "-o -: $(cat err)"
+    cmp -s file.png stdout.png || fail "-o - wrote other bytes than -o file.png"
+    [ "$(identify -format '%w %h' stdout.png)" = "375 500" ] || fail "-o -: not a 375 x 500 PNG"
+    # Over an old OUT, a new picture replaces it whole.
+    cp stdout.png over.png
+    "$grs" render --size 64 rex.grs -o over.png || fail "--size 64 over an old OUT failed"
+    [ "$(identify -format '%w %h' over.png)" = "48 64" ] || fail "--size 64: not a 48 x 64 PNG"
+    ;;
+
+*)
+    echo "usage: render_test.sh window|size|errors GRS ..." >&2
+    exit 2
+    ;;
+esac
+exit 0
