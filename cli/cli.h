@@ -20,6 +20,12 @@ constexpr int exitClean = 0;
 constexpr int exitFindings = 1;
 constexpr int exitTrouble = 2;
 
+// Replaces this process with the helper program at the path helper, relative
+// to grs's own folder, on the same arguments (argv[0] is the command's
+// name), so that its output, its input and its exit status are the
+// command's own. Returns only when the helper cannot be run.
+int runHelper(const char* helper, int argc, char** argv);
+
 // The name a file goes by in the output: "<stdin>" for "-".
 const char* shownName(const char* argument);
 

@@ -20,6 +20,7 @@
 #include "cli/cli.h"
 #include "cli/render.h"
 #include "cli/whole_file.h"
+#include "grs/layout.h"
 #include "view/draw.h"
 #include "view/view.h"
 
@@ -89,7 +90,7 @@ struct Stop {
 }  // namespace
 
 // The start window's main view: 375 x 500 pixels.
-constexpr int defaultSize = 500;
+constexpr int defaultSize = grsStartViewHeight;
 // More than any renderer's surface, well within an int's pixel count.
 constexpr int sizeMost = 16384;
 
@@ -304,9 +305,9 @@ static void replayWindow(const Request& request)
 // pixel in some thousands would move.
 static void drawPictureView(const char* picture, int width, int height)
 {
-    reshape(width + height / 4, height);
+    reshape(width + grsColumnWidth(height), height);
     glClear(GL_COLOR_BUFFER_BIT);
-    glViewport(height / 4, 0, width, height);
+    glViewport(grsColumnWidth(height), 0, width, height);
     drawGRSFileV2(picture);
     glFinish();
 }
@@ -332,7 +333,7 @@ static bool draw(const Request& request, int width, int height, std::vector<unsi
     int saved = silenceStandardOutput();
     std::string error;
     // The window is drawn whole; a main view beside its column's place.
-    int left = request.window ? 0 : height / 4;
+    int left = request.window ? 0 : grsColumnWidth(height);
     bool ok = startOffscreen(left + width, height, &error);
     if (ok) {
         glClearColor(1.0, 1.0, 1.0, 1.0);
@@ -378,7 +379,9 @@ int renderCommand(int argc, char** argv)
         return exitFindings;
     }
 
-    int width = request.window ? grsStartWidth : (request.size * 3 + 2) / 4;
+    // The main view's proportions, rounded to the nearest pixel.
+    int width = request.window ? grsStartWidth
+                               : (request.size * grsStartViewWidth + grsStartViewHeight / 2) / grsStartViewHeight;
     int height = request.window ? grsStartHeight : request.size;
     std::vector<unsigned char> rgb;
     if (!draw(request, width, height, &rgb))
