@@ -6,9 +6,12 @@
 #   package_test.sh build WORK BUILD_DIR   build the .deb into WORK, unpack it
 #   package_test.sh install WORK BUILD_DIR HAVE_GRS
 #                                          cmake --install with a prefix and DESTDIR
-#   package_test.sh files WORK HAVE_GRS    the installed file list and modes
-#   package_test.sh grs WORK HAVE_GRS      the unpacked grs checks the unpacked pictures
-#                                          and exports one through the unpacked converter
+#   package_test.sh files WORK HAVE_GRS HAVE_RENDER
+#                                          the installed file list and modes
+#   package_test.sh grs WORK HAVE_GRS HAVE_RENDER
+#                                          the unpacked grs checks the unpacked pictures,
+#                                          exports one through the unpacked converter
+#                                          and renders one through grs-render
 #   package_test.sh viewer WORK            one start-up of the unpacked viewer in Xvfb
 #   package_test.sh man WORK               the manual pages lint clean
 #   package_test.sh desktop WORK           the desktop entry validates and points home
@@ -17,7 +20,7 @@
 #   package_test.sh lintian WORK           lintian reports no error
 #
 # HAVE_GRS is 0 without grs, 1 for grs without import and export, 2 for grs
-# and its converter.
+# and its converter. HAVE_RENDER is 1 when grs render was built (grs-render).
 #
 # A step exits 77 (skipped) where a tool it needs is missing, except under
 # CI=true, where a missing tool is a failure.
@@ -48,8 +51,9 @@ need() {
     done
 }
 
-# The converter, relative to the installation's prefix.
+# The converter and the renderer, relative to the installation's prefix.
 converter=libexec/vantrel/grs-convert
+renderer=libexec/vantrel/grs-render
 
 # grs under PREFIX exports a picture to SVG through the converter beside it,
 # and links none of the converter's libraries itself.
@@ -151,6 +155,7 @@ install)
 
 files)
     haveGrs=$3
+    haveRender=$4
     need dpkg-deb file
     deb=$(theDeb)
     # Owner, mode and path of every file, as the package holds them.
@@ -159,6 +164,7 @@ files)
         echo "root/root -rwxr-xr-x ./usr/bin/vantrel"
         [ "$haveGrs" != 0 ] && echo "root/root -rwxr-xr-x ./usr/bin/grs"
         [ "$haveGrs" = 2 ] && echo "root/root -rwxr-xr-x ./usr/$converter"
+        [ "$haveRender" = 1 ] && echo "root/root -rwxr-xr-x ./usr/$renderer"
         for f in applications/vantrel.desktop doc/vantrel/LICENSE doc/vantrel/README.md \
             doc/vantrel/changelog.gz doc/vantrel/copyright \
             icons/hicolor/scalable/apps/vantrel.svg man/man1/vantrel.1.gz man/man5/grs.5.gz \
@@ -184,6 +190,12 @@ files)
         file "$root/usr/$converter" | grep -q ', stripped' || fail "usr/$converter is not stripped"
         dpkg-deb -f "$deb" Depends | grep -q 'libgdal' || fail "Depends names no GDAL library: $(dpkg-deb -f "$deb" Depends)"
     fi
+    if [ "$haveRender" = 1 ]; then
+        file "$root/usr/$renderer" | grep -q ', stripped' || fail "usr/$renderer is not stripped"
+        # Mesa loads its driver at run time, where dpkg-shlibdeps cannot see it.
+        dpkg-deb -f "$deb" Depends | grep -q -E '(^|, )libgl1-mesa-dri(,|$| )' ||
+            fail "Depends names no libgl1-mesa-dri: $(dpkg-deb -f "$deb" Depends)"
+    fi
     ;;
 
 grs)
@@ -197,6 +209,15 @@ grs)
     "$grs" check --strict "$root"/usr/share/vantrel/pictures/*.grs ||
         fail "grs check --strict finds fault with the installed pictures"
     [ "$haveGrs" = 2 ] && exportsThroughConverter "$root/usr"
+    if [ "$4" = 1 ]; then
+        need identify
+        out=$(mktemp -d)
+        "$grs" render --size 128 "$root/usr/share/vantrel/pictures/rex.grs" -o "$out/rex.png" ||
+            { rm -rf "$out"; fail "$grs render could not run $root/usr/$renderer"; }
+        size=$(identify -format '%w %h' "$out/rex.png")
+        rm -rf "$out"
+        [ "$size" = "96 128" ] || fail "grs render --size 128 drew $size, not 96 x 128"
+    fi
     ;;
 
 viewer)
