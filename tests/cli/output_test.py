@@ -31,7 +31,7 @@ def y_error(quoted, column=6):
 
 USAGE_CHECK = "usage: grs check [--strict] [--json] FILE...\n"
 USAGE_INFO = "usage: grs info [--json] FILE...\n"
-USAGE_GRS = "usage: grs {check|info|import|export} [options] FILE...\n"
+USAGE_GRS = "usage: grs {check|info|import|export|render} [options] FILE...\n"
 
 # (what, files, arguments, expected status, expected standard output,
 # expected standard error); standard input is /dev/null.
