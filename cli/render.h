@@ -15,7 +15,8 @@ bool startOffscreen(int width, int height, std::string* error);
 // bits a channel, the bottom row first as GL gives them.
 std::vector<unsigned char> readOffscreen(int x, int width, int height);
 
-// Releases the context and the surface; harmless when none was made.
+// Releases the context and the surface; harmless when none was made. The
+// EGL display stays initialised for the rest of the process.
 void stopOffscreen();
 
 // The pixels, bottom row first, as the bytes of an 8-bit RGB PNG. False,

@@ -94,6 +94,9 @@ std::vector<unsigned char> readOffscreen(int x, int width, int height)
     return rgb;
 }
 
+// The display itself stays initialised until the process ends, which is
+// soon: Mesa's eglTerminate unloads its driver with a few allocations of its
+// own unfreed, which a leak checker then reports against no module.
 void stopOffscreen()
 {
     if (eglScreen == EGL_NO_DISPLAY)
@@ -103,7 +106,6 @@ void stopOffscreen()
         eglDestroyContext(eglScreen, eglGl);
     if (eglTarget != EGL_NO_SURFACE)
         eglDestroySurface(eglScreen, eglTarget);
-    eglTerminate(eglScreen);
     eglGl = EGL_NO_CONTEXT;
     eglTarget = EGL_NO_SURFACE;
     eglScreen = EGL_NO_DISPLAY;
