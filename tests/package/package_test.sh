@@ -17,7 +17,8 @@
 #   package_test.sh desktop WORK           the desktop entry validates and points home
 #   package_test.sh open WORK              the desktop entry's Exec line opens a picture
 #   package_test.sh mime WORK              the MIME type names *.grs files image/x-grs
-#   package_test.sh lintian WORK           lintian reports no error
+#   package_test.sh lintian WORK           lintian reports no error and no warning, and
+#                                          no hardening flag missing
 #
 # HAVE_GRS is 0 without grs, 1 for grs without import and export, 2 for grs
 # and its converter. HAVE_RENDER is 1 when grs render was built (grs-render).
@@ -165,6 +166,7 @@ files)
         [ "$haveGrs" != 0 ] && echo "root/root -rwxr-xr-x ./usr/bin/grs"
         [ "$haveGrs" = 2 ] && echo "root/root -rwxr-xr-x ./usr/$converter"
         [ "$haveRender" = 1 ] && echo "root/root -rwxr-xr-x ./usr/$renderer"
+        [ "$haveRender" = 1 ] && echo "root/root -rw-r--r-- ./usr/share/thumbnailers/vantrel.thumbnailer"
         for f in applications/vantrel.desktop doc/vantrel/LICENSE doc/vantrel/README.md \
             doc/vantrel/changelog.gz doc/vantrel/copyright \
             icons/hicolor/scalable/apps/vantrel.svg man/man1/vantrel.1.gz man/man5/grs.5.gz \
@@ -323,10 +325,13 @@ mime)
 lintian)
     need lintian
     deb=$(theDeb)
-    # Errors fail; warnings and infos are shown.
-    lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'root privileges is not recommended'
+    # Errors and warnings fail; infos are shown. A program built without
+    # one of Debian's hardening flags is only an info, and fails too.
+    lintian --fail-on error,warning --display-info "$deb" 2>&1 |
+        grep -v 'root privileges is not recommended' | tee "$work/lintian.log"
     status=${PIPESTATUS[0]}
-    [ "$status" = 0 ] || fail "lintian reports errors (status $status)"
+    [ "$status" = 0 ] || fail "lintian reports errors or warnings (status $status)"
+    ! grep -q ' hardening-' "$work/lintian.log" || fail "programs lack Debian's hardening flags"
     ;;
 
 *)

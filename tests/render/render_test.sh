@@ -9,6 +9,8 @@
 #   render_test.sh size GRS VANTREL SLOT                 --size 128 of a bundled picture against
 #                                                       the main view of a 128 x 128 window
 #   render_test.sh errors GRS                            the refusals and the output's ways
+#   render_test.sh thumbnailer GRS ENTRY                 the thumbnailer entry's Exec line, run
+#                                                       as a file manager runs it
 #
 # A step exits 77 (skipped) where a tool it needs is missing, except under
 # CI=true, where a missing tool is a failure.
@@ -174,8 +176,38 @@ errors)
     [ "$(identify -format '%w %h' over.png)" = "48 64" ] || fail "--size 64: not a 48 x 64 PNG"
     ;;
 
+thumbnailer)
+    entry=$3
+    need identify
+    key() { sed -n "s/^$1=//p" "$entry"; }
+    [ "$(key TryExec)" = grs ] || fail "TryExec is '$(key TryExec)', not grs"
+    [ "$(key MimeType)" = "image/x-grs;" ] || fail "MimeType is '$(key MimeType)', not image/x-grs;"
+    read -r -a words <<<"$(key Exec)"
+    [ "${words[0]}" = grs ] || fail "Exec runs '${words[0]}', not grs"
+    # The file manager fills in the size, the picture and the PNG, and runs
+    # the line from a folder of its own, with the programs on PATH.
+    mkdir "$run/thumbnails" "$run/elsewhere"
+    for size in 128 256 100; do
+        out=$run/thumbnails/usa-$size.png
+        line=()
+        for word in "${words[@]}"; do
+            word=${word//%s/$size}
+            word=${word//%i/$pictures/usa.grs}
+            line+=("${word//%o/$out}")
+        done
+        (cd "$run/elsewhere" && PATH=$(dirname "$grs"):$PATH "${line[@]}") >"$run/out" 2>"$run/err" ||
+            fail "the Exec line at size $size failed: $(cat "$run/err")"
+        [ ! -s "$run/out" ] && [ ! -s "$run/err" ] || fail "the Exec line at size $size printed something"
+        read -r width height <<<"$(identify -format '%w %h' "$out")" || fail "no PNG at size $size"
+        ((width <= size && height <= size && width > 0 && height > 0)) ||
+            fail "a $width x $height thumbnail for size $size"
+    done
+    [ -z "$(ls -A "$run/elsewhere")" ] || fail "the Exec line wrote into its working folder: $(ls -A "$run/elsewhere")"
+    [ "$(ls -A "$run/thumbnails" | wc -l)" = 3 ] || fail "more than the thumbnails beside them: $(ls -A "$run/thumbnails")"
+    ;;
+
 *)
-    echo "usage: render_test.sh window|size|errors GRS ..." >&2
+    echo "usage: render_test.sh window|size|errors|thumbnailer GRS ..." >&2
     exit 2
     ;;
 esac
