@@ -213,7 +213,7 @@ static void keepError(const GrsDiagnostic* diagnostic, void* context)
     }
 }
 
-static unsigned long long n(std::uint64_t value)
+static unsigned long long llu(std::uint64_t value)
 {
     return static_cast<unsigned long long>(value);
 }
@@ -370,11 +370,11 @@ int renderCommand(int argc, char** argv)
     GrsExamination examination = {};
     if (!examineFile(request.picture, keepError, &stop, false, &examination, nullptr))
         return exitFindings;
-    if (examination.largestPolyline < 2) {
+    if (examination.largestPoints < 2) {
         std::fprintf(stderr, "grs render: %s: the viewer draws no line of it", request.picture);
         if (stop.stopped)
-            std::fprintf(stderr, "; %s:%llu:%llu: %s [%s]", request.picture, n(stop.error.line),
-                         n(stop.error.column), stop.error.message, stop.error.code);
+            std::fprintf(stderr, "; %s:%llu:%llu: %s [%s]", request.picture, llu(stop.error.line),
+                         llu(stop.error.column), stop.error.message, stop.error.code);
         std::fputs("\n", stderr);
         return exitFindings;
     }
@@ -393,7 +393,7 @@ int renderCommand(int argc, char** argv)
     }
     if (stop.stopped)
         std::fprintf(stderr, "%s:%llu:%llu: note: drawn as far as the viewer draws it: %s [%s]\n",
-                     request.picture, n(stop.error.line), n(stop.error.column), stop.error.message,
+                     request.picture, llu(stop.error.line), llu(stop.error.column), stop.error.message,
                      stop.error.code);
     return exitClean;
 }
