@@ -2,6 +2,7 @@
 """import_vs_ogr2ogr.py - grs import against GDAL's ogr2ogr on the same map.
 
     python3 bench/import_vs_ogr2ogr.py build/release/cli/grs [--runs 5] [--vertices 1000000]
+        [--from-srs SRS --to-srs SRS] [--borders-once]
 
 Writes a GeoJSON of about a million vertices (polygons with holes, line
 strings and multi-line strings in a made-up projected space, the same
@@ -9,7 +10,9 @@ bytes on every run), then times, in turn, `grs import` of it to a GRS
 picture and `ogr2ogr` converting it to GeoJSON. Each command's wall time is
 the whole process, start-up included; the two alternate so that a drift of
 the machine's speed touches both. Prints each median and their ratio
-(import / ogr2ogr). Standard library only; ogr2ogr is Debian's gdal-bin.
+(import / ogr2ogr). With --from-srs and --to-srs both reproject, ogr2ogr
+with -s_srs and -t_srs; --borders-once is handed to grs import alone.
+Standard library only; ogr2ogr is Debian's gdal-bin.
 """
 import argparse
 import json
@@ -81,6 +84,9 @@ def main():
     parser.add_argument("grs")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--vertices", type=int, default=1000000)
+    parser.add_argument("--from-srs", help="what the generated coordinates are in, e.g. EPSG:5070")
+    parser.add_argument("--to-srs", help="reproject into this, e.g. EPSG:3857")
+    parser.add_argument("--borders-once", action="store_true")
     args = parser.parse_args()
     ogr2ogr = shutil.which("ogr2ogr")
     if ogr2ogr is None:
@@ -96,6 +102,16 @@ def main():
         copy = os.path.join(folder, "copy.geojson")
         ours = [os.path.abspath(args.grs), "import", source, "-o", picture]
         theirs = [ogr2ogr, "-f", "GeoJSON", copy, source]
+        if args.from_srs:
+            ours += ["--from-srs", args.from_srs]
+            theirs += ["-s_srs", args.from_srs]
+        if args.to_srs:
+            ours += ["--to-srs", args.to_srs]
+            theirs += ["-t_srs", args.to_srs]
+        if args.borders_once:
+            ours.append("--borders-once")
+        print("grs: %s" % " ".join(ours[1:]))
+        print("ogr2ogr: %s" % " ".join(theirs[1:]))
         timed(ours)  # warm the file cache for both
         if os.path.exists(copy):
             os.remove(copy)

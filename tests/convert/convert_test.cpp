@@ -1057,9 +1057,12 @@ TEST_F(Import, ReprojectionNeverReachesTheNetwork)
     const char* targets[] = {"EPSG:5070", "http://127.0.0.1:9/crs.wkt"};
     for (const char* srs : targets) {
         SCOPED_TRACE(srs);
-        int status = runShell(std::string("PROJ_NETWORK=ON strace -f -qq -e trace=connect -o trace.txt '")
-                              + GRS_COMMAND + "' import '" + counties + "' --to-srs '" + srs
-                              + "' -o out.grs");
+        // LeakSanitizer cannot run under ptrace; the sanitize build's grs
+        // runs here without it.
+        std::string command = "PROJ_NETWORK=ON ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                              "detect_leaks=0 strace -f -qq -e trace=connect -o trace.txt '";
+        int status = runShell(command + GRS_COMMAND + "' import '" + counties + "' --to-srs '"
+                              + srs + "' -o out.grs");
         EXPECT_EQ(status, srs == targets[0] ? 0 : 2) << readWhole("shell.out");
         std::string trace = readWhole("trace.txt");
         EXPECT_EQ(trace.find("AF_INET"), std::string::npos) << trace;
