@@ -129,14 +129,6 @@ Picture readPicture(const std::string& text)
     return picture;
 }
 
-// Whether this grs has its check subcommand yet; the skeleton's refuses
-// even --help.
-bool haveCheck()
-{
-    static const bool have = grs("check --help").status == 0;
-    return have;
-}
-
 // The picture in the file, which grs check finds no error in; strict, no
 // warning either (a picture fitted into the default extent has none: every
 // vertex inside and pickable).
@@ -144,10 +136,8 @@ Picture pictureFile(const std::string& name, bool strict = false)
 {
     Picture picture = readPicture(readWhole(name));
     EXPECT_TRUE(picture.wellFormed) << name << ": " << picture.problem;
-    if (haveCheck()) {
-        Outcome check = grs(std::string("check ") + (strict ? "--strict " : "") + name);
-        EXPECT_EQ(check.status, 0) << check.out << check.err;
-    }
+    Outcome check = grs(std::string("check ") + (strict ? "--strict " : "") + name);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
     return picture;
 }
 

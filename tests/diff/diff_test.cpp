@@ -8,14 +8,18 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/reader_seam.h"
 #include "support/scratch.h"
@@ -442,12 +446,33 @@ TEST(DiffFiles, GeneratedPicturesReadAlike)
     }
 }
 
-// Pictures larger than the buffer, read from a real file as the drawing
-// routines read them, so that refills fall at the buffer's own boundaries.
+// Pictures larger than the buffer, read from a real file through a stream
+// and through a descriptor, as the drawing routines read it, and from a pipe
+// that delivers them in short pieces: refills fall at the buffer's own
+// boundaries and wherever a read comes back short.
 using DiffLargeFiles = ScratchTest;
 
-TEST_F(DiffLargeFiles, ReadAlikeThroughFileStreams)
+enum FileSource { fileStream, fileDescriptor, shortPipe };
+
+// Writes the text into the pipe in pieces of 1 to 5000 bytes, until the text
+// ends or the reading side is closed.
+void writeInPieces(int pipeEnd, std::string text, std::uint64_t seed)
 {
+    Random random{seed};
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t piece = std::min<std::size_t>(text.size() - at, 1 + below(&random, 5000));
+        ssize_t written = write(pipeEnd, text.data() + at, piece);
+        if (written <= 0)
+            break;
+        at += static_cast<std::size_t>(written);
+    }
+    close(pipeEnd);
+}
+
+TEST_F(DiffLargeFiles, ReadAlikeFromEverySource)
+{
+    std::signal(SIGPIPE, SIG_IGN);  // the writer learns of an early stop from write's error
     Random random{10};
     for (int i = 0; i < 6; i++) {
         Picture picture = makePicture(&random, 60, 1000, i >= 3);
@@ -455,15 +480,37 @@ TEST_F(DiffLargeFiles, ReadAlikeThroughFileStreams)
         ASSERT_GT(picture.text.size(), 2 * grsBufferSize);
         writeFile("large.grs", picture.text);
         std::vector<ReadStep> expected = streamSteps(picture.text, picture.kinds, true);
-        std::ifstream file("large.grs");
-        static GrsReader reader;
-        grsStartStream(&reader, &file);
-        std::vector<ReadStep> actual = readerSteps(&reader, picture.kinds, true);
-        ASSERT_EQ(actual.size(), expected.size());
-        int failures = 0;
-        for (std::size_t k = 0; k < expected.size() && failures < 5; k++) {
-            EXPECT_EQ(actual[k], expected[k]) << "step " << k;
-            failures += actual[k] != expected[k];
+        for (FileSource source : {fileStream, fileDescriptor, shortPipe}) {
+            SCOPED_TRACE(source == fileStream ? "file stream" : source == fileDescriptor ? "descriptor" : "pipe");
+            static GrsReader reader;
+            std::ifstream file;
+            int descriptor = -1;
+            std::thread writer;
+            if (source == fileStream) {
+                file.open("large.grs");
+                grsStartStream(&reader, &file);
+            } else if (source == fileDescriptor) {
+                descriptor = open("large.grs", O_RDONLY);
+                ASSERT_GE(descriptor, 0);
+                grsStartDescriptor(&reader, descriptor);
+            } else {
+                int ends[2];
+                ASSERT_EQ(pipe(ends), 0);
+                descriptor = ends[0];
+                writer = std::thread(writeInPieces, ends[1], picture.text, 20 + i);
+                grsStartDescriptor(&reader, descriptor);
+            }
+            std::vector<ReadStep> actual = readerSteps(&reader, picture.kinds, true);
+            if (descriptor >= 0)
+                close(descriptor);
+            if (writer.joinable())
+                writer.join();
+            ASSERT_EQ(actual.size(), expected.size());
+            int failures = 0;
+            for (std::size_t k = 0; k < expected.size() && failures < 5; k++) {
+                EXPECT_EQ(actual[k], expected[k]) << "step " << k;
+                failures += actual[k] != expected[k];
+            }
         }
         agreesEveryWay(&random, picture.text, picture.kinds, true);
     }

@@ -1,6 +1,8 @@
 // Fuzz target of the checker: any bytes, read in refills of any size, give
 // at most one error, diagnostics in file order at places inside the file
-// (a missing number at its very end), and figures that agree with each other.
+// (a missing number at its very end), figures that agree with each other,
+// and the very polylines that the main view's drawing routine draws from the
+// same bytes in a file.
 //
 // Input layout: byte 0 picks the refill size (a value n below 255 refills
 // n % 64 + 1 bytes at a time, 255 the whole buffer), the rest is the picture.
@@ -8,12 +10,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <GL/gl.h>
+#include <unistd.h>
+
 #include "grs/examine.h"
 #include "grs/reader.h"
+#include "support/gl_recorder.h"
 #include "support/reader_seam.h"
+#include "view/draw.h"
 
 namespace {
 
@@ -24,6 +34,69 @@ struct Seen {
 void keep(const GrsDiagnostic* diagnostic, void* context)
 {
     static_cast<Seen*>(context)->all.push_back(*diagnostic);
+}
+
+using Strip = std::vector<GrsPoint>;
+
+struct Collected {
+    std::vector<Strip> strips;
+    Strip current;
+};
+
+void collectVertex(GrsPoint vertex, void* context)
+{
+    static_cast<Collected*>(context)->current.push_back(vertex);
+}
+
+void collectEnd(void* context)
+{
+    Collected* collected = static_cast<Collected*>(context);
+    collected->strips.push_back(collected->current);
+    collected->current.clear();
+}
+
+const std::string& scratchPicture()
+{
+    static const std::string name = "/tmp/check_fuzz_" + std::to_string(getpid()) + ".grs";
+    static const bool removedAtExit = std::atexit([] { unlink(scratchPicture().c_str()); }) == 0;
+    (void)removedAtExit;
+    return name;
+}
+
+// The polylines the main view's routine draws from the text, written to a
+// file as the viewer reads it; its console output is not wanted here.
+std::vector<Strip> drawnStrips(const std::string& text)
+{
+    std::ofstream(scratchPicture(), std::ios::binary) << text;
+    glRecorderReset();
+    std::ostringstream quiet;
+    std::streambuf* console = std::cout.rdbuf(quiet.rdbuf());
+    drawGRSFileV2(scratchPicture().c_str());
+    std::cout.rdbuf(console);
+    std::vector<Strip> strips;
+    for (const RecordedPrimitive& primitive : glPrimitives) {
+        if (primitive.mode != GL_LINE_STRIP)
+            continue;
+        Strip strip;
+        for (const RecordedVertex& vertex : primitive.vertices)
+            strip.push_back({static_cast<float>(vertex.x), static_cast<float>(vertex.y)});
+        strips.push_back(strip);
+    }
+    return strips;
+}
+
+bool sameStrips(const std::vector<Strip>& a, const std::vector<Strip>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); i++) {
+        if (a[i].size() != b[i].size())
+            return false;
+        for (std::size_t j = 0; j < a[i].size(); j++)
+            if (std::memcmp(&a[i][j], &b[i][j], sizeof(GrsPoint)) != 0)
+                return false;
+    }
+    return true;
 }
 
 void failIf(bool broken, const char* what, const GrsDiagnostic* d)
@@ -62,8 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grsRefillChunk = chunk;
     Seen seen;
     GrsExamination result;
-    grsExamine(&reader, keep, &seen, &result, nullptr);
+    Collected collected;
+    GrsDrawing drawing = {collectVertex, collectEnd, &collected};
+    grsExamine(&reader, keep, &seen, &result, &drawing);
     grsRefillChunk = grsBufferSize;
+    failIf(!collected.current.empty(), "a polyline handed over without its end", nullptr);
+    failIf(!sameStrips(collected.strips, drawnStrips(text)), "polylines other than the viewer draws", nullptr);
 
     std::uint64_t errors = 0, warnings = 0, notes = 0;
     bool closing = false;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "grs/examine.h"
 #include "view/draw.h"
 #include "support/gl_recorder.h"
 #include "support/scratch.h"
@@ -105,6 +106,44 @@ std::vector<Strip> stripsOf(const std::vector<RecordedPrimitive>& primitives)
     return strips;
 }
 
+// The polylines as grs check's walk hands them over: what it reports on must
+// be what the drawing routines draw.
+struct Collected {
+    std::vector<Strip> strips;
+    Strip current;
+};
+
+void collectVertex(GrsPoint vertex, void* context)
+{
+    static_cast<Collected*>(context)->current.push_back({vertex.x, vertex.y});
+}
+
+void collectEnd(void* context)
+{
+    Collected* collected = static_cast<Collected*>(context);
+    collected->strips.push_back(collected->current);
+    collected->current.clear();
+}
+
+void ignoreDiagnostic(const GrsDiagnostic*, void*) {}
+
+std::vector<Strip> examinedStrips(const std::string& text)
+{
+    static GrsReader reader;  // 64 KiB: kept off the stack
+    grsStartMemory(&reader, text.data(), text.size());
+    Collected collected;
+    GrsDrawing drawing = {collectVertex, collectEnd, &collected};
+    GrsExamination result;
+    grsExamine(&reader, ignoreDiagnostic, nullptr, &result, &drawing);
+    EXPECT_TRUE(collected.current.empty()) << "a polyline handed over without its end";
+    std::size_t points = 0;
+    for (const Strip& strip : collected.strips)
+        points += strip.size();
+    EXPECT_EQ(result.polylines, collected.strips.size());
+    EXPECT_EQ(result.points, points);
+    return collected.strips;
+}
+
 // What holds for every file that opened, in either routine: one flush, last;
 // the projection only from a complete extent; every primitive ended.
 void expectReadingEnded(const BadFile& file)
@@ -120,6 +159,7 @@ void expectReadingEnded(const BadFile& file)
     for (const RecordedPrimitive& primitive : glPrimitives)
         EXPECT_TRUE(primitive.ended) << primitive.mode << " left open";
     EXPECT_EQ(stripsOf(glPrimitives), file.strips);
+    EXPECT_EQ(examinedStrips(file.text), file.strips) << "grs check's walk";
 }
 
 class BadPictureFile : public ScratchTest {
@@ -210,6 +250,7 @@ std::vector<Strip> drawnAlike(const std::string& text)
     EXPECT_TRUE(plainEnded);
     EXPECT_TRUE(pickedEnded);
     EXPECT_EQ(plain, picked);
+    EXPECT_EQ(examinedStrips(text), plain) << "grs check's walk";
     return plain;
 }
 

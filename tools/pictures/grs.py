@@ -13,10 +13,12 @@ class GrsError(Exception):
 
 
 def read_grs(path):
-    """Return (header_lines, (left, top, right, bottom), polylines).
+    """Return (header_lines, (left, top, right, bottom), polylines, tokens).
 
-    polylines is a list of lists of (x, y) floats. Raises GrsError on a
-    file that does not follow the format.
+    polylines is a list of lists of (x, y) floats; tokens are the
+    whitespace-separated words after the header. Raises GrsError on a file
+    that does not follow the format or the bundled pictures' stricter rules
+    (plain ASCII, LF line ends, nothing after the last polyline).
     """
     with open(path, "rb") as f:
         raw = f.read()
