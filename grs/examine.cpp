@@ -155,16 +155,14 @@ static void quoteToken(Walk* walk, char* out, std::size_t size)
     GrsReader* reader = walk->reader;
     std::uint64_t offset = walk->numberOffset;
     std::uint64_t bufferStart = grsConsumed(reader) - static_cast<std::uint64_t>(reader->cursor - reader->buffer);
-    const char* p = reader->buffer + (offset - bufferStart);
-    const char* end = reader->end;
+    // Before the buffer's start the number's first bytes are in the carry;
+    // no pointer is formed into the buffer for them.
     bool carried = offset < bufferStart;
     out[0] = '\0';
-    if (carried) {
-        if (offset + walk->carried != bufferStart)
-            return;
-        p = walk->carry;
-        end = walk->carry + walk->carried;
-    }
+    if (carried && offset + walk->carried != bufferStart)
+        return;
+    const char* p = carried ? walk->carry : reader->buffer + (offset - bufferStart);
+    const char* end = carried ? walk->carry + walk->carried : reader->end;
     std::size_t used = std::snprintf(out, size, ", found '");
     bool more = false;
     for (int taken = 0;; ++p, ++taken) {
