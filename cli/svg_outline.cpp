@@ -119,8 +119,8 @@ struct Outline {
     }
 };
 
-// Walks an element's outline, calling visit for every point of it at the
-// given tolerance (curves cut into chords), in the element's user space.
+// Adds an element's outline to lines, in the element's user space, its
+// curves cut into chords at the given tolerance.
 void flattenElement(const SvgElement& element, double tolerance, Polylines* lines)
 {
     Matrix m = {element.matrix[0], element.matrix[1], element.matrix[2],
