@@ -1,8 +1,8 @@
 // The viewer as a process among others: started with standard descriptors
 // closed, and with a picture name that leads to something other than a
 // regular file. Every case has one shape: the first redraw finishes, the
-// trace (when there is one) says what it should, and hovering two thumbnails
-// in turn lights each red.
+// trace (when there is one) says what it should, the descriptors lead where
+// they should, and hovering two thumbnails in turn lights each red.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -64,7 +66,10 @@ bool socketRex(const std::string& pictures)
 }
 
 const Start starts[] = {
+    {.what = "AllStandardDescriptorsOpen", .rex = regularRex},
+    {.what = "StandardInputClosed", .inputOpen = false, .rex = regularRex},
     {.what = "StandardOutputClosed", .outputOpen = false, .rex = regularRex},
+    {.what = "StandardErrorClosed", .errorOpen = false, .rex = regularRex},
     {.what = "AllThreeStandardDescriptorsClosed", .inputOpen = false, .outputOpen = false,
         .errorOpen = false, .rex = regularRex},
     {.what = "PictureIsFifo", .rex = [](const std::string& p) { return mkfifo((p + "/" + pictureFiles[1]).c_str(), 0644) == 0; },
@@ -138,6 +143,9 @@ bool launch(Viewer* viewer, const std::string& display, const Start& start, std:
         start.inputOpen ? dup2(in, 0) : close(0);
         start.outputOpen ? dup2(out, 1) : close(1);
         start.errorOpen ? dup2(err, 2) : close(2);
+        // Nothing else is handed on, so that the viewer starts with
+        // descriptors 0 to 2 at most, as from a shell.
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         execl(VANTREL_BINARY, "vantrel", static_cast<char*>(nullptr));
@@ -147,6 +155,47 @@ bool launch(Viewer* viewer, const std::string& display, const Start& start, std:
         close(ends[1]);
     viewer->trace = ends[0];
     return true;
+}
+
+// What each of the process's descriptors leads to, from /proc: a path, or
+// "socket:[...]", "pipe:[...]".
+std::map<int, std::string> descriptorsOf(pid_t pid)
+{
+    std::map<int, std::string> links;
+    std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error)
+            links[std::stoi(entry.path().filename().string())] = target;
+    }
+    return links;
+}
+
+// The viewer's descriptors once its window is up: each standard one that was
+// closed at the start is /dev/null, each open one leads where it was given,
+// and nothing else is /dev/null (the X connection, a socket, lies above 2).
+void expectStandardDescriptors(const Start& start, const Viewer& viewer)
+{
+    std::map<int, std::string> links = descriptorsOf(viewer.pid);
+    std::string given[3] = {start.inputOpen ? "/dev/null" : "", start.outputOpen ? "pipe:[" : "",
+        start.errorOpen ? viewer.folder + "/stderr" : ""};
+    for (int fd = 0; fd <= 2; fd++) {
+        SCOPED_TRACE("descriptor " + std::to_string(fd));
+        ASSERT_EQ(links.count(fd), 1u);
+        if (given[fd].empty())
+            EXPECT_EQ(links[fd], "/dev/null");
+        else
+            EXPECT_EQ(links[fd].rfind(given[fd], 0), 0u) << links[fd];
+    }
+    bool socket = false;
+    for (const auto& [fd, target] : links) {
+        if (fd <= 2)
+            continue;
+        EXPECT_NE(target, "/dev/null") << "descriptor " << fd;
+        socket = socket || target.rfind("socket:[", 0) == 0;
+    }
+    EXPECT_TRUE(socket) << "no X connection above descriptor 2";
 }
 
 struct ProcessSession : Session, testing::WithParamInterface<Start> {
@@ -199,6 +248,7 @@ TEST_P(ProcessSession, FirstRedrawFinishesAndThumbnailsLightInTurn)
     }
     Look look{.slots = {0, start.rexDraws ? 1 : -1, 2, 3}};
     ASSERT_TRUE(awaitLook(look, &why)) << why;
+    expectStandardDescriptors(start, viewer);
 
     // Hover dragon's thumbnail, then usa's: each redraw is answered in turn.
     for (auto [slot, y] : {std::pair{2, 312}, std::pair{3, 437}}) {
