@@ -31,14 +31,17 @@ bool pickedByAnyPixel(const GrsExtent& extent, GrsPoint vertex)
     return false;
 }
 
-// Vertices where the answer turns: a pixel's pick point, and its square's
-// bounds with the floats on either side of them, plus a few at random.
+// Vertices where the answer turns: a pixel's pick point (the view's four
+// corners', then others at random) and its square's bounds with the floats on
+// either side of them, plus a few at random.
 std::vector<GrsPoint> edgeVertices(const GrsExtent& extent, std::mt19937* random)
 {
     std::vector<GrsPoint> vertices;
     std::uniform_int_distribution<int> column(height / 4, width - 1), row(0, height - 1);
-    for (int i = 0; i < 12; i++) {
-        GrsPoint pick = grsWorldPosition(extent, width, height, column(*random), row(*random));
+    const int corners[4][2] = {{height / 4, 0}, {width - 1, 0}, {height / 4, height - 1}, {width - 1, height - 1}};
+    for (int i = 0; i < 16; i++) {
+        GrsPoint pick = i < 4 ? grsWorldPosition(extent, width, height, corners[i][0], corners[i][1])
+                              : grsWorldPosition(extent, width, height, column(*random), row(*random));
         for (double offset : {0.0, grsPickTolerance, -grsPickTolerance, 0.5 * grsPickTolerance}) {
             float x = static_cast<float>(pick.x + offset);
             float y = static_cast<float>(pick.y + offset);
@@ -68,6 +71,9 @@ TEST(PickTable, AgreesWithEveryPixelOnEdgeVertices)
         {1e6f, 1e6f + 4, 1e6f + 3, 1e6f},  // floats coarse against the tolerance
         {0, 7.5f, 5.625f, 0},    // pixels 0.015 apart: just contiguous
         {0, 12, 9, 0},           // pixels 0.024 apart: gaps between the squares
+        {0, 1e20f, 1e20f, 0},    // pixels far apart, at the ends of the walk
+        {1e20f, -1e20f, -1e20f, 1e20f},  // the same, mirrored
+        {-1e20f, 1, 1e20f, 0},   // far apart across, overlapping down
     };
     std::mt19937 random(12);
     for (const GrsExtent& extent : extents) {
