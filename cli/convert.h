@@ -58,6 +58,11 @@ std::string grsText(const std::vector<std::string>& comments, const Extent& exte
 // vertices are floats, so a double handed in is rounded to one first.
 void appendShortestFloat(std::string* out, float value);
 
+// The double nearest to the float's fewest digits (6.984, not the float's
+// exact 6.98399972915649414...), so that a writer of doubles gives the
+// same digits the picture has; it reads back to the same float.
+double shortestDouble(float value);
+
 // The points grsText writes for a polyline of count points, splits included.
 std::size_t writtenPoints(std::size_t count);
 

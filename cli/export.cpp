@@ -52,13 +52,14 @@ static int exportUsageError(const std::string& message)
     return verbUsageError("export", message);
 }
 
-// The polylines as the viewer draws them; a strip of fewer than two points
-// draws nothing, so it is dropped.
+// The polylines as the viewer draws them, each coordinate the double of the
+// float's fewest digits, so that every format writes the digits the picture
+// has; a strip of fewer than two points draws nothing, so it is dropped.
 static void takeVertex(GrsPoint vertex, void* context)
 {
     Polylines* lines = static_cast<Polylines*>(context);
-    lines->x.push_back(vertex.x);
-    lines->y.push_back(vertex.y);
+    lines->x.push_back(shortestDouble(vertex.x));
+    lines->y.push_back(shortestDouble(vertex.y));
 }
 
 static void endPolyline(void* context)
@@ -104,16 +105,42 @@ static bool readPicture(const char* name, Picture* picture)
     return true;
 }
 
+// The fewest digits that read back to the same double.
+static void appendShortestDouble(std::string* out, double value)
+{
+    char digits[32];
+    std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    out->append(digits, r.ptr);
+}
+
 // SVG with y pointing down: a polyline element per polyline, the viewBox
-// the picture's extent. A mirrored extent is mirrored back by a group.
+// the picture's extent, drawn at the size of the viewer's main view (375 x
+// 500 pixels, shaped as the extent) with lines about a pixel wide. A
+// mirrored extent is mirrored back by a group. The stroke width is in user
+// units, which every program honours; a program that knows vector-effect
+// draws one screen pixel at any zoom instead, through a style rule that the
+// others pass over (a non-scaling stroke of the user-unit width would be a
+// hairline in it).
 static std::string svgText(const Picture& picture)
 {
     double left = std::min(picture.left, picture.right);
     double width = std::abs(double(picture.right) - picture.left);
     double top = std::max(picture.top, picture.bottom);
     double height = std::abs(double(picture.top) - picture.bottom);
+    // Pixels per world unit at the main view's size, the extent's shape kept.
+    double scale = 1;
+    if (width > 0 && height > 0)
+        scale = std::min(375 / width, 500 / height);
+    else if (width > 0 || height > 0)
+        scale = width > 0 ? 375 / width : 500 / height;
+    if (!(scale > 0) || !std::isfinite(scale))
+        scale = 1;
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+    appendShortestDouble(&out, std::max(1.0, std::round(width * scale)));
+    out += "\" height=\"";
+    appendShortestDouble(&out, std::max(1.0, std::round(height * scale)));
+    out += "\" viewBox=\"";
     appendShortestFloat(&out, left);
     out += ' ';
     appendShortestFloat(&out, -top);
@@ -121,8 +148,11 @@ static std::string svgText(const Picture& picture)
     appendShortestFloat(&out, width);
     out += ' ';
     appendShortestFloat(&out, height);
-    out += "\">\n<g fill=\"none\" stroke=\"black\" stroke-width=\"1\" "
-           "vector-effect=\"non-scaling-stroke\"";
+    out += "\">\n<style>@supports (vector-effect: non-scaling-stroke) { polyline { "
+           "vector-effect: non-scaling-stroke; stroke-width: 1px } }</style>\n"
+           "<g fill=\"none\" stroke=\"black\" stroke-width=\"";
+    appendShortestFloat(&out, float(1 / scale));
+    out += "\"";
     bool mirrorX = picture.left > picture.right;
     bool mirrorY = picture.bottom > picture.top;
     if (mirrorX || mirrorY) {
@@ -139,7 +169,7 @@ static std::string svgText(const Picture& picture)
     out += ">\n";
     const Polylines& lines = picture.lines;
     for (std::size_t i = 0, begin = 0; i < lines.ends.size(); begin = lines.ends[i], i++) {
-        out += "<polyline vector-effect=\"non-scaling-stroke\" points=\"";
+        out += "<polyline points=\"";
         for (std::size_t j = begin; j < lines.ends[i]; j++) {
             if (j > begin)
                 out += ' ';
@@ -160,26 +190,49 @@ static std::string lowered(std::string text)
     return text;
 }
 
-// The GDAL driver that writes vector files with this extension.
+// The extensions that name a format, and the GDAL driver that writes it.
+// Other extensions are claimed by drivers no one means (.xml by a
+// planetary archive's, .txt by a cartography suite's), so they name none.
+struct ExtensionFormat {
+    const char* extension;
+    const char* driver;
+};
+
+static const ExtensionFormat extensionFormats[] = {
+    {"geojson", "GeoJSON"},   {"json", "GeoJSON"},  {"geojsons", "GeoJSONSeq"},
+    {"geojsonl", "GeoJSONSeq"}, {"shp", "ESRI Shapefile"}, {"gpkg", "GPKG"},
+    {"kml", "KML"},           {"gpx", "GPX"},       {"dxf", "DXF"},
+    {"gml", "GML"},           {"fgb", "FlatGeobuf"}, {"csv", "CSV"},
+    {"sqlite", "SQLite"},     {"gmt", "OGR_GMT"},   {"mif", "MapInfo File"},
+    {"tab", "MapInfo File"},
+};
+
+// The driver of a vector format this GDAL can write, or null.
+static GDALDriver* writingDriver(const char* name)
+{
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(name);
+    if (driver == nullptr || driver->GetMetadataItem(GDAL_DCAP_VECTOR) == nullptr
+        || driver->GetMetadataItem(GDAL_DCAP_CREATE) == nullptr)
+        return nullptr;
+    return driver;
+}
+
 static GDALDriver* driverForExtension(const std::string& extension)
 {
-    GDALDriverManager* manager = GetGDALDriverManager();
-    for (int i = 0; i < manager->GetDriverCount(); i++) {
-        GDALDriver* driver = manager->GetDriver(i);
-        if (driver->GetMetadataItem(GDAL_DCAP_VECTOR) == nullptr
-            || driver->GetMetadataItem(GDAL_DCAP_CREATE) == nullptr)
-            continue;
-        const char* extensions = driver->GetMetadataItem(GDAL_DMD_EXTENSIONS);
-        if (extensions == nullptr)
-            extensions = driver->GetMetadataItem(GDAL_DMD_EXTENSION);
-        if (extensions == nullptr)
-            continue;
-        CPLStringList list(CSLTokenizeString(extensions));
-        for (int k = 0; k < list.size(); k++)
-            if (lowered(list[k]) == extension)
-                return driver;
-    }
+    for (const ExtensionFormat& format : extensionFormats)
+        if (extension == format.extension)
+            return writingDriver(format.driver);
     return nullptr;
+}
+
+// ".svg .geojson ...": the extensions that name a format here.
+static std::string knownExtensions()
+{
+    std::string list = ".svg";
+    for (const ExtensionFormat& format : extensionFormats)
+        if (writingDriver(format.driver) != nullptr)
+            list += std::string(" .") + format.extension;
+    return list;
 }
 
 static bool writeOgr(GDALDriver* driver, const std::string& path, const Picture& picture,
@@ -319,9 +372,8 @@ int exportCommand(int argc, char** argv)
     if (format != nullptr) {
         svg = lowered(format) == "svg";
         if (!svg) {
-            driver = GetGDALDriverManager()->GetDriverByName(format);
-            if (driver == nullptr || driver->GetMetadataItem(GDAL_DCAP_VECTOR) == nullptr
-                || driver->GetMetadataItem(GDAL_DCAP_CREATE) == nullptr)
+            driver = writingDriver(format);
+            if (driver == nullptr)
                 return exportUsageError(std::string("--format ") + format
                                         + ": not SVG nor a GDAL driver that writes vector files");
         }
@@ -337,8 +389,10 @@ int exportCommand(int argc, char** argv)
         if (!svg)
             driver = extension.empty() ? nullptr : driverForExtension(extension);
         if (!svg && driver == nullptr)
-            return exportUsageError(out + ": no format writes files ending '." + extension
-                                    + "'; name one with --format");
+            return exportUsageError(out + (extension.empty() ? std::string(": no extension names its format")
+                                                             : ": '." + extension + "' names no format")
+                                    + "; end OUT with one of " + knownExtensions()
+                                    + ", or name a GDAL driver with --format");
     }
 
     Picture picture = {};

@@ -108,6 +108,17 @@ void appendShortestFloat(std::string* out, float value)
     out->append(grsShortestText(value).text);
 }
 
+double shortestDouble(float value)
+{
+    char digits[32];
+    std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    double nearest = value;
+    std::from_chars(digits, r.ptr, nearest);
+    // Rounding twice (decimal to double to float) could in principle land
+    // on the neighbouring float; the float itself is then kept.
+    return float(nearest) == value ? nearest : double(value);
+}
+
 static void appendInt(std::string* out, std::size_t value)
 {
     char digits[32];

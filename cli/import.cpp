@@ -443,6 +443,9 @@ static int runImport(const ImportOptions& options)
     if (points > 0)
         std::fprintf(stderr, "grs import: note: %lld point%s skipped; a picture draws lines only\n",
                      points, points == 1 ? "" : "s");
+    if (shapes.texts > 0)
+        std::fprintf(stderr, "grs import: note: %lld text%s left out; a picture holds lines, not text\n",
+                     shapes.texts, shapes.texts == 1 ? "" : "s");
     for (const std::string& note : shapes.notes)
         std::fprintf(stderr, "grs import: note: %s\n", note.c_str());
     if (!writeWhole(options.output, text, &error)) {

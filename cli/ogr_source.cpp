@@ -2,6 +2,8 @@
 // chosen features, taken over whole from OGR.
 #include "cli/sources.h"
 
+#include <cstring>
+
 #include <cpl_error.h>
 #include <gdal.h>
 #include <gdal_priv.h>
@@ -77,6 +79,17 @@ static void readLayer(OGRLayer* layer, SourceShapes* shapes, long long* features
     layer->ResetReading();
     for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature;
          feature.reset(layer->GetNextFeature())) {
+        if ((++*features & 1023) == 0)
+            showProgress(progress, "features read", *features);
+        // A label is a point with its text in the feature's style (as a
+        // DXF's TEXT comes): counted as text, not as a point.
+        const char* style = feature->GetStyleString();
+        const OGRGeometry* place = feature->GetGeometryRef();
+        if (style != nullptr && std::strncmp(style, "LABEL(", 6) == 0 && place != nullptr
+            && wkbFlatten(place->getGeometryType()) == wkbPoint) {
+            shapes->texts++;
+            continue;
+        }
         for (int i = 0; i < feature->GetGeomFieldCount(); i++) {
             OGRGeometryUniquePtr geometry(feature->StealGeometry(i));
             if (!geometry)
@@ -87,9 +100,6 @@ static void readLayer(OGRLayer* layer, SourceShapes* shapes, long long* features
                     layer->GetLayerDefn()->GetGeomFieldDefn(i)->GetSpatialRef());
             shapes->geometries.push_back(std::move(geometry));
         }
-        ++*features;
-        if ((*features & 1023) == 0)
-            showProgress(progress, "features read", *features);
     }
 }
 

@@ -13,6 +13,7 @@
 struct SourceShapes {
     std::vector<OGRGeometryUniquePtr> geometries;
     long long points = 0;       // point geometries met, which draw nothing
+    long long texts = 0;        // text labels (a DXF's TEXT and MTEXT), left out
     std::vector<std::string> notes;
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "grs/pick.h"
 #include "grs/reader.h"
@@ -250,6 +251,20 @@ TEST_F(Import, PointsAreSkippedWithOneNote)
     ASSERT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("1 point skipped"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
+}
+
+// A DXF's TEXT is a point with a label to OGR: it is counted as text.
+TEST_F(Import, DxfTextIsCountedAsText)
+{
+    writeFile("plan.dxf", "0\nSECTION\n2\nENTITIES\n"
+                          "0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n11\n10.0\n21\n5.0\n"
+                          "0\nTEXT\n8\n0\n10\n1.0\n20\n1.0\n40\n2.0\n1\nKitchen\n"
+                          "0\nENDSEC\n0\nEOF\n");
+    Outcome run = grs("import plan.dxf --extent 0,10,10,0 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("1 text left out"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("point"), std::string::npos) << run.err;
+    expectLines(pictureFile("out.grs").lines, flatLines({{0, 0, 10, 5}}), 1e-5f);
 }
 
 // Is there a pixel of the 500 × 500 start window's main view that picks the
@@ -875,6 +890,86 @@ TEST_F(Export, FormatByName)
     EXPECT_EQ(grs("export a.grs -o out.unknownext").status, 2);
     EXPECT_EQ(grs("export a.grs -o out.x --format NoSuchDriver").status, 2);
     EXPECT_EQ(grs("export a.grs -o -").status, 2);
+}
+
+// An extension no one means for a map (.txt, .xml) is not handed to
+// whichever driver claims it: the usage error lists the ones that work.
+TEST_F(Export, ExtensionThatNamesNoFormatIsAUsageError)
+{
+    writeFile("a.grs", picture);
+    for (const char* out : {"out.txt", "out.xml", "out"}) {
+        SCOPED_TRACE(out);
+        Outcome run = grs(std::string("export a.grs -o ") + out);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(".geojson"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(".shp"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// Every number of the exported GeoJSON is the picture's float in its fewest
+// digits (6.984, not 6.983999729156494).
+TEST_F(Export, GeoJsonCarriesThePicturesDigits)
+{
+    const std::vector<std::string> numbers = {"0.1", "6.984", "1234.568", "-7.25", "0.333", "2", "0.001", "9.999999"};
+    std::string text = "Digits\n*\n-10 10 2000 -10\n1\n4\n";
+    for (const std::string& number : numbers)
+        text += number + " ";
+    writeFile("a.grs", text + "\n");
+    Outcome run = grs("export a.grs -o a.geojson");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string json = readWhole("a.geojson");
+    std::size_t at = json.find("\"coordinates\"");
+    ASSERT_NE(at, std::string::npos) << json;
+    std::vector<std::string> written;
+    for (at = json.find('[', at); at < json.size() && json.compare(at, 2, "]]") != 0; at++) {
+        if (std::isdigit(static_cast<unsigned char>(json[at])) || json[at] == '-') {
+            std::size_t end = json.find_first_of(", ]", at);
+            written.push_back(json.substr(at, end - at));
+            at = end - 1;
+        }
+    }
+    ASSERT_EQ(written.size(), numbers.size()) << json;
+    for (std::size_t i = 0; i < numbers.size(); i++) {
+        std::string token = written[i];
+        if (token.size() > 2 && token.compare(token.size() - 2, 2, ".0") == 0)
+            token.resize(token.size() - 2);
+        EXPECT_EQ(std::strtof(token.c_str(), nullptr), std::strtof(numbers[i].c_str(), nullptr)) << token;
+        EXPECT_LE(token.size(), numbers[i].size() + 1) << written[i] << " for " << numbers[i];
+    }
+}
+
+// librsvg (rsvg-convert, and the viewers built on it) draws the exported
+// SVG at the main view's size with lines about a pixel wide: mostly white,
+// with about as many dark pixels as the lines are long in pixels.
+TEST_F(Export, SvgDrawsThinLinesAtTheMainViewsSize)
+{
+    writeFile("a.grs", picture);
+    ASSERT_EQ(grs("export a.grs -o a.svg").status, 0);
+    ASSERT_EQ(std::system("rsvg-convert a.svg -o a.png"), 0);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, "a.png")) << image.message;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    png_color white = {255, 255, 255};
+    ASSERT_TRUE(png_image_finish_read(&image, &white, pixels.data(), 0, nullptr)) << image.message;
+    // The extent is square: 375 pixels, the main view's width, a side.
+    EXPECT_EQ(image.width, 375u);
+    EXPECT_EQ(image.height, 375u);
+    // The ink, in pixels of full black, and the pixels left white.
+    double ink = 0;
+    std::size_t light = 0;
+    for (png_byte value : pixels) {
+        ink += (255 - value) / 255.0;
+        light += value >= 250;
+    }
+    // The polylines are 60 world units long, 37.5 pixels each: a line one
+    // pixel wide has about as much ink as it is long.
+    double length = (2 * std::hypot(4.0, 8.0) + 6 + 36) * 37.5;
+    EXPECT_GT(double(light), 0.95 * double(pixels.size()));
+    EXPECT_GT(ink, 0.5 * length);
+    EXPECT_LT(ink, 2 * length);
 }
 
 TEST_F(Export, SvgHasOnePolylineEachAndTheExtentAsViewBox)
