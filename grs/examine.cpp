@@ -310,26 +310,36 @@ static void readHeader(Walk* walk)
         "the viewer draws nothing");
 }
 
+// The words for one axis of the extent, its lower end first: left and
+// right, bottom and top.
+struct AxisWords {
+    const char* both;      // "left and right"
+    const char* size;      // "width"
+    const char* low;       // "left"
+    const char* high;      // "right"
+    const char* mirrored;  // how a picture with low above high is drawn
+};
+
+static void checkAxis(Walk* walk, Place place, const AxisWords& words, float low, float high)
+{
+    if (low == high)
+        say(walk, degenerateExtent, place,
+            "%s of the extent are both %s: the extent has no %s, so the viewer's projection is refused and "
+            "the picture is drawn as if the extent were -1 1 1 -1", words.both, grsShortestText(low).text,
+            words.size);
+    else if (low > high)
+        say(walk, mirroredExtent, place, "%s %s is greater than %s %s: the viewer draws the picture %s",
+            words.low, grsShortestText(low).text, words.high, grsShortestText(high).text, words.mirrored);
+}
+
 // The extent's own troubles, each at the value that shows it.
 static void checkExtent(Walk* walk, const Place places[4])
 {
+    static const AxisWords across = {"left and right", "width", "left", "right", "mirrored left to right"};
+    static const AxisWords upward = {"top and bottom", "height", "bottom", "top", "upside down"};
     const GrsExtent& e = walk->result->extent;
-    if (e.left == e.right)
-        say(walk, degenerateExtent, places[2],
-            "left and right of the extent are both %s: the extent has no width, so the viewer's projection "
-            "is refused and the picture is drawn as if the extent were -1 1 1 -1", grsShortestText(e.left).text);
-    else if (e.left > e.right)
-        say(walk, mirroredExtent, places[2],
-            "left %s is greater than right %s: the viewer draws the picture mirrored left to right",
-            grsShortestText(e.left).text, grsShortestText(e.right).text);
-    if (e.top == e.bottom)
-        say(walk, degenerateExtent, places[3],
-            "top and bottom of the extent are both %s: the extent has no height, so the viewer's projection "
-            "is refused and the picture is drawn as if the extent were -1 1 1 -1", grsShortestText(e.top).text);
-    else if (e.bottom > e.top)
-        say(walk, mirroredExtent, places[3],
-            "bottom %s is greater than top %s: the viewer draws the picture upside down",
-            grsShortestText(e.bottom).text, grsShortestText(e.top).text);
+    checkAxis(walk, places[2], across, e.left, e.right);
+    checkAxis(walk, places[3], upward, e.bottom, e.top);
     // A projection GL refuses leaves the identity in force: the picture is
     // drawn, and clipped, as if its extent were -1 1 1 -1.
     if (e.left != e.right && e.top != e.bottom)

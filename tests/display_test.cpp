@@ -67,28 +67,30 @@ TEST_F(DisplayTest, OnePassDrawsFrameSlotsMainViewThenSwapsAndLogs)
     setState(500, 500, 10000, 0);
     std::string console = runDisplay();
     EXPECT_EQ(console, "mouseWorldX = -1, mouseWorldY = -1\nWe got a \"display()\" event\n");
-    Calls expected = {
-        {"glClear", {GL_COLOR_BUFFER_BIT}}, {"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}},
-        {"gluOrtho2D", {0, 500, 0, 500}}, {"glViewport", {0, 0, 500, 500}}, {"glColor3f", {0.5f, 0.5f, 0.5f}},
-        {"glBegin", {GL_LINE_LOOP}}, {"glVertex2i", {0, 0}}, {"glVertex2i", {0, 500}}, {"glVertex2i", {125, 500}},
-        {"glVertex2i", {125, 0}}, {"glEnd", {}}, {"glBegin", {GL_LINES}}, {"glVertex2i", {0, 125}},
-        {"glVertex2i", {125, 125}}, {"glVertex2i", {0, 250}}, {"glVertex2i", {125, 250}}, {"glVertex2i", {0, 375}},
-        {"glVertex2i", {125, 375}}, {"glEnd", {}}};
+    const RecordedColor grey = {0.5f, 0.5f, 0.5f}, black = {0, 0, 0}, marker = {1, 0, 5};
+    const RecordedViewport window = {0, 0, 500, 500}, mainView = {125, 0, 375, 500};
+    std::vector<RecordedPrimitive> expected = {
+        {GL_LINE_LOOP, grey, {{0, 0}, {0, 500}, {125, 500}, {125, 0}}, true, window, {0, 500, 0, 500}},
+        {GL_LINES, grey, {{0, 125}, {125, 125}, {0, 250}, {125, 250}, {0, 375}, {125, 375}}, true, window,
+         {0, 500, 0, 500}},
+    };
+    // Each picture has its own extent, so its projection tells which one drew.
     for (int slot = 0; slot < 4; slot++) {
         double n = slot + 1;
-        Calls slotCalls = {{"glViewport", {0, 375.0 - 125 * slot, 125, 125}},
-                           {"glColor3f", {0, 0, 0}}, {"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}},
-                           {"gluOrtho2D", {0, n, 0, n}}, {"glBegin", {GL_LINE_STRIP}},
-                           {"glVertex2f", {0, 0}}, {"glVertex2f", {n, n}}, {"glEnd", {}}, {"glFlush", {}}};
-        expected.insert(expected.end(), slotCalls.begin(), slotCalls.end());
+        expected.push_back({GL_LINE_STRIP, black, {{0, 0}, {n, n}}, true, {0, 375.0 - 125 * slot, 125, 125},
+                            {0, n, 0, n}});
     }
-    Calls mainView = {{"glViewport", {125, 0, 375, 500}}, {"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}},
-                      {"gluOrtho2D", {0, 1, 0, 1}}, {"glColor3f", {0, 0, 0}}, {"glBegin", {GL_LINE_STRIP}},
-                      {"glVertex2f", {0, 0}}, {"glVertex2f", {1, 1}}, {"glEnd", {}}, {"glColor3f", {1, 0, 5}},
-                      {"glBegin", {GL_LINES}}, {"glVertex2f", {0.3f, 0.3f}}, {"glVertex2f", {0.4f, 0.4f}}, {"glEnd", {}},
-                      {"glFlush", {}}, {"glutSwapBuffers", {}}};
-    expected.insert(expected.end(), mainView.begin(), mainView.end());
-    EXPECT_EQ(glCalls, expected);
+    expected.push_back({GL_LINE_STRIP, black, {{0, 0}, {1, 1}}, true, mainView, {0, 1, 0, 1}});
+    expected.push_back({GL_LINES, marker, {{0.3f, 0.3f}, {0.4f, 0.4f}}, true, mainView, {0, 1, 0, 1}});
+    EXPECT_EQ(glPrimitives, expected);
+    // The pass clears first, flushes each of the five pictures it reads, and
+    // swaps last.
+    ASSERT_FALSE(glCalls.empty());
+    EXPECT_EQ(glCalls.front(), (RecordedCall{"glClear", {GL_COLOR_BUFFER_BIT}}));
+    EXPECT_EQ(glCallsNamed("glFlush").size(), 5u);
+    EXPECT_EQ(glCallsNamed("glutSwapBuffers").size(), 1u);
+    EXPECT_EQ(glCalls.back().name, "glutSwapBuffers");
+    EXPECT_EQ(glCalls[glCalls.size() - 2].name, "glFlush");
 }
 
 TEST_F(DisplayTest, ColumnLayoutFollowsHeight)

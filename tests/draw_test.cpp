@@ -24,11 +24,35 @@ const RecordedColor marker = {1, 0, 5};
 const char* const letterA =
     "Example picture\ndrawn by hand\n*\n0 10 10 0\n2\n3\n1 1   5 9   9 1\n2\n2 5\n8 5\n";
 
-const Calls letterACalls = {
-    {"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}}, {"gluOrtho2D", {0, 10, 0, 10}},
-    {"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {1, 1}}, {"glVertex2f", {5, 9}}, {"glVertex2f", {9, 1}}, {"glEnd", {}},
-    {"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {2, 5}}, {"glVertex2f", {8, 5}}, {"glEnd", {}}, {"glFlush", {}},
-};
+// The plain routine draws in the colour the caller set: here GL's initial
+// white. The drawing routines set no viewport.
+const RecordedColor white = {1, 1, 1};
+using Vertices = std::vector<RecordedVertex>;
+using Drawing = std::vector<RecordedPrimitive>;
+
+RecordedPrimitive strip(const Vertices& vertices, RecordedProjection projection, RecordedColor color = white)
+{
+    return {GL_LINE_STRIP, color, vertices, true, {0, 0, 0, 0}, projection};
+}
+
+// The main view's marker segment after each polyline.
+RecordedPrimitive markerSegment(RecordedProjection projection)
+{
+    return {GL_LINES, marker, {{0.3f, 0.3f}, {0.4f, 0.4f}}, true, {0, 0, 0, 0}, projection};
+}
+
+const RecordedProjection tenByTen = {0, 10, 0, 10}, unitSquare = {0, 1, 0, 1};
+const Drawing letterADrawing = {strip({{1, 1}, {5, 9}, {9, 1}}, tenByTen), strip({{2, 5}, {8, 5}}, tenByTen)};
+
+// What every drawing call that opened its file ends with: one flush, last,
+// after the projection was set once or not at all.
+void expectFlushedLast(bool projected)
+{
+    EXPECT_EQ(glCallsNamed("glFlush").size(), 1u);
+    ASSERT_FALSE(glCalls.empty());
+    EXPECT_EQ(glCalls.back().name, "glFlush");
+    EXPECT_EQ(glCallsNamed("gluOrtho2D").size(), projected ? 1u : 0u);
+}
 
 void setWindow(int width, int height, int state, int downX, int downY)
 {
@@ -50,7 +74,8 @@ std::string drawText(void (*routine)(const char*), const std::string& text)
 TEST_F(DrawTest, PlainRoutineSendsEachPolylineAsOneStrip)
 {
     EXPECT_EQ(drawText(drawGRSFile, letterA), "");
-    EXPECT_EQ(glCalls, letterACalls);
+    EXPECT_EQ(glPrimitives, letterADrawing);
+    expectFlushedLast(true);
 }
 
 TEST_F(DrawTest, HeaderAndLayoutVariantsDrawTheSame)
@@ -68,7 +93,8 @@ TEST_F(DrawTest, HeaderAndLayoutVariantsDrawTheSame)
     for (const char* text : variants) {
         SCOPED_TRACE(text);
         drawText(drawGRSFile, text);
-        EXPECT_EQ(glCalls, letterACalls);
+        EXPECT_EQ(glPrimitives, letterADrawing);
+        expectFlushedLast(true);
     }
 }
 
@@ -76,23 +102,20 @@ TEST_F(DrawTest, CountsOfZeroOneAndBelowDrawNothing)
 {
     struct Case {
         const char* body;
-        Calls strips;  // the calls between gluOrtho2D and glFlush
+        Drawing drawing;
     };
     const Case cases[] = {
         {"0", {}},
         {"-3 2 1 1 2 2", {}},
-        {"1 0", {{"glBegin", {GL_LINE_STRIP}}, {"glEnd", {}}}},
-        {"1 1 4 4", {{"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {4, 4}}, {"glEnd", {}}}},
-        {"2 -5 2 3 3 0 0", {{"glBegin", {GL_LINE_STRIP}}, {"glEnd", {}}, {"glBegin", {GL_LINE_STRIP}},
-                            {"glVertex2f", {3, 3}}, {"glVertex2f", {0, 0}}, {"glEnd", {}}}},
+        {"1 0", {strip({}, unitSquare)}},
+        {"1 1 4 4", {strip({{4, 4}}, unitSquare)}},
+        {"2 -5 2 3 3 0 0", {strip({}, unitSquare), strip({{3, 3}, {0, 0}}, unitSquare)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         drawText(drawGRSFile, std::string("*\n0 1 1 0\n") + c.body);
-        Calls expected = {{"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}}, {"gluOrtho2D", {0, 1, 0, 1}}};
-        expected.insert(expected.end(), c.strips.begin(), c.strips.end());
-        expected.push_back({"glFlush", {}});
-        EXPECT_EQ(glCalls, expected);
+        EXPECT_EQ(glPrimitives, c.drawing);
+        expectFlushedLast(true);
     }
 }
 
@@ -134,25 +157,23 @@ TEST_F(DrawTest, BrokenFileStopsAtFirstFailedRead)
 {
     struct Case {
         const char* text;
-        Calls plain;  // drawGRSFile's calls
+        bool projected;  // the extent was read whole
+        Drawing drawing;
     };
-    const Calls projection = {{"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}}, {"gluOrtho2D", {0, 1, 0, 1}}};
     const Case cases[] = {
-        {"no end line\n0 1 1 0 1 2 0 0 1 1\n", {{"glFlush", {}}}},
-        {"", {{"glFlush", {}}}},
-        {"*\n0 1 1", {{"glFlush", {}}}},
-        {"*\n0 1 1 0 2 3 0.5 0.5 0.25", {{"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {0.5f, 0.5f}}, {"glEnd", {}}, {"glFlush", {}}}},
-        {"*\n0 1 1 0 2 2 0 0 1 1 x 3 0 0 1 1 0 1", {{"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {0, 0}}, {"glVertex2f", {1, 1}}, {"glEnd", {}}, {"glFlush", {}}}},
-        {"*\n0 1 1 0 1 2147483647 0 0 1 1 1e39 0", {{"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {0, 0}}, {"glVertex2f", {1, 1}}, {"glEnd", {}}, {"glFlush", {}}}},
-        {"*\n0 1 1 0 99999999999 1 0 0", {{"glFlush", {}}}},
+        {"no end line\n0 1 1 0 1 2 0 0 1 1\n", false, {}},
+        {"", false, {}},
+        {"*\n0 1 1", false, {}},
+        {"*\n0 1 1 0 2 3 0.5 0.5 0.25", true, {strip({{0.5f, 0.5f}}, unitSquare)}},
+        {"*\n0 1 1 0 2 2 0 0 1 1 x 3 0 0 1 1 0 1", true, {strip({{0, 0}, {1, 1}}, unitSquare)}},
+        {"*\n0 1 1 0 1 2147483647 0 0 1 1 1e39 0", true, {strip({{0, 0}, {1, 1}}, unitSquare)}},
+        {"*\n0 1 1 0 99999999999 1 0 0", true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         drawText(drawGRSFile, c.text);
-        Calls expected = c.plain;
-        if (expected.size() > 1 || std::string(c.text).find("99999999999") != std::string::npos)
-            expected.insert(expected.begin(), projection.begin(), projection.end());
-        EXPECT_EQ(glCalls, expected);
+        EXPECT_EQ(glPrimitives, c.drawing);
+        expectFlushedLast(c.projected);
     }
 }
 
@@ -176,20 +197,13 @@ TEST_F(DrawTest, DetailRoutineColoursAndMarksEachPolyline)
 {
     setWindow(500, 500, 1, 0, 0);
     drawText(drawGRSFileV2, letterA);
-    Calls expected = {{"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}}, {"gluOrtho2D", {0, 10, 0, 10}},
-                      {"glColor3f", {0, 0, 0}}, {"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {1, 1}},
-                      {"glVertex2f", {5, 9}}, {"glVertex2f", {9, 1}}, {"glEnd", {}},
-                      {"glColor3f", {1, 0, 5}}, {"glBegin", {GL_LINES}}, {"glVertex2f", {0.3f, 0.3f}},
-                      {"glVertex2f", {0.4f, 0.4f}}, {"glEnd", {}},
-                      {"glColor3f", {0, 0, 0}}, {"glBegin", {GL_LINE_STRIP}}, {"glVertex2f", {2, 5}},
-                      {"glVertex2f", {8, 5}}, {"glEnd", {}},
-                      {"glColor3f", {1, 0, 5}}, {"glBegin", {GL_LINES}}, {"glVertex2f", {0.3f, 0.3f}},
-                      {"glVertex2f", {0.4f, 0.4f}}, {"glEnd", {}}, {"glFlush", {}}};
-    EXPECT_EQ(glCalls, expected);
+    EXPECT_EQ(glPrimitives, (Drawing{strip({{1, 1}, {5, 9}, {9, 1}}, tenByTen, black), markerSegment(tenByTen),
+                                     strip({{2, 5}, {8, 5}}, tenByTen, black), markerSegment(tenByTen)}));
+    expectFlushedLast(true);
 
     drawText(drawGRSFileV2, "*\n0 1 1 0 0");
-    EXPECT_EQ(glCalls, (Calls{{"glMatrixMode", {GL_PROJECTION}}, {"glLoadIdentity", {}},
-                              {"gluOrtho2D", {0, 1, 0, 1}}, {"glFlush", {}}}));
+    EXPECT_TRUE(glPrimitives.empty());
+    expectFlushedLast(true);
     drawText(drawGRSFileV2, "*\n0 1 1 0 2 0 -4");
     ASSERT_EQ(glPrimitives.size(), 4u);
     EXPECT_EQ(glPrimitives[0].color, black);

@@ -10,6 +10,8 @@ std::vector<RecordedCall> glCalls;
 std::vector<RecordedPrimitive> glPrimitives;
 
 static RecordedColor currentColor = {1, 1, 1};
+static RecordedViewport currentViewport = {0, 0, 0, 0};
+static RecordedProjection currentProjection = identityProjection;
 static bool inPrimitive = false;
 
 void glRecorderReset()
@@ -17,6 +19,8 @@ void glRecorderReset()
     glCalls.clear();
     glPrimitives.clear();
     currentColor = {1, 1, 1};
+    currentViewport = {0, 0, 0, 0};
+    currentProjection = identityProjection;
     inPrimitive = false;
 }
 
@@ -53,6 +57,17 @@ static std::size_t arity(const std::string& name)
     return 0;
 }
 
+void PrintTo(const RecordedPrimitive& p, std::ostream* out)
+{
+    const char* mode = p.mode == GL_LINE_STRIP ? "GL_LINE_STRIP" : p.mode == GL_LINES ? "GL_LINES" : "GL_LINE_LOOP";
+    *out << mode << " (" << p.color.r << ", " << p.color.g << ", " << p.color.b << ") viewport (" << p.viewport[0]
+         << ", " << p.viewport[1] << ", " << p.viewport[2] << ", " << p.viewport[3] << ") projection ("
+         << p.projection[0] << ", " << p.projection[1] << ", " << p.projection[2] << ", " << p.projection[3]
+         << ")" << (p.ended ? "" : " never ended") << ":";
+    for (const RecordedVertex& v : p.vertices)
+        *out << " (" << v.x << ", " << v.y << ")";
+}
+
 void PrintTo(const RecordedCall& call, std::ostream* out)
 {
     *out << call.name << "(";
@@ -71,16 +86,26 @@ void glClear(GLbitfield mask) { glCalls.push_back({"glClear", {double(mask)}}); 
 
 void glMatrixMode(GLenum mode) { glCalls.push_back({"glMatrixMode", {double(mode)}}); }
 
-void glLoadIdentity() { glCalls.push_back({"glLoadIdentity", {}}); }
+void glLoadIdentity()
+{
+    glCalls.push_back({"glLoadIdentity", {}});
+    currentProjection = identityProjection;
+}
 
 void gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top)
 {
     glCalls.push_back({"gluOrtho2D", {left, right, bottom, top}});
+    // The drawing code loads the identity first, so the result is this box.
+    if (left != right && bottom != top)
+        currentProjection = {left, right, bottom, top};
 }
 
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
     glCalls.push_back({"glViewport", {double(x), double(y), double(width), double(height)}});
+    // GL refuses a negative size and keeps the viewport it had.
+    if (width >= 0 && height >= 0)
+        currentViewport = {double(x), double(y), double(width), double(height)};
 }
 
 void glColor3f(GLfloat r, GLfloat g, GLfloat b)
@@ -92,7 +117,7 @@ void glColor3f(GLfloat r, GLfloat g, GLfloat b)
 void glBegin(GLenum mode)
 {
     glCalls.push_back({"glBegin", {double(mode)}});
-    glPrimitives.push_back({mode, currentColor, {}, false});
+    glPrimitives.push_back({mode, currentColor, {}, false, currentViewport, currentProjection});
     inPrimitive = true;
 }
 

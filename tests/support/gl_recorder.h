@@ -20,19 +20,28 @@ struct RecordedCall {
 };
 extern std::vector<RecordedCall> glCalls;
 
-// The drawing as primitives: each glBegin .. glEnd with the colour in force
-// at its glBegin.
+// The drawing as primitives: each glBegin .. glEnd with the colour, the
+// viewport and the projection in force at its glBegin.
 struct RecordedColor {
     float r, g, b;
 };
 struct RecordedVertex {
     double x, y;
 };
+// A projection as the gluOrtho2D that set it: left, right, bottom, top. The
+// identity is {-1, 1, -1, 1}; an empty one, which GL refuses, leaves the
+// projection as it was.
+using RecordedProjection = std::array<double, 4>;
+constexpr RecordedProjection identityProjection = {-1, 1, -1, 1};
+using RecordedViewport = std::array<double, 4>;  // x, y, width, height
 struct RecordedPrimitive {
     GLenum mode;  // GL_LINE_STRIP, GL_LINES, GL_LINE_LOOP
     RecordedColor color;
     std::vector<RecordedVertex> vertices;
     bool ended;
+    RecordedViewport viewport;
+    RecordedProjection projection;
+    bool operator==(const RecordedPrimitive&) const = default;
 };
 extern std::vector<RecordedPrimitive> glPrimitives;
 
@@ -44,6 +53,10 @@ std::vector<RecordedCall> glCallsNamed(const std::string& name);
 
 bool operator==(const RecordedColor& a, const RecordedColor& b);
 bool operator==(const RecordedVertex& a, const RecordedVertex& b);
+
+// Failures show a primitive as "GL_LINE_STRIP (0, 0, 0) viewport (...)
+// projection (...): (1, 1) (5, 9)".
+void PrintTo(const RecordedPrimitive& primitive, std::ostream* out);
 
 // Failures show a call as "glVertex2f(0.3, 0.3)". The name is the one the
 // test framework looks for.
