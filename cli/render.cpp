@@ -141,7 +141,9 @@ static int readRequest(int argc, char** argv, Request* request)
     char problem[200];
     // "-" keeps the words in order: the pointer actions take several numbers
     // each, read from the words after the option, and may be negative.
-    for (int c; (c = getopt_long(argc, argv, "-o:h", options, nullptr)) != -1;) {
+    // ":" tells a missing value from an unknown option.
+    int index = 0;
+    for (int c; (c = getopt_long(argc, argv, "-:o:h", options, &index)) != -1;) {
         switch (c) {
         case 1:
             if (request->picture != nullptr)
@@ -175,8 +177,8 @@ static int readRequest(int argc, char** argv, Request* request)
             int numbers[4] = {};
             int count = action->kind == Action::drag ? 4 : 2;
             if (!takeNumbers(argc, argv, count, numbers)) {
-                std::snprintf(problem, sizeof problem, "%s takes %s, whole numbers of window pixels",
-                              argv[optind - 1], count == 4 ? "X1 Y1 X2 Y2" : "X Y");
+                std::snprintf(problem, sizeof problem, "--%s takes %s, whole numbers of window pixels",
+                              options[index].name, count == 4 ? "X1 Y1 X2 Y2" : "X Y");
                 return usageError(problem);
             }
             *action = {action->kind, numbers[0], numbers[1], numbers[2], numbers[3]};
@@ -185,9 +187,11 @@ static int readRequest(int argc, char** argv, Request* request)
                 return usageError("a hover, a click or the start of a drag lies inside the 500 x 500 window");
             break;
         }
+        case ':':
+            std::snprintf(problem, sizeof problem, "'%s' needs a value", argv[optind - 1]);
+            return usageError(problem);
         default:
-            std::snprintf(problem, sizeof problem, "%s '%s'",
-                          optopt == 'o' ? "no file after" : "unknown option", argv[optind - 1]);
+            std::snprintf(problem, sizeof problem, "unknown option '%s'", argv[optind - 1]);
             return usageError(problem);
         }
     }
