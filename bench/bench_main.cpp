@@ -22,6 +22,7 @@
 #include "picture_gen.h"
 #include "picture_reads.h"
 #include "stream_reference.h"
+#include "support/quiet_stdout.h"
 #include "view/view.h"
 
 namespace fs = std::filesystem;
@@ -165,27 +166,6 @@ static void setDragState()
     currentIcon = 3;
 }
 
-// The drawing writes console lines (the pick point, the pass's event line);
-// they go to /dev/null while measured, and the report stays readable.
-static int silenceStdout()
-{
-    std::cout.flush();
-    std::fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    int sink = open("/dev/null", O_WRONLY);
-    dup2(sink, STDOUT_FILENO);
-    close(sink);
-    return saved;
-}
-
-static void restoreStdout(int saved)
-{
-    std::cout.flush();
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-}
-
 template <typename Pass>
 static double quietDisplayLoop(benchmark::State& state, Pass pass)
 {
@@ -195,9 +175,9 @@ static double quietDisplayLoop(benchmark::State& state, Pass pass)
     fs::path previous = fs::current_path();
     fs::current_path(folder);
     setDragState();
-    int saved = silenceStdout();
+    QuietStdout quiet = quietStdoutBegin();
     double seconds = timedLoop(state, pass);
-    restoreStdout(saved);
+    quietStdoutEnd(quiet);
     fs::current_path(previous);
     return seconds;
 }
@@ -239,7 +219,7 @@ static void pictureMemory(benchmark::State& state)
     std::size_t heapGrowth = 0;
     std::size_t rssHigh = 0;
     bool rssReset = true;
-    int saved = silenceStdout();
+    QuietStdout quiet = quietStdoutBegin();
     for (auto _ : state) {
         std::size_t heapBefore = heapInUse();
         heapResetPeak();
@@ -254,7 +234,7 @@ static void pictureMemory(benchmark::State& state)
         heapGrowth = std::max(heapGrowth, heapPeak() - heapBefore);
         rssHigh = std::max(rssHigh, rssPeak());
     }
-    restoreStdout(saved);
+    quietStdoutEnd(quiet);
     static const char* const routines[] = {"drawGRSFile", "drawGRSFileV2", "grs check"};
     state.SetLabel(std::string(routines[routine])
                    + (rssReset ? "" : ", rss mark not resettable: process-wide"));

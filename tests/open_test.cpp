@@ -8,15 +8,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "app/app.h"
 #include "view/draw.h"
 #include "support/gl_recorder.h"
 #include "support/scratch.h"
+#include "support/unix_socket.h"
 
 namespace {
 
@@ -29,16 +28,8 @@ int boundSocket = -1;
 
 bool bindSocket(const char* name)
 {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return false;
-    }
-    boundSocket = fd;
-    return fd >= 0;
+    boundSocket = bindUnixSocket(name);
+    return boundSocket >= 0;
 }
 
 TEST_F(OpenTest, OnlyRegularFilesOpenAndTheRestAreRefusedAtOnce)

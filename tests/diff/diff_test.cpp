@@ -23,6 +23,7 @@
 
 #include "support/reader_seam.h"
 #include "support/scratch.h"
+#include "support/splitmix.h"
 #include "support/stream_oracle.h"
 
 namespace {
@@ -35,10 +36,7 @@ struct Random {
 
 std::uint64_t nextRandom(Random* random)
 {
-    std::uint64_t z = (random->state += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
+    return splitmix64(&random->state);
 }
 
 int below(Random* random, int bound)

@@ -16,12 +16,11 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "e2e/session.h"
+#include "support/unix_socket.h"
 
 namespace e2e {
 namespace {
@@ -51,18 +50,13 @@ bool regularRex(const std::string& pictures)
 
 bool socketRex(const std::string& pictures)
 {
-    // The socket file stays when the bound descriptor is closed; opening it
-    // by name fails all the same.
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string path = pictures + "/" + pictureFiles[1];
-    if (fd < 0 || path.size() >= sizeof address.sun_path)
+    // The socket's name stays when the bound descriptor is closed; opening
+    // it by name fails all the same.
+    int fd = bindUnixSocket(pictures + "/" + pictureFiles[1]);
+    if (fd < 0)
         return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
-    return bound;
+    return true;
 }
 
 const Start starts[] = {

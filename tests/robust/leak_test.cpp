@@ -24,7 +24,7 @@
 #include "view/draw.h"
 #include "support/gl_recorder.h"
 #include "support/scratch.h"
-#include "robust/quiet_stdout.h"
+#include "support/quiet_stdout.h"
 #include "view/view.h"
 
 namespace {

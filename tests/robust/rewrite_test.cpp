@@ -15,7 +15,7 @@
 
 #include "app/app.h"
 #include "view/draw.h"
-#include "robust/quiet_stdout.h"
+#include "support/quiet_stdout.h"
 #include "support/gl_recorder.h"
 #include "support/scratch.h"
 

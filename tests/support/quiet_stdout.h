@@ -1,5 +1,6 @@
 // Sends standard output to /dev/null while many redraws run, so their pick
-// lines and event lines neither flood the test log nor pile up in a capture.
+// lines and event lines neither flood a test's log or a benchmark's report
+// nor pile up in a capture.
 #pragma once
 
 #include <cstdio>
