@@ -31,25 +31,11 @@ step=$1
 work=$(realpath -m -- "$2")
 root=$work/root
 
-skipOrFail() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $1 (the CI machine must have it)"
-        exit 1
-    fi
-    echo "SKIPPED: $1"
-    exit 77
-}
+. "$(dirname "$0")/../support/needs.sh"
 
 fail() {
     echo "FAIL: $1"
     exit 1
-}
-
-need() {
-    local tool
-    for tool in "$@"; do
-        command -v "$tool" >/dev/null 2>&1 || skipOrFail "$tool is not installed"
-    done
 }
 
 # The converter and the renderer, relative to the installation's prefix.

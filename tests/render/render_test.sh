@@ -24,25 +24,11 @@ pictures=$repo/pictures
 run=$(mktemp -d)
 trap 'chmod -R u+w "$run"; rm -rf "$run"' EXIT
 
-skipOrFail() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $1 (the CI machine must have it)"
-        exit 1
-    fi
-    echo "SKIPPED: $1"
-    exit 77
-}
+. "$(dirname "$0")/../support/needs.sh"
 
 fail() {
     echo "FAIL: $1"
     exit 1
-}
-
-need() {
-    local tool
-    for tool in "$@"; do
-        command -v "$tool" >/dev/null 2>&1 || skipOrFail "$tool is not installed"
-    done
 }
 
 # The decoded pixels of a PNG, with its size in front.

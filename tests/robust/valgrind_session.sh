@@ -8,18 +8,9 @@
 # CI=true, where a missing tool is a failure.
 set -u
 
-skipOrFail() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $1 (the CI machine must have it)"
-        exit 1
-    fi
-    echo "SKIPPED: $1"
-    exit 77
-}
+. "$(dirname "$0")/../support/needs.sh"
 
-for tool in valgrind Xvfb xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || skipOrFail "$tool is not installed"
-done
+need valgrind Xvfb xdotool
 
 . "$(dirname "$0")/../../tools/xvfb.sh"
 
