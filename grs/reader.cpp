@@ -9,6 +9,7 @@
 #include "grs/float_chars.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cfloat>
@@ -58,7 +59,7 @@ static bool grsRefill(GrsReader* reader)
     reader->bufferStart += static_cast<std::size_t>(reader->end - reader->buffer);
     reader->cursor = reader->buffer;
     reader->end = reader->buffer + size;
-    *reader->end = '\0';
+    std::memset(reader->end, 0, grsBufferTail);
     if (size == 0)
         reader->atEnd = true;
     return size != 0;
@@ -69,7 +70,7 @@ static void grsStart(GrsReader* reader)
     reader->bufferStart = 0;
     reader->cursor = reader->buffer;
     reader->end = reader->buffer;
-    reader->buffer[0] = '\0';
+    std::memset(reader->buffer, 0, grsBufferTail);
     reader->atEnd = false;
     reader->failed = false;
 }
@@ -124,6 +125,46 @@ static inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // The white space of the classic locale: space, \t, \n, \v, \f, \r.
 static inline bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The digit scanner: eight bytes at a time, as one 64-bit word whose low byte
+// is the first, with no branch per digit. A byte is a digit when, xor '0', it
+// is below 10; adding 0x76 to its low seven bits sets the top bit exactly for
+// those of 10 and more, with no carry into the next byte. It pays where a run
+// of digits varies in length, as fractions do (a byte loop there mispredicts
+// its end); the short integer part of a coordinate is quicker byte by byte.
+constexpr std::uint64_t eachByte = 0x0101010101010101;
+static const std::uint64_t powersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+static inline std::uint64_t loadEight(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+// The digits that begin at p, up to the first byte that is not one (the
+// sentinel at the latest), folded into *digits, which wraps past 19 digits.
+// Returns the byte after them.
+static inline const char* scanDigits(const char* p, std::uint64_t* digits)
+{
+    for (;;) {
+        std::uint64_t values = loadEight(p) ^ (eachByte * '0');
+        std::uint64_t notDigit = (((values & eachByte * 0x7f) + eachByte * 0x76) | values) & eachByte * 0x80;
+        int count = notDigit == 0 ? 8 : std::countr_zero(notDigit) >> 3;
+        // The run moved to the top of the word, zeros below it as leading
+        // digits; then pairs, fours and the eight combined by multiplication.
+        std::uint64_t run = count == 0 ? 0 : values << (64 - 8 * count);
+        run = run * 10 + (run >> 8);
+        run = ((run & 0x000000ff000000ff) * (100 + (1000000ull << 32))
+               + ((run >> 16) & 0x000000ff000000ff) * (1 + (10000ull << 32))) >> 32;
+        *digits = *digits * powersOfTen[count] + run;
+        p += count;
+        if (count < 8)
+            return p;
+    }
+}
 
 int grsPeekByte(GrsReader* reader)
 {
@@ -398,8 +439,9 @@ static bool decimalToFloat(const Decimal* number, float* value)
     return ok;
 }
 
-// Powers of ten that a float holds exactly: 5^10 < 2^24.
-static const float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// Powers of ten that a double holds exactly: 5^22 < 2^53.
+static const double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The digits in [first, last) by std::from_chars; false for a value out of
 // its range. Out of line, which measures faster: the common path stays small.
@@ -426,8 +468,7 @@ bool grsReadFloat(GrsReader* reader, float* value)
     std::ptrdiff_t power = 0;
     if (*p == '.') {
         const char* point = ++p;
-        while (isDigit(static_cast<unsigned char>(*p)))
-            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        p = scanDigits(p, &digits);
         power = point - p;
         count += p - point;
     }
@@ -449,22 +490,39 @@ bool grsReadFloat(GrsReader* reader, float* value)
     }
     // At the end of the buffer the number may go on after a refill.
     if (wellFormed && p != reader->end) {
-        // The conversion. A decimal of at most 2^24 as an integer of all its
-        // digits, with a power of ten from -10 to 10 (most coordinates), is
-        // two exact floats: one IEEE multiplication or division gives the
-        // correctly rounded value, at about half the cost of from_chars. Any
-        // other goes to from_chars, which rounds correctly too; only a value
-        // out of its range is left to the slow branch.
+        // The conversion. A decimal of at most 2^53 as an integer of all its
+        // digits, with a power of ten from -22 to 22 (nearly every
+        // coordinate), is two exact doubles: one IEEE multiplication or
+        // division gives the double nearest to it, at a fraction of the cost
+        // of from_chars. Rounding that double to a float gives the float
+        // nearest to the decimal, unless the double lies exactly halfway
+        // between two floats: the decimal lies less than half a double's step
+        // from it, so on the same side of every other halfway point. (These
+        // values lie far inside a float's range, where the halfway points are
+        // doubles.) The halfway case, and any other number, goes to
+        // from_chars, which rounds correctly too; only a value out of its
+        // range is left to the slow branch.
         float magnitude = 0;
-        bool converted = true;
-        if (count <= 19 && digits <= (std::uint64_t{1} << 24) && power >= -10 && power <= 10) {
-            magnitude = static_cast<float>(digits);
-            magnitude = power < 0 ? magnitude / exactPowers[-power] : magnitude * exactPowers[power];
-        } else {
-            converted = fromChars(first, p, &magnitude);
+        bool converted = false;
+        if (count <= 19 && digits <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
+            double nearest = static_cast<double>(digits);
+            // Both, and the one that holds chosen without a branch: whether
+            // a number has a fraction is as random as its sign.
+            double divided = nearest / exactPowers[power < 0 ? -power : 0];
+            double multiplied = nearest * exactPowers[power > 0 ? power : 0];
+            nearest = power < 0 ? divided : multiplied;
+            // The 29 bits of a double's significand below a float's.
+            constexpr std::uint64_t belowFloat = (std::uint64_t{1} << 29) - 1;
+            converted = (std::bit_cast<std::uint64_t>(nearest) & belowFloat) != std::uint64_t{1} << 28;
+            magnitude = static_cast<float>(nearest);
         }
+        if (!converted)
+            converted = fromChars(first, p, &magnitude);
         if (converted) {
-            *value = negative ? -magnitude : magnitude;
+            // The sign by its bit: a branch on it would be mispredicted for
+            // every other number of a picture around the origin.
+            std::uint32_t sign = static_cast<std::uint32_t>(negative) << 31;
+            *value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ sign);
             reader->cursor = const_cast<char*>(p);
             return true;
         }

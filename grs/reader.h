@@ -9,6 +9,10 @@
 
 constexpr std::size_t grsBufferSize = 64 * 1024;
 
+// The sentinel and the bytes after it, all zero: the digit scanner loads
+// eight bytes at a time from any byte up to the sentinel.
+constexpr std::size_t grsBufferTail = 8;
+
 // One reading of one picture; it holds its buffer, 64 KiB. Only grsRefill
 // touches the source. The bytes not yet scanned lie in [cursor, end), and
 // *end is always a NUL sentinel, which is neither a digit nor a space, so the
@@ -23,7 +27,7 @@ struct GrsReader {
     char* end;
     bool atEnd;               // the source has no more bytes
     bool failed;              // a read failed; every later read fails too
-    char buffer[grsBufferSize + 1];
+    char buffer[grsBufferSize + grsBufferTail];
 };
 
 // The reading starts on an open descriptor (the caller keeps and closes

@@ -41,6 +41,17 @@ const std::string floatTexts[] = {
     "1e99999999999999999999", "1e-99999999999999999999", "0e99999999999999", "16777217",
     "0.1", "1.17549435e-38", "1.4e-45", "2.5e-45", "12345678901234567890123456789",
     "1,5", "1 2", std::string("1\0" "2", 3), "\xff", "+0x10", "0000000000000000000000000000000001",
+    // Around the exact conversion's bounds: 2^53 as digits, powers of ten
+    // of 22 and 23, runs of digits of 7 to 9 and 16 to 17 bytes. Each is
+    // followed by another number, so that it ends inside the buffer, where
+    // the conversion takes it in place.
+    "9007199254740992 0", "9007199254740993 0", "900719925474099.3 0", "9007199254740993e-10 0",
+    "1e22 0", "1e23 0", "1e-22 0", "1e-23 0", "123e20 0", "123e-25 0", "-999.1234567 0",
+    "-999.12345678 0", "0.123456789 0", "1.0000000000000000 0", "0.00000000000000001 0", "-0 0",
+    "16777217 0", "5. 0", ".5 0",
+    // Decimals whose nearest double lies halfway between two floats, the
+    // decimal above it or below: rounding that double would be off by one.
+    "7.792428255081177 0", "20.81972599029541 0", "-0.003790091839618981 0", "0.0005300673947203904 0",
 };
 
 TEST(ReadFloat, MatchesStreamOnEveryText)
