@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "grs/digits.h"
 #include "grs/layout.h"
 #include "view/draw.h"
 #include "memory_meter.h"
@@ -108,6 +110,62 @@ static void readerReadsLargePicture(benchmark::State& state)
         state.counters["vs_from_chars"] = seconds / fromCharsReadSeconds;
 }
 BENCHMARK(readerReadsLargePicture)->Unit(benchmark::kMillisecond);
+
+// The digit scanner alone, over the fractions of the large picture's
+// numbers in memory (the runs of digits after each point), against the byte
+// loop the reader used before: vs_byte_loop is how many times faster.
+static double byteLoopScanSeconds = 0;
+
+static std::string fractionText()
+{
+    const std::string& path = largePicture();
+    std::string bytes = path.empty() ? std::string() : readWholeFile(path);
+    bytes.append(8, '\0');  // what the reader's buffer holds behind its sentinel
+    return bytes;
+}
+
+template <typename Scan>
+static std::uint64_t scanFractions(const std::string& bytes, Scan scan)
+{
+    std::uint64_t sum = 0;
+    const char* p = bytes.data();
+    const char* end = p + bytes.size() - 8;
+    while ((p = static_cast<const char*>(std::memchr(p, '.', static_cast<std::size_t>(end - p)))) != nullptr) {
+        std::uint64_t digits = 0;
+        p = scan(p + 1, &digits);
+        sum += digits;
+    }
+    return sum;
+}
+
+static const char* byteLoop(const char* p, std::uint64_t* digits)
+{
+    while (*p >= '0' && *p <= '9')
+        *digits = *digits * 10 + static_cast<unsigned>(*p++ - '0');
+    return p;
+}
+
+static void byteLoopScansFractions(benchmark::State& state)
+{
+    std::string bytes = fractionText();
+    byteLoopScanSeconds = timedLoop(state, [&] { benchmark::DoNotOptimize(scanFractions(bytes, byteLoop)); });
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(byteLoopScansFractions)->Unit(benchmark::kMillisecond);
+
+static void scannerScansFractions(benchmark::State& state)
+{
+    std::string bytes = fractionText();
+    if (scanFractions(bytes, grsScanDigits) != scanFractions(bytes, byteLoop)) {
+        state.SkipWithError("the two scans disagree");
+        return;
+    }
+    double seconds = timedLoop(state, [&] { benchmark::DoNotOptimize(scanFractions(bytes, grsScanDigits)); });
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    if (byteLoopScanSeconds > 0)
+        state.counters["vs_byte_loop"] = byteLoopScanSeconds / seconds;
+}
+BENCHMARK(scannerScansFractions)->Unit(benchmark::kMillisecond);
 
 // What `grs check` does with a file, with the diagnostics counted rather than
 // printed. vs_reader: how many times the time of the viewer's reader on the

@@ -6,6 +6,7 @@
 // whole, or that is malformed or out of range, goes on from the same place on
 // the path's slow branch, byte by byte through the refills.
 #include "grs/reader.h"
+#include "grs/digits.h"
 #include "grs/float_chars.h"
 
 #include <algorithm>
@@ -125,46 +126,6 @@ static inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // The white space of the classic locale: space, \t, \n, \v, \f, \r.
 static inline bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The digit scanner: eight bytes at a time, as one 64-bit word whose low byte
-// is the first, with no branch per digit. A byte is a digit when, xor '0', it
-// is below 10; adding 0x76 to its low seven bits sets the top bit exactly for
-// those of 10 and more, with no carry into the next byte. It pays where a run
-// of digits varies in length, as fractions do (a byte loop there mispredicts
-// its end); the short integer part of a coordinate is quicker byte by byte.
-constexpr std::uint64_t eachByte = 0x0101010101010101;
-static const std::uint64_t powersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-static inline std::uint64_t loadEight(const char* p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
-
-// The digits that begin at p, up to the first byte that is not one (the
-// sentinel at the latest), folded into *digits, which wraps past 19 digits.
-// Returns the byte after them.
-static inline const char* scanDigits(const char* p, std::uint64_t* digits)
-{
-    for (;;) {
-        std::uint64_t values = loadEight(p) ^ (eachByte * '0');
-        std::uint64_t notDigit = (((values & eachByte * 0x7f) + eachByte * 0x76) | values) & eachByte * 0x80;
-        int count = notDigit == 0 ? 8 : std::countr_zero(notDigit) >> 3;
-        // The run moved to the top of the word, zeros below it as leading
-        // digits; then pairs, fours and the eight combined by multiplication.
-        std::uint64_t run = count == 0 ? 0 : values << (64 - 8 * count);
-        run = run * 10 + (run >> 8);
-        run = ((run & 0x000000ff000000ff) * (100 + (1000000ull << 32))
-               + ((run >> 16) & 0x000000ff000000ff) * (1 + (10000ull << 32))) >> 32;
-        *digits = *digits * powersOfTen[count] + run;
-        p += count;
-        if (count < 8)
-            return p;
-    }
-}
 
 int grsPeekByte(GrsReader* reader)
 {
@@ -468,7 +429,7 @@ bool grsReadFloat(GrsReader* reader, float* value)
     std::ptrdiff_t power = 0;
     if (*p == '.') {
         const char* point = ++p;
-        p = scanDigits(p, &digits);
+        p = grsScanDigits(p, &digits);
         power = point - p;
         count += p - point;
     }
