@@ -1,0 +1,321 @@
+#!/usr/bin/env python3
+"""What grs import and grs export write, byte for byte: the files they make,
+their messages and their exit status, on small sources written here.
+
+    output_test.py PATH-TO-GRS
+"""
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+PICTURE = b"*\n0 10 10 0\n"
+# In a projected CRS: no note on degrees.
+LINE = (b'{"type": "LineString", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::3857"}}, '
+        b'"coordinates": [[0, 0], [1, 1]]}')
+# The picture grs import makes of LINE, fitted into its default extent.
+LINE_PICTURE = ("Imported by grs import from line.geojson\n*\n1 9 7 1\n1\n2\n"
+                "1.016 2.016\n6.984 7.984\n")
+OLD = b"old picture\n*\n0 1 1 0\n0\n"
+
+
+def svg(view_box, size, stroke, polylines, transform=""):
+    """An SVG as grs export writes it: the extent as its viewBox, drawn at
+    size, one polyline element each, lines one pixel wide."""
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="%s" height="%s" viewBox="%s">\n'
+            '<style>@supports (vector-effect: non-scaling-stroke) { polyline { vector-effect: non-scaling-stroke; '
+            'stroke-width: 1px } }</style>\n'
+            '<g fill="none" stroke="black" stroke-width="%s"%s>\n'
+            % (size[0], size[1], view_box, stroke, ' transform="%s"' % transform if transform else "")
+            + "".join('<polyline points="%s"/>\n' % p for p in polylines)
+            + "</g>\n</svg>\n")
+
+
+def usage(verb, message):
+    return "grs %s: %s\nTry 'grs %s --help'.\n" % (verb, message, verb)
+
+
+# (what, files, arguments, expected status, expected standard output,
+# expected standard error, the files expected afterwards with their text).
+# Every case starts with line.geojson and an old out.grs; each listed file
+# must hold exactly its text, None meaning it must not exist.
+CASES = [
+    ("export keeps every polyline that draws, in order",
+     {"a.grs": PICTURE + b"4\n2 1 1 2 2\n1 5 5\n3 3 3 4 4 5 3\n2 6 6 7 7\n"}, ["export", "a.grs", "-o", "a.svg"],
+     0, "", "", {"a.svg": svg("0 -10 10 10", (375, 375), "0.026666667", ["1,-1 2,-2", "3,-3 4,-4 5,-3", "6,-6 7,-7"])}),
+    ("export of a mirrored extent mirrors the drawing back",
+     {"m.grs": b"*\n1 0 0 1\n1\n2 .1 .2 .3 .4\n"}, ["export", "m.grs", "-o", "m.svg"], 0, "", "",
+     {"m.svg": svg("0 -1 1 1", (375, 375), "0.0026666666", ["0.1,-0.2 0.3,-0.4"], "matrix(-1 0 0 -1 1 -1)")}),
+    ("export of an extent mirrored left to right only",
+     {"m.grs": b"*\n4 3 2 1\n1\n2 2.5 1.5 3 2\n"}, ["export", "m.grs", "-o", "m.svg"], 0, "", "",
+     {"m.svg": svg("2 -3 2 2", (375, 375), "0.0053333333", ["2.5,-1.5 3,-2"], "matrix(-1 0 0 1 6 0)")}),
+    ("export of an extent with no width is not mirrored",
+     {"w.grs": b"*\n2 10 2 0\n1\n2 1 1 2 2\n"}, ["export", "w.grs", "-o", "w.svg"], 0, "", "",
+     {"w.svg": svg("2 -10 0 10", (1, 500), "0.02", ["1,-1 2,-2"])}),
+    ("export of an extent with no height is not mirrored",
+     {"h.grs": b"*\n0 3 4 3\n1\n2 1 1 2 2\n"}, ["export", "h.grs", "-o", "h.svg"], 0, "", "",
+     {"h.svg": svg("0 -3 4 0", (375, 1), "0.010666667", ["1,-1 2,-2"])}),
+    ("export of a picture cut short writes what the viewer draws, and says so",
+     {"c.grs": PICTURE + b"3\n2 1 1 2 2\n3 3 3 4 4 5"}, ["export", "c.grs", "-o", "c.svg"], 1, "",
+     "grs export: c.grs:5:12: expected the y of point 3 of polyline 2, found the end of the file; the viewer "
+     "draws polyline 1 and the first 2 points of polyline 2, then stops; wrote 2 polylines\n",
+     {"c.svg": svg("0 -10 10 10", (375, 375), "0.026666667", ["1,-1 2,-2", "3,-3 4,-4"])}),
+    ("export of a picture with no extent writes nothing",
+     {"n.grs": b"no header end\n"}, ["export", "n.grs", "-o", "n.svg"], 1, "",
+     "grs export: n.grs:2:1: no header end line (a line whose first character is '*') before the end of "
+     "the file; the viewer draws nothing; nothing written\n", {"n.svg": None}),
+    ("import into a subfolder",
+     {"mine/": None}, ["import", "line.geojson", "-o", "mine/line.grs"], 0, "", "",
+     {"mine/line.grs": LINE_PICTURE}),
+    ("import into a folder that is not there",
+     {}, ["import", "line.geojson", "-o", "nowhere/line.grs"], 1, "",
+     "grs import: nowhere/line.grs: cannot write beside it: No such file or directory\n",
+     {"nowhere": None}),
+    ("import to standard output",
+     {}, ["import", "line.geojson", "-o", "-"], 0, LINE_PICTURE, "", {"out.grs": OLD}),
+    ("import names the options in the header",
+     {}, ["import", "line.geojson", "--fit", "0,4,3,0", "--simplify", "0", "-o", "out.grs"], 0, "", "",
+     {"out.grs": "Imported by grs import from line.geojson\nOptions: --fit 0,4,3,0 --simplify 0\n*\n"
+                 "0 4 3 0\n1\n2\n0.008 0.508\n2.992 3.492\n"}),
+    # Fitted into 1,9,7,1 less a pixel a side, the source's 100 units are
+    # 5.968 picture units: 0.1 of them is 1.6756 source units.
+    ("--simplify drops a vertex within its tolerance",
+     {"bent.geojson": b'{"type": "LineString", "coordinates": [[0, 0], [50, 1.6], [100, 0], [100, 100]]}'},
+     ["import", "bent.geojson", "--simplify", "0.1", "-o", "-"], 0,
+     "Imported by grs import from bent.geojson\nOptions: --simplify 0.1\n*\n1 9 7 1\n1\n3\n"
+     "1.016 2.016\n6.984 2.016\n6.984 7.984\n", "", {}),
+    ("--simplify keeps a vertex beyond its tolerance",
+     {"bent.geojson": b'{"type": "LineString", "coordinates": [[0, 0], [50, 1.75], [100, 0], [100, 100]]}'},
+     ["import", "bent.geojson", "--simplify", "0.1", "-o", "-"], 0,
+     "Imported by grs import from bent.geojson\nOptions: --simplify 0.1\n*\n1 9 7 1\n1\n4\n"
+     "1.016 2.016\n4 2.12044\n6.984 2.016\n6.984 7.984\n", "", {}),
+    ("a network name is refused",
+     {}, ["import", "http://localhost:9/map.geojson", "-o", "out.grs"], 1, "",
+     "grs import: http://localhost:9/map.geojson: refused: grs import reads local files only\n", {"out.grs": OLD}),
+    ("an archive name, which may wrap a network one, is refused",
+     {}, ["import", "/vsizip/map.zip/map.geojson", "-o", "out.grs"], 1, "",
+     "grs import: /vsizip/map.zip/map.geojson: refused: grs import reads local files only\n", {"out.grs": OLD}),
+    ("a driver prefix before a network name is refused",
+     {}, ["import", "GeoJSON:/vsicurl/http://localhost:9/a", "-o", "out.grs"], 1, "",
+     "grs import: GeoJSON:/vsicurl/http://localhost:9/a: refused: grs import reads local files only\n",
+     {"out.grs": OLD}),
+    ("GDAL's own reason, with its spaces",
+     {"bad.geojson": b'{"type": "FeatureCollection", "features": ['}, ["import", "bad.geojson", "-o", "out.grs"],
+     1, "", "grs import: bad.geojson: not a drawing or map grs can read: Failed to read GeoJSON data\n",
+     {"out.grs": OLD}),
+    ("a map of points only",
+     {"p.geojson": b'{"type": "MultiPoint", "coordinates": [[0, 0], [1, 1]]}'}, ["import", "p.geojson", "-o", "out.grs"],
+     1, "", "grs import: p.geojson: no line strings or polygons in it (only points)\n", {"out.grs": OLD}),
+    ("a missing source",
+     {}, ["import", "gone.geojson", "-o", "out.grs"], 1, "", "grs import: gone.geojson: No such file or directory\n",
+     {"out.grs": OLD}),
+]
+
+# Usage errors: exit status 2, one message, nothing written.
+USAGE = [
+    (["import", "line.geojson", "-o", "out.grs", "--max-points", "1500000000000000"],
+     usage("import", "--max-points wants a whole number of 2 or more, not '1500000000000000'")),
+    (["import", "line.geojson", "-o", "out.grs", "--max-points", "2.5"],
+     usage("import", "--max-points wants a whole number of 2 or more, not '2.5'")),
+    (["import", "line.geojson", "-o", "out.grs", "--max-points", "1"],
+     usage("import", "--max-points wants a whole number of 2 or more, not '1'")),
+    (["import", "line.geojson", "-o", "out.grs", "--max-points", "-4"],
+     usage("import", "--max-points wants a whole number of 2 or more, not '-4'")),
+    (["import", "line.geojson", "-o", "out.grs", "--max-points", "12x"],
+     usage("import", "--max-points wants a whole number of 2 or more, not '12x'")),
+    (["import", "line.geojson", "-o", "out.grs", "--simplify", "nan"],
+     usage("import", "--simplify wants a tolerance of 0 or more, not 'nan'")),
+    (["import", "line.geojson", "-o", "out.grs", "--simplify", "-0.5"],
+     usage("import", "--simplify wants a tolerance of 0 or more, not '-0.5'")),
+    (["import", "line.geojson", "-o", "out.grs", "--simplify", ""],
+     usage("import", "--simplify wants a tolerance of 0 or more, not ''")),
+    (["import", "line.geojson", "-o", "out.grs", "--fit", "1,2,3"],
+     usage("import", "--fit wants four numbers L,T,R,B with L != R and T != B, not '1,2,3'")),
+    (["import", "line.geojson", "-o", "out.grs", "--fit", "1,2,3,4,5"],
+     usage("import", "--fit wants four numbers L,T,R,B with L != R and T != B, not '1,2,3,4,5'")),
+    (["import", "line.geojson", "-o", "out.grs", "--fit", "1,2,1,3"],
+     usage("import", "--fit wants four numbers L,T,R,B with L != R and T != B, not '1,2,1,3'")),
+    (["import", "line.geojson", "-o", "out.grs", "--fit", "0,2,1,2"],
+     usage("import", "--fit wants four numbers L,T,R,B with L != R and T != B, not '0,2,1,2'")),
+    (["import", "line.geojson", "-o", "out.grs", "--extent", "0,1,inf,0"],
+     usage("import", "--extent wants four numbers L,T,R,B with L != R and T != B, not '0,1,inf,0'")),
+    (["import", "line.geojson", "-o", "out.grs", "--fit", "0,1,1,0", "--extent", "0,1,1,0"],
+     usage("import", "--fit and --extent exclude each other")),
+    (["import", "line.geojson", "-o", "out.grs", "--frobnicate=yes"],
+     usage("import", "unknown option '--frobnicate=yes'")),
+    (["import", "line.geojson", "-o", "out.grs", "--" + "y" * 300],
+     usage("import", "unknown option '--" + "y" * 300 + "'")),
+    (["import", "line.geojson", "-o"], usage("import", "option '-o' wants a value")),
+    (["import", "line.geojson"], usage("import", "no output given; name it with -o OUT.grs (- for standard output)")),
+    (["import", "-o", "out.grs"], usage("import", "no SOURCE given")),
+    (["import", "line.geojson", "other.geojson", "-o", "out.grs"],
+     usage("import", "one SOURCE only; 'other.geojson' is one too many")),
+    (["export"], usage("export", "no FILE.grs given")),
+    (["export", "a.grs"], usage("export", "no output given; name it with -o OUT")),
+    (["export", "a.grs", "-o", "a.zzz"], usage("export", "a.zzz: '.zzz' names no format; end OUT with one of .svg .geojson .json .geojsons "
+                   ".geojsonl .shp .gpkg .kml .gpx .dxf .gml .fgb .csv .sqlite .gmt .mif .tab, or name a GDAL "
+                   "driver with --format")),
+    (["export", "a.grs", "-o", "a", "--format", "Nope"],
+     usage("export", "--format Nope: not SVG nor a GDAL driver that writes vector files")),
+    (["export", "a.grs", "-o", "-"], usage("export", "-o - writes to standard output; name the format with --format")),
+    (["export", "--frobnicate", "a.grs", "-o", "a.svg"], usage("export", "unknown option '--frobnicate'")),
+]
+
+
+def run(grs, folder, args):
+    done = subprocess.run([grs] + args, cwd=folder, capture_output=True, timeout=120, stdin=subprocess.DEVNULL)
+    return done.returncode, done.stdout, done.stderr
+
+
+def start(folder, files):
+    with open(os.path.join(folder, "line.geojson"), "wb") as f:
+        f.write(LINE)
+    with open(os.path.join(folder, "out.grs"), "wb") as f:
+        f.write(OLD)
+    with open(os.path.join(folder, "a.grs"), "wb") as f:
+        f.write(PICTURE + b"1\n2 1 1 2 2\n")
+    for name, text in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if text is not None:
+            with open(path, "wb") as f:
+                f.write(text)
+
+
+def check(what, got, want):
+    if got == want:
+        return True
+    print("FAILED: %s:\n  got:  %r\n  want: %r" % (what, got, want))
+    return False
+
+
+def no_stray_lines(what, err):
+    # Messages are whole lines: none empty, none left open.
+    text = err.decode(errors="replace")
+    return check(what + ": standard error in whole, non-empty lines", "\n\n" in text or text.startswith("\n")
+                 or (text != "" and not text.endswith("\n")), False)
+
+
+def left_behind(folder):
+    """Temporary files left in the folder or its subfolders."""
+    found = []
+    for root, _, names in os.walk(folder):
+        found += [n for n in names if n.startswith(".")]
+    return found
+
+
+def cases(grs):
+    ok = True
+    for what, files, args, status, out, err, after in CASES:
+        with tempfile.TemporaryDirectory() as folder:
+            start(folder, files)
+            got = run(grs, folder, args)
+            ok &= check(what, got, (status, out.encode(), err.encode()))
+            ok &= no_stray_lines(what, got[2])
+            for name, text in after.items():
+                path = os.path.join(folder, name)
+                if text is None:
+                    ok &= check(what + ": " + name + " exists", os.path.exists(path), False)
+                    continue
+                with open(path, "rb") as f:
+                    ok &= check(what + ": " + name, f.read(), text if isinstance(text, bytes) else text.encode())
+            ok &= check(what + ": temporary files", left_behind(folder), [])
+    for args, err in USAGE:
+        with tempfile.TemporaryDirectory() as folder:
+            start(folder, {})
+            names = sorted(os.listdir(folder))
+            got = run(grs, folder, args)
+            ok &= check(" ".join(args)[:80], got, (2, b"", err.encode()))
+            ok &= check(" ".join(args)[:80] + ": files", (sorted(os.listdir(folder)), open(os.path.join(folder, "out.grs"), "rb").read()),
+                        (names, OLD))
+    return ok
+
+
+def layer_names(grs):
+    """The GeoJSON layer is named after OUT, less its extension."""
+    ok = True
+    for out, name in [("x.geojson", "x"), ("d/.geojson", ".geojson"), ("d/a.b.geojson", "a.b"), ("d/c", None)]:
+        with tempfile.TemporaryDirectory() as folder:
+            start(folder, {"d/": None})
+            args = ["export", "a.grs", "-o", out] + (["--format", "GeoJSON"] if name is None else [])
+            status, _, err = run(grs, folder, args)
+            ok &= check("layer of " + out, status, 0)
+            with open(os.path.join(folder, out)) as f:
+                ok &= check("layer of " + out, json.load(f)["name"], name or "c")
+    return ok
+
+
+def polylines_of(grs):
+    """Every polyline that draws reaches GeoJSON as it reaches SVG: one
+    line string each, a first polyline of two points included."""
+    with tempfile.TemporaryDirectory() as folder:
+        start(folder, {"k.grs": PICTURE + b"4\n2 1 1 2 2\n1 5 5\n0\n3 3 3 4 4 5 3\n"})
+        status, out, err = run(grs, folder, ["export", "k.grs", "-o", "-", "--format", "GeoJSON"])
+        lines = [f["geometry"]["coordinates"] for f in json.loads(out)["features"]] if status == 0 else err
+        return check("GeoJSON line strings", lines, [[[1, 1], [2, 2]], [[3, 3], [4, 4], [5, 3]]])
+
+
+def cubic_flattening(grs):
+    """A cubic is cut into as many equal steps as its bend needs: every point
+    of the curve within a quarter of the smaller side of a main-view pixel of
+    its chords, in no fewer steps than the fewest that reach that, and in the
+    steps the bound on chords gives: n equal steps stay within M / (8 n^2) of
+    the curve, M bounding its second derivative, 6 max(|P0 - 2 P1 + P2|,
+    |P1 - 2 P2 + P3|), times the most the transform stretches (bounded by its
+    Frobenius norm, sqrt 2 for the identity)."""
+    p = [(0, 0), (50, 0), (0, 100), (100, 100)]
+    # An extent of 100 x 100 with the source's coordinates kept, y negated:
+    # pixels of 100/375 by 100/500.
+    tolerance = min(100 / 375, 100 / 500) / 4
+
+    def at(t):
+        u = 1 - t
+        w = (u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t)
+        return (sum(w[i] * p[i][0] for i in range(4)), -sum(w[i] * p[i][1] for i in range(4)))
+
+    def distance(q, a, b):
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        length = dx * dx + dy * dy
+        s = 0 if length == 0 else max(0, min(1, ((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / length))
+        return math.hypot(q[0] - a[0] - s * dx, q[1] - a[1] - s * dy)
+
+    def worst(vertices):
+        # Point by point along the curve, to the nearest chord.
+        samples = [at(i / 4000) for i in range(4001)]
+        return max(min(distance(q, vertices[j], vertices[j + 1]) for j in range(len(vertices) - 1))
+                   for q in samples)
+
+    bend = 6 * max(math.hypot(p[0][0] - 2 * p[1][0] + p[2][0], p[0][1] - 2 * p[1][1] + p[2][1]),
+                   math.hypot(p[1][0] - 2 * p[2][0] + p[3][0], p[1][1] - 2 * p[2][1] + p[3][1])) * math.sqrt(2)
+    bounded = math.ceil(math.sqrt(bend / 8 / tolerance))
+    fewest = 1
+    while worst([at(i / fewest) for i in range(fewest + 1)]) > tolerance:
+        fewest += 1
+    with tempfile.TemporaryDirectory() as folder:
+        start(folder, {"c.svg": b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">'
+                                b'<path d="M0 0 C50 0 0 100 100 100"/></svg>'})
+        status, out, err = run(grs, folder, ["import", "c.svg", "--extent", "0,0,100,-100", "-o", "-"])
+        if not check("cubic imported", (status, err), (0, b"")):
+            return False
+        numbers = out.decode().split("*\n", 1)[1].split()
+        count = int(numbers[5])
+        vertices = [(float(numbers[6 + 2 * i]), float(numbers[7 + 2 * i])) for i in range(count)]
+        return (check("cubic within the tolerance", worst(vertices) <= tolerance * 1.001, True)
+                & check("cubic in at least %d steps, got %d" % (fewest, count - 1), count - 1 >= fewest, True)
+                & check("cubic steps", count - 1, bounded))
+
+
+def main(grs):
+    ok = cases(grs)
+    ok &= layer_names(grs)
+    ok &= polylines_of(grs)
+    ok &= cubic_flattening(grs)
+    print("ok" if ok else "some cases failed")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
