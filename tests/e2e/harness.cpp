@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -358,8 +359,7 @@ bool capture(XServer* server, Window window, Image* image, std::string* why)
     return true;
 }
 
-bool startViewer(Viewer* viewer, const std::string& display, const std::vector<PictureFile>& files,
-    std::string* why, const std::vector<std::string>& arguments)
+bool makeViewerFolder(Viewer* viewer, const std::vector<PictureFile>& files, std::string* why)
 {
     std::string pattern;
     if (!scratchPattern("vantrel-e2e-", &pattern, why))
@@ -382,43 +382,72 @@ bool startViewer(Viewer* viewer, const std::string& display, const std::vector<P
             return false;
         }
     }
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
+    return true;
+}
+
+// In the child: a descriptor moved out of the way of 0, 1 and 2, closed on
+// exec.
+static int highCopy(int fd)
+{
+    return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 10);
+}
+
+bool runViewer(Viewer* viewer, const std::string& display, const std::vector<std::string>& arguments,
+    StandardDescriptors given, std::string* why)
+{
+    int ends[2] = {-1, -1};
+    if (given.output && pipe2(ends, O_CLOEXEC) != 0) {
         *why = systemError("pipe");
         stopViewer(viewer);
         return false;
     }
-
     std::vector<char*> argv{const_cast<char*>("vantrel")};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::string pictures = viewer->folder + "/pictures";
+    std::string errors = viewer->folder + "/stderr";
 
     pid_t parent = getpid();
     viewer->pid = fork();
     if (viewer->pid < 0) {
         *why = systemError("fork");
-        close(ends[0]);
-        close(ends[1]);
+        if (given.output) {
+            close(ends[0]);
+            close(ends[1]);
+        }
         stopViewer(viewer);
         return false;
     }
     if (viewer->pid == 0) {
         dieWithParent(parent);
-        if (chdir((viewer->folder + "/pictures").c_str()) != 0)
+        if (chdir(pictures.c_str()) != 0)
             _exit(127);
-        placeFd(ends[1], 1);
-        int errors = open((viewer->folder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(errors, 2);
+        int in = highCopy(open("/dev/null", O_RDONLY | O_CLOEXEC));
+        int out = highCopy(ends[1]);
+        int err = highCopy(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        given.input ? dup2(in, 0) : close(0);
+        given.output ? dup2(out, 1) : close(1);
+        given.error ? dup2(err, 2) : close(2);
+        // Nothing else is handed on, so that the viewer starts with
+        // descriptors 0 to 2 at most, as from a shell.
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         execv(VANTREL_BINARY, argv.data());
         std::fprintf(stderr, "cannot start %s: %s\n", VANTREL_BINARY, std::strerror(errno));
         _exit(127);
     }
-    close(ends[1]);
+    if (given.output)
+        close(ends[1]);
     viewer->trace = ends[0];
     return true;
+}
+
+bool startViewer(Viewer* viewer, const std::string& display, const std::vector<PictureFile>& files,
+    std::string* why, const std::vector<std::string>& arguments)
+{
+    return makeViewerFolder(viewer, files, why) && runViewer(viewer, display, arguments, {}, why);
 }
 
 void stopViewer(Viewer* viewer)

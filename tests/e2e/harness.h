@@ -84,6 +84,21 @@ struct Viewer {
 // started is ended again.
 bool startViewer(Viewer* viewer, const std::string& display, const std::vector<PictureFile>& files,
     std::string* why, const std::vector<std::string>& arguments = {});
+
+// The two steps of startViewer, for a test that sets up a folder or the
+// descriptors its own way: a fresh folder whose pictures subfolder holds the
+// files; then the viewer started in that subfolder with the standard
+// descriptors given, each open (input on /dev/null, output on the trace
+// pipe, error into the folder's "stderr") or closed, and no other descriptor
+// handed on.
+struct StandardDescriptors {
+    bool input = true;
+    bool output = true;
+    bool error = true;
+};
+bool makeViewerFolder(Viewer* viewer, const std::vector<PictureFile>& files, std::string* why);
+bool runViewer(Viewer* viewer, const std::string& display, const std::vector<std::string>& arguments,
+    StandardDescriptors given, std::string* why);
 // Ends the viewer and removes its folder; does nothing to one not started.
 void stopViewer(Viewer* viewer);
 

@@ -14,8 +14,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <linux/close_range.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,69 +84,22 @@ void PrintTo(const Start& start, std::ostream* out)
     *out << start.what;
 }
 
-// In the child: a descriptor moved out of the way of 0, 1 and 2, closed on exec.
-int highCopy(int fd)
-{
-    return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 10);
-}
-
 // Starts the viewer as the case says, in a fresh folder with bronto, dragon
 // and usa as usual and rex as the case makes it.
 bool launch(Viewer* viewer, const std::string& display, const Start& start, std::string* why)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-process-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        *why = std::string("mkdtemp: ") + std::strerror(errno);
+    std::vector<PictureFile> files;
+    for (const PictureFile& file : standardFiles())
+        if (file.name != pictureFiles[1])
+            files.push_back(file);
+    if (!makeViewerFolder(viewer, files, why))
         return false;
-    }
-    viewer->folder = pattern;
-    std::string pictures = viewer->folder + "/pictures";
-    if (mkdir(pictures.c_str(), 0755) != 0) {
-        *why = "cannot make " + pictures;
-        return false;
-    }
-    for (const PictureFile& file : standardFiles()) {
-        if (file.name != pictureFiles[1] && !writeFile(*viewer, file, why))
-            return false;
-    }
-    if (!start.rex(pictures)) {
+    if (!start.rex(viewer->folder + "/pictures")) {
         *why = std::string("cannot make ") + pictureFiles[1] + ": " + std::strerror(errno);
+        stopViewer(viewer);
         return false;
     }
-    int ends[2] = {-1, -1};
-    if (start.outputOpen && pipe2(ends, O_CLOEXEC) != 0) {
-        *why = std::string("pipe: ") + std::strerror(errno);
-        return false;
-    }
-    std::string errors = viewer->folder + "/stderr";
-    pid_t parent = getpid();
-    viewer->pid = fork();
-    if (viewer->pid < 0) {
-        *why = std::string("fork: ") + std::strerror(errno);
-        return false;
-    }
-    if (viewer->pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent || chdir(pictures.c_str()) != 0)
-            _exit(127);
-        int in = highCopy(open("/dev/null", O_RDONLY | O_CLOEXEC));
-        int out = highCopy(ends[1]);
-        int err = highCopy(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        start.inputOpen ? dup2(in, 0) : close(0);
-        start.outputOpen ? dup2(out, 1) : close(1);
-        start.errorOpen ? dup2(err, 2) : close(2);
-        // Nothing else is handed on, so that the viewer starts with
-        // descriptors 0 to 2 at most, as from a shell.
-        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        execl(VANTREL_BINARY, "vantrel", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (ends[1] >= 0)
-        close(ends[1]);
-    viewer->trace = ends[0];
-    return true;
+    return runViewer(viewer, display, {}, {start.inputOpen, start.outputOpen, start.errorOpen}, why);
 }
 
 // What each of the process's descriptors leads to, from /proc: a path, or
