@@ -9,8 +9,11 @@
 #   render_test.sh size GRS VANTREL SLOT                 --size 128 of a bundled picture against
 #                                                       the main view of a 128 x 128 window
 #   render_test.sh errors GRS                            the refusals and the output's ways
-#   render_test.sh thumbnailer GRS ENTRY                 the thumbnailer entry's Exec line, run
-#                                                       as a file manager runs it
+#   render_test.sh thumbnailer GRS ENTRY [sandbox]       the thumbnailer entry's Exec line, run
+#                                                       as a file manager runs it; with
+#                                                       sandbox, in a bubblewrap sandbox
+#                                                       that sees /usr and little else, as
+#                                                       GNOME runs thumbnailers
 #
 # A step exits 77 (skipped) where a tool it needs is missing, except under
 # CI=true, where a missing tool is a failure.
@@ -165,14 +168,32 @@ errors)
 thumbnailer)
     entry=$3
     need identify
+    # The file manager fills in the size, the picture and the PNG, and runs
+    # the line from a folder of its own with the programs on PATH, passing
+    # no more of the environment than that (no DISPLAY, no HOME).
+    mkdir "$run/thumbnails" "$run/elsewhere"
+    runner=(env -i PATH="$(dirname "$grs"):/usr/bin:/bin")
+    if [ "${4:-}" = sandbox ]; then
+        need bwrap
+        # GNOME's sandbox: /usr read-only, the picture read-only, the
+        # thumbnail's folder writable, no network, nothing else. Here the
+        # build tree stands in for /usr's programs.
+        tree=$(dirname "$(dirname "$grs")")
+        runner=(bwrap --ro-bind /usr /usr --symlink usr/lib /lib --symlink usr/lib64 /lib64
+            --symlink usr/bin /bin --ro-bind /etc/ld.so.cache /etc/ld.so.cache --proc /proc --dev /dev
+            --ro-bind "$tree" "$tree" --ro-bind "$pictures/usa.grs" "$pictures/usa.grs"
+            --bind "$run/thumbnails" "$run/thumbnails" --chdir / --unshare-all --die-with-parent
+            --clearenv --setenv PATH "$(dirname "$grs"):/usr/bin")
+        "${runner[@]}" /bin/true 2>"$run/err" || {
+            echo "SKIPPED: bwrap cannot make a sandbox here: $(cat "$run/err")"
+            exit 77
+        }
+    fi
     key() { sed -n "s/^$1=//p" "$entry"; }
     [ "$(key TryExec)" = grs ] || fail "TryExec is '$(key TryExec)', not grs"
     [ "$(key MimeType)" = "image/x-grs;" ] || fail "MimeType is '$(key MimeType)', not image/x-grs;"
     read -r -a words <<<"$(key Exec)"
     [ "${words[0]}" = grs ] || fail "Exec runs '${words[0]}', not grs"
-    # The file manager fills in the size, the picture and the PNG, and runs
-    # the line from a folder of its own, with the programs on PATH.
-    mkdir "$run/thumbnails" "$run/elsewhere"
     for size in 128 256 100; do
         out=$run/thumbnails/usa-$size.png
         line=()
@@ -181,7 +202,7 @@ thumbnailer)
             word=${word//%i/$pictures/usa.grs}
             line+=("${word//%o/$out}")
         done
-        (cd "$run/elsewhere" && PATH=$(dirname "$grs"):$PATH "${line[@]}") >"$run/out" 2>"$run/err" ||
+        (cd "$run/elsewhere" && "${runner[@]}" "${line[@]}") >"$run/out" 2>"$run/err" ||
             fail "the Exec line at size $size failed: $(cat "$run/err")"
         [ ! -s "$run/out" ] && [ ! -s "$run/err" ] || fail "the Exec line at size $size printed something"
         read -r width height <<<"$(identify -format '%w %h' "$out")" || fail "no PNG at size $size"
