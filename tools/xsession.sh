@@ -29,12 +29,17 @@ start_xvfb() {
     unset XAUTHORITY
 }
 
-# Starts the viewer $1 in folder $2 with its output in $work/trace.
+# Starts the viewer $1 in folder $2, with the arguments that follow, its
+# output in $work/trace and its input from /dev/null. A script that sets the
+# array viewer_runner (valgrind and its options, say) has the viewer run
+# under that command.
+viewer_runner=()
 start_viewer() {
     seen=0
-    local binary
+    local binary folder=$2
     binary=$(realpath -- "$1")
-    (cd "$2" && LIBGL_ALWAYS_SOFTWARE=1 exec "$binary" >"$work/trace" 2>&1) &
+    shift 2
+    (cd "$folder" && LIBGL_ALWAYS_SOFTWARE=1 exec "${viewer_runner[@]}" "$binary" "$@" >"$work/trace" 2>&1 </dev/null) &
     viewer_pid=$!
 }
 

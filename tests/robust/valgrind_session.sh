@@ -12,25 +12,12 @@ set -u
 
 need valgrind Xvfb xdotool
 
-. "$(dirname "$0")/../../tools/xvfb.sh"
-
 program=$(realpath "$1")
 suppressions=$(realpath "$2")
 pictures=("${@:3}")
 [ "${#pictures[@]}" -eq 4 ] || { echo "FAIL: four picture names needed"; exit 1; }
 
-work=$(mktemp -d)
-xvfbPid=
-viewerPid=
-cleanUp() {
-    [ -n "$viewerPid" ] && kill "$viewerPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanUp EXIT
-
-fail() {
+die() {
     echo "FAIL: $1"
     echo "--- console trace"
     cat "$work/trace" 2>/dev/null
@@ -38,46 +25,32 @@ fail() {
     cat "$work/memcheck.log" 2>/dev/null
     exit 1
 }
+timeout=120  # seconds for one line: memcheck runs the viewer many times slower
 
-# Polls for a line in a file, up to the given number of tenths of a second.
-waitForLine() {
-    local line=$1 file=$2 tenths=$3
-    for ((i = 0; i < tenths; i++)); do
-        grep -qF -- "$line" "$file" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=../../tools/xsession.sh
+. "$(dirname "$0")/../../tools/xsession.sh"
 
 # The four slots: a good picture, one that ends inside a point, a missing
 # one and a folder, so the failure paths run under memcheck too.
-cd "$work"
-printf 'valgrind session picture\n*\n0 10 10 0\n2\n3 1 1 5 9 9 1\n2 2 5 8 5\n' > "${pictures[0]}"
-printf '*\n0 10 10 0\n2\n3 1 1 2 2 3' > "${pictures[1]}"
-mkdir "${pictures[3]}"
+printf 'valgrind session picture\n*\n0 10 10 0\n2\n3 1 1 5 9 9 1\n2 2 5 8 5\n' > "$work/${pictures[0]}"
+printf '*\n0 10 10 0\n2\n3 1 1 2 2 3' > "$work/${pictures[1]}"
+mkdir "$work/${pictures[3]}"
 
-startXvfb "$work" 10 || fail "$xvfbWhy"
-export DISPLAY=$xvfbDisplay
-
-# Mesa's software rasteriser: the session must not depend on a GPU.
-LIBGL_ALWAYS_SOFTWARE=1 valgrind --tool=memcheck --log-file="$work/memcheck.log" \
-    --suppressions="$suppressions" --leak-check=full --errors-for-leak-kinds=definite \
-    --show-leak-kinds=definite --num-callers=30 "$program" >"$work/trace" 2>&1 </dev/null &
-viewerPid=$!
-
-event() { printf 'We got a "%s" event' "$1"; }
-
-waitForLine "$(event 'display()')" "$work/trace" 1200 || fail "no first redraw"
-window=$(xdotool search --name '^Vantrel$' | head -n 1)
-[ -n "$window" ] || fail "no Vantrel window"
+start_xvfb
+# Mesa's software rasteriser (start_viewer sets it): the session must not
+# depend on a GPU.
+viewer_runner=(valgrind --tool=memcheck --log-file="$work/memcheck.log" --suppressions="$suppressions"
+    --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite --num-callers=30)
+start_viewer "$program" "$work"
+find_window
 
 # Each step waits for the event line its input causes, so the session is
 # paced by the program and not by guesses.
 step() {
     local expected=$1
     shift
-    xdotool "$@" || fail "xdotool $*"
-    waitForLine "$(event "$expected")" "$work/trace" 300 || fail "no \"$expected\" after xdotool $*"
+    xdotool "$@" || die "xdotool $*"
+    await "$(event "$expected")"
 }
 
 step 'passiveMotion(60, 60)' mousemove --window "$window" 60 60
@@ -94,10 +67,8 @@ step 'mouse(0, 1, 320, 270)' mouseup 1
 
 # The viewer has no quit action of its own: memcheck writes its summary,
 # leak check included, when the signal ends the program.
-kill -TERM "$viewerPid"
-wait "$viewerPid"
-viewerPid=
+stop_viewer
 
-grep -q 'ERROR SUMMARY: 0 errors' "$work/memcheck.log" || fail "memcheck reported errors"
+grep -q 'ERROR SUMMARY: 0 errors' "$work/memcheck.log" || die "memcheck reported errors"
 grep 'ERROR SUMMARY' "$work/memcheck.log"
 echo "PASSED: memcheck found no error in the session"
