@@ -1,28 +1,18 @@
-// grs render: a picture as the viewer shows it, drawn by the viewer's own
-// drawing code and display pass into an off-screen surface, written as a
-// PNG. No X server is needed. The drawing code's console output (the pick
-// line, the event lines, "can't open GRS file!") is the viewer's trace, not
-// this command's: it goes nowhere.
+// grs render: its command line, the checks of the picture before it is
+// drawn, and the PNG written whole. The drawing is render_draw.cpp's.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 
-#include <GL/gl.h>
-#include <fcntl.h>
 #include <getopt.h>
-#include <unistd.h>
 
-#include "app/app.h"
 #include "cli/cli.h"
 #include "cli/render.h"
 #include "cli/whole_file.h"
 #include "grs/layout.h"
-#include "view/draw.h"
-#include "view/view.h"
 
 static const char usage[] =
     "usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
@@ -64,12 +54,6 @@ static int usageError(const char* problem)
 
 namespace {
 
-// One pointer action of --window, in window pixels.
-struct Action {
-    enum Kind { hover, click, drag } kind;
-    int x, y, toX, toY;
-};
-
 constexpr int actionsMost = 64;
 
 struct Request {
@@ -77,7 +61,7 @@ struct Request {
     const char* out;
     int size;      // the main view's height; its width is three quarters of it
     bool window;
-    Action actions[actionsMost];
+    RenderAction actions[actionsMost];
     int actionCount;
 };
 
@@ -172,10 +156,10 @@ static int readRequest(int argc, char** argv, Request* request)
         case dragOption: {
             if (request->actionCount == actionsMost)
                 return usageError("too many pointer actions");
-            Action* action = &request->actions[request->actionCount++];
-            action->kind = c == hoverOption ? Action::hover : c == clickOption ? Action::click : Action::drag;
+            RenderAction* action = &request->actions[request->actionCount++];
+            action->kind = c == hoverOption ? RenderAction::hover : c == clickOption ? RenderAction::click : RenderAction::drag;
             int numbers[4] = {};
-            int count = action->kind == Action::drag ? 4 : 2;
+            int count = action->kind == RenderAction::drag ? 4 : 2;
             if (!takeNumbers(argc, argv, count, numbers)) {
                 std::snprintf(problem, sizeof problem, "--%s takes %s, whole numbers of window pixels",
                               options[index].name, count == 4 ? "X1 Y1 X2 Y2" : "X Y");
@@ -222,145 +206,6 @@ static unsigned long long llu(std::uint64_t value)
     return static_cast<unsigned long long>(value);
 }
 
-// The viewer's drawing writes its trace to standard output, through both
-// the stream and stdio. While it draws, descriptor 1 is /dev/null; what was
-// there before comes back afterwards (nothing, if it was closed).
-static int silenceStandardOutput()
-{
-    std::cout.flush();
-    std::fflush(stdout);
-    int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0 && null != STDOUT_FILENO) {
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    return saved;
-}
-
-static void restoreStandardOutput(int saved)
-{
-    std::cout.flush();
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    } else {
-        close(STDOUT_FILENO);
-    }
-}
-
-// A pointer move, reported as the toolkit reports it: a drag's while a
-// button is held.
-static void movePointer(bool held, int x, int y)
-{
-    if (held)
-        motion(x, y);
-    else
-        passiveMotion(x, y);
-}
-
-// The viewer's start and then the actions, event by event, as
-// tools/screenshot.sh drives the real viewer: the pointer starts outside the
-// window, each action first moves it to where it acts (releasing a drag
-// still held), a click presses and releases, and a drag presses and moves in
-// 8 steps with the button held. Every event redraws through the viewer's own
-// handlers; the last redraw is the picture.
-static void replayWindow(const Request& request)
-{
-    reshape(grsStartWidth, grsStartHeight);
-    display();
-    bool held = false;
-    int x = -1, y = -1;
-    for (int i = 0; i < request.actionCount; i++) {
-        const Action& action = request.actions[i];
-        if (held) {
-            mouse(0, 1, x, y);
-            held = false;
-        }
-        if (action.x != x || action.y != y)
-            movePointer(held, action.x, action.y);
-        x = action.x;
-        y = action.y;
-        if (action.kind == Action::hover)
-            continue;
-        mouse(0, 0, x, y);
-        if (action.kind == Action::click) {
-            mouse(0, 1, x, y);
-            continue;
-        }
-        held = true;
-        constexpr int steps = 8;
-        for (int step = 1; step <= steps; step++) {
-            int nx = action.x + (action.toX - action.x) * step / steps;
-            int ny = action.y + (action.toY - action.y) * step / steps;
-            if (nx != x || ny != y)
-                movePointer(held, nx, ny);
-            x = nx;
-            y = ny;
-        }
-    }
-}
-
-// The main view of a window whose main view is width x height, with no
-// button held (as after a click). It is drawn where the viewer draws it,
-// right of the column's place, which stays empty: GL's viewport transform
-// rounds a line's ends a little differently at another offset, and one
-// pixel in some thousands would move.
-static void drawPictureView(const char* picture, int width, int height)
-{
-    reshape(width + grsColumnWidth(height), height);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glViewport(grsColumnWidth(height), 0, width, height);
-    drawGRSFileV2(picture);
-    glFinish();
-}
-
-// Draws the request off screen and reads the pixels back. False, having
-// said why, when there is no renderer.
-static bool draw(const Request& request, int width, int height, std::vector<unsigned char>* rgb)
-{
-    // The window's thumbnails are read from the picture's folder, by the
-    // names the viewer uses; OUT is still named from the folder the command
-    // was started in.
-    int home = -1;
-    if (request.window) {
-        home = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        std::string folder = folderOf(request.picture);
-        if (home < 0 || chdir(folder.c_str()) != 0) {
-            std::fprintf(stderr, "grs render: %s: %s\n", folder.c_str(), std::strerror(errno));
-            if (home >= 0)
-                close(home);
-            return false;
-        }
-    }
-    int saved = silenceStandardOutput();
-    std::string error;
-    // The window is drawn whole; a main view beside its column's place.
-    int left = request.window ? 0 : grsColumnWidth(height);
-    bool ok = startOffscreen(left + width, height, &error);
-    if (ok) {
-        glClearColor(1.0, 1.0, 1.0, 1.0);
-        if (request.window)
-            replayWindow(request);
-        else
-            drawPictureView(request.picture, width, height);
-        *rgb = readOffscreen(left, width, height);
-    }
-    stopOffscreen();
-    restoreStandardOutput(saved);
-    if (home >= 0) {
-        if (fchdir(home) != 0 && ok) {
-            error = std::string("cannot return to the starting folder: ") + std::strerror(errno);
-            ok = false;
-        }
-        close(home);
-    }
-    if (!ok)
-        std::fprintf(stderr, "grs render: %s\n", error.c_str());
-    return ok;
-}
-
 int renderCommand(int argc, char** argv)
 {
     Request request;
@@ -387,10 +232,14 @@ int renderCommand(int argc, char** argv)
     int width = request.window ? grsStartWidth
                                : (request.size * grsStartViewWidth + grsStartViewHeight / 2) / grsStartViewHeight;
     int height = request.window ? grsStartHeight : request.size;
+    RenderScene scene = {request.picture, request.window, width, height, request.actions, request.actionCount};
     std::vector<unsigned char> rgb;
-    if (!draw(request, width, height, &rgb))
+    std::string error;
+    if (!drawScene(scene, &rgb, &error)) {
+        std::fprintf(stderr, "grs render: %s\n", error.c_str());
         return exitFindings;
-    std::string png, error;
+    }
+    std::string png;
     if (!encodePng(rgb, width, height, &png, &error) || !writeWhole(request.out, png, &error)) {
         std::fprintf(stderr, "grs render: %s\n", error.c_str());
         return exitFindings;

@@ -1,10 +1,32 @@
-// What grs render is built of: an off-screen OpenGL context on Mesa's
-// software renderer, into which the viewer's own drawing code draws, and the
-// PNG the pixels read back from it are written as.
+// What grs render is built of: the scene it draws with the viewer's own
+// code, an off-screen OpenGL context on Mesa's software renderer to draw it
+// in, and the PNG the pixels read back from it are written as.
 #pragma once
 
 #include <string>
 #include <vector>
+
+// One pointer action on the window, in window pixels from the top left.
+struct RenderAction {
+    enum Kind { hover, click, drag } kind;
+    int x, y, toX, toY;  // toX, toY: where a drag ends
+};
+
+// The main view of picture at width x height, as after a click on it; or,
+// with window, the whole start window of the viewer started in picture's
+// folder, after the actions.
+struct RenderScene {
+    const char* picture;
+    bool window;
+    int width, height;
+    const RenderAction* actions;
+    int actionCount;
+};
+
+// Draws the scene off screen and reads its pixels back, bottom row first.
+// False, with the reason in error, when there is no renderer or the
+// picture's folder cannot be entered.
+bool drawScene(const RenderScene& scene, std::vector<unsigned char>* rgb, std::string* error);
 
 // Makes a width x height off-screen surface on EGL's surfaceless Mesa
 // platform, with software rendering, and a compatibility OpenGL context on it
