@@ -115,14 +115,25 @@ static void addRun(OGRMultiLineString* runs, const MovedCurve& moved, const std:
     runs->addGeometryDirectly(line.release());
 }
 
-// The runs of transformed vertices of one curve. A closed curve is walked
-// round from just after a vertex that failed, so that the run across its
-// closing vertex stays one line.
+// The runs of transformed vertices of one curve: the whole curve when all
+// of it transformed. A closed curve is walked round from just after a
+// vertex that failed, so that the run across its closing vertex stays one
+// line.
 static void addRuns(OGRMultiLineString* runs, const MovedCurve& moved)
 {
     int count = int(moved.x.size());
     int cycle = moved.closed ? count - 1 : count;
     int start = 0;
+    bool whole = true;
+    for (int i = 0; i < count && whole; i++)
+        whole = moved.ok[i] != 0;
+    if (whole) {
+        std::vector<int> all(count);
+        for (int i = 0; i < count; i++)
+            all[i] = i;
+        addRun(runs, moved, all);
+        return;
+    }
     if (moved.closed) {
         while (start < cycle && moved.ok[start])
             start++;

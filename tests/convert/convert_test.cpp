@@ -1102,19 +1102,21 @@ TEST_F(Import, ReprojectsAsOgr2ogrDoes)
 
 // Seen from above (0, 0) on a sphere, the far side of the earth does not
 // draw: its points are dropped and the lines through them split, a ring's
-// pieces joined across its closing vertex.
+// pieces joined across its closing vertex, a ring wholly in sight kept.
 TEST_F(Import, PointsOutsideTheProjectionAreDroppedAndLinesSplit)
 {
     writeFile("far.csv", "id,WKT\n"
                          "1,\"LINESTRING (0 0,30 0,60 0,120 0,60 5,150 5,60 10,30 10)\"\n"
-                         "2,\"POLYGON ((60 -10,120 -10,120 -20,60 -20,60 -10))\"\n");
+                         "2,\"POLYGON ((60 -10,120 -10,120 -20,60 -20,60 -10))\"\n"
+                         "3,\"MULTIPOLYGON (((10 10,20 10,20 20,10 10)),((100 0,110 0,110 9,100 0)))\"\n");
     const double radius = 6370000;
     Outcome run = grs("import far.csv --from-srs '+proj=longlat +R=6370000' "
                       "--to-srs '+proj=ortho +lat_0=0 +lon_0=0 +R=6370000' "
                       "--extent -7e6,7e6,7e6,-7e6 -o out.grs");
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::vector<std::pair<double, double>>> degrees = {
-        {{0, 0}, {30, 0}, {60, 0}}, {{60, 10}, {30, 10}}, {{60, -20}, {60, -10}}};
+        {{0, 0}, {30, 0}, {60, 0}}, {{60, 10}, {30, 10}}, {{60, -20}, {60, -10}},
+        {{10, 10}, {20, 10}, {20, 20}, {10, 10}}};
     std::vector<Line> expected;
     for (const auto& line : degrees) {
         Line projected;
@@ -1126,8 +1128,9 @@ TEST_F(Import, PointsOutsideTheProjectionAreDroppedAndLinesSplit)
         expected.push_back(projected);
     }
     expectLines(pictureFile("out.grs").lines, expected, 1);
-    // One note for all of them: 120 0 and 150 5 of the line, two of the ring.
-    std::size_t first = run.err.find("4 points");
+    // One note for all of them: 120 0 and 150 5 of the line, two of the
+    // ring, three of the second polygon, whose first stays whole.
+    std::size_t first = run.err.find("7 points");
     EXPECT_NE(first, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("grs import: note:"), run.err.rfind("grs import: note:")) << run.err;
 }
