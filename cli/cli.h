@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "grs/examine.h"
 
@@ -25,6 +26,11 @@ constexpr int exitTrouble = 2;
 // name), so that its output, its input and its exit status are the
 // command's own. Returns only when the helper cannot be run.
 int runHelper(const char* helper, int argc, char** argv);
+
+// A usage error, said as every command says one: the problem in one line,
+// then the command's usage lines and how to get help, on standard error.
+// Returns the exit status for it.
+int usageError(const char* command, const char* usage, const std::string& problem);
 
 // The name a file goes by in the output: "<stdin>" for "-".
 const char* shownName(const char* argument);

@@ -69,10 +69,6 @@ std::size_t writtenPoints(std::size_t count);
 // Reads a whole file; false with a message naming it when it cannot.
 bool readWholeFile(const std::string& name, std::string* bytes, std::string* error);
 
-// A usage error of grs VERB: what was wrong and how to get help, on
-// standard error. Returns the exit status, 2.
-int verbUsageError(const char* verb, const std::string& message);
-
 // Shows a count on standard error once an operation has run for a second,
 // if standard error is a terminal; silent otherwise.
 struct Progress {

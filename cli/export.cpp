@@ -49,7 +49,7 @@ static const char exportHelp[] =
 
 static int exportUsageError(const std::string& message)
 {
-    return verbUsageError("export", message);
+    return usageError("export", exportUsage, message);
 }
 
 // The polylines as the viewer draws them, each coordinate the double of the

@@ -215,13 +215,6 @@ bool readWholeFile(const std::string& name, std::string* bytes, std::string* err
     return ok;
 }
 
-int verbUsageError(const char* verb, const std::string& message)
-{
-    std::fprintf(stderr, "grs %s: %s\n", verb, message.c_str());
-    std::fprintf(stderr, "Try 'grs %s --help'.\n", verb);
-    return 2;
-}
-
 static double secondsNow()
 {
     using namespace std::chrono;

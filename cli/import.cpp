@@ -65,7 +65,7 @@ static const char importHelp[] =
 
 static int usageError(const std::string& message)
 {
-    return verbUsageError("import", message);
+    return usageError("import", importUsage, message);
 }
 
 static bool parseExtent(const char* text, Extent* extent)

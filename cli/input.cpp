@@ -65,9 +65,9 @@ bool examineFile(const char* argument, GrsReport* report, void* context, bool to
     return true;
 }
 
-static int usageError(const char* command, const char* usage, const char* problem)
+int usageError(const char* command, const char* usage, const std::string& problem)
 {
-    std::fprintf(stderr, "grs %s: %s\n%sTry 'grs %s --help' for more.\n", command, problem, usage, command);
+    std::fprintf(stderr, "grs %s: %s\n%sTry 'grs %s --help' for more.\n", command, problem.c_str(), usage, command);
     return exitTrouble;
 }
 

@@ -46,10 +46,9 @@ static void help()
                stdout);
 }
 
-static int usageError(const char* problem)
+static int usageError(const std::string& problem)
 {
-    std::fprintf(stderr, "grs render: %s\n%sTry 'grs render --help' for more.\n", problem, usage);
-    return exitTrouble;
+    return usageError("render", usage, problem);
 }
 
 namespace {

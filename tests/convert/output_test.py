@@ -34,8 +34,16 @@ def svg(view_box, size, stroke, polylines, transform=""):
             + "</g>\n</svg>\n")
 
 
+USAGE = {
+    "import": "usage: grs import SOURCE -o OUT.grs [--layer NAME] [--where SQL] [--from-srs SRS]\n"
+              "                  [--to-srs SRS] [--borders-once] [--simplify TOL] [--max-points N]\n"
+              "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT]\n",
+    "export": "usage: grs export FILE.grs -o OUT [--format NAME]\n",
+}
+
+
 def usage(verb, message):
-    return "grs %s: %s\nTry 'grs %s --help'.\n" % (verb, message, verb)
+    return "grs %s: %s\n%sTry 'grs %s --help' for more.\n" % (verb, message, USAGE[verb], verb)
 
 
 # (what, files, arguments, expected status, expected standard output,
