@@ -69,6 +69,10 @@ std::size_t writtenPoints(std::size_t count);
 // Reads a whole file; false with a message naming it when it cannot.
 bool readWholeFile(const std::string& name, std::string* bytes, std::string* error);
 
+// The extension of a file name's last part, in lower case, without its dot:
+// "svg" for "Drawing.SVG", "" for "a.d/file" or "file".
+std::string fileExtension(const std::string& name);
+
 // Shows a count on standard error once an operation has run for a second,
 // if standard error is a terminal; silent otherwise.
 struct Progress {

@@ -378,11 +378,7 @@ int exportCommand(int argc, char** argv)
                                         + ": not SVG nor a GDAL driver that writes vector files");
         }
     } else {
-        std::size_t dot = out.find_last_of('.');
-        std::string extension =
-            dot == std::string::npos || out.find('/', dot) != std::string::npos
-                ? ""
-                : lowered(out.substr(dot + 1));
+        std::string extension = fileExtension(out);
         if (out == "-")
             return exportUsageError("-o - writes to standard output; name the format with --format");
         svg = extension == "svg";

@@ -4,6 +4,7 @@
 #include "cli/convert.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -213,6 +214,17 @@ bool readWholeFile(const std::string& name, std::string* bytes, std::string* err
     if (!ok)
         *error = name + ": cannot read";
     return ok;
+}
+
+std::string fileExtension(const std::string& name)
+{
+    std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
+        return "";
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
 }
 
 static double secondsNow()

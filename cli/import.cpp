@@ -268,15 +268,8 @@ static bool toleranceForBudget(const SourceShapes& shapes, double least, double 
 
 static bool looksLikeSvg(const std::string& name, const std::string& start)
 {
-    std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && name.find('/', dot) == std::string::npos) {
-        std::string extension = name.substr(dot + 1);
-        for (char& c : extension)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == "svg" || extension == "svgz")
-            return true;
-    }
-    return svgRootInText(start);
+    std::string extension = fileExtension(name);
+    return extension == "svg" || extension == "svgz" || svgRootInText(start);
 }
 
 // Each drawn element of the SVG as one geometry of its polylines, so that
