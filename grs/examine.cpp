@@ -262,7 +262,8 @@ static void sayFailure(Walk* walk)
 // kept, then the reader's own read. False when it fails, with the failure
 // kept for sayFailure.
 template <typename Number>
-static bool readNumber(Walk* walk, Number* value, Due due, std::uint64_t polyline, std::uint64_t point)
+[[gnu::always_inline]] static inline bool readNumber(Walk* walk, Number* value, Due due, std::uint64_t polyline,
+                                                  std::uint64_t point)
 {
     bool present = skipSpace(walk);
     walk->numberOffset = grsConsumed(walk->reader);

@@ -103,10 +103,6 @@ void grsStartMemory(GrsReader* reader, const char* data, std::size_t size)
     grsStart(reader);
 }
 
-std::size_t grsConsumed(const GrsReader* reader)
-{
-    return reader->bufferStart + static_cast<std::size_t>(reader->cursor - reader->buffer);
-}
 
 // The byte at the cursor, or -1 at the end of the input.
 static inline int peekByte(GrsReader* reader)

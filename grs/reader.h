@@ -69,4 +69,7 @@ bool grsReadInt(GrsReader* reader, int* value);
 bool grsReadFloat(GrsReader* reader, float* value);
 
 // Bytes consumed so far: the position a stream would report.
-std::size_t grsConsumed(const GrsReader* reader);
+inline std::size_t grsConsumed(const GrsReader* reader)
+{
+    return reader->bufferStart + static_cast<std::size_t>(reader->cursor - reader->buffer);
+}
