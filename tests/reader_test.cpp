@@ -74,6 +74,28 @@ TEST(ReadFloat, RoundsLongMidpointsLikeStream)
     }
 }
 
+TEST(ReadFloat, RoundsMidpointsAtTheEdgesLikeStream)
+{
+    // Halfway between the two smallest subnormals, between zero and the
+    // smallest, and between FLT_MAX and the first value past it: written out
+    // in full they round to even; a digit after them tips them up, one less
+    // in their last place down.
+    const std::string midpoints[] = {
+        "2.101947696487225606385594374934874196920392912814773657635602425834686624028790902229957282543182373046875e-45",
+        "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015625e-46",
+        "3.40282356779733661637539395458142568448e38",
+    };
+    for (const std::string& midpoint : midpoints) {
+        std::size_t last = midpoint.find('e');
+        std::string above = midpoint.substr(0, last) + "0001" + midpoint.substr(last);
+        std::string below = midpoint;
+        below[last - 1] = static_cast<char>(below[last - 1] - 1);
+        for (const std::string& text : {midpoint, above, below, "-" + midpoint, "-" + above})
+            for (std::size_t chunk : chunks)
+                compareWithStream(text, {floatRead, floatRead}, chunk);
+    }
+}
+
 const char* const intTexts[] = {
     "0", "-0", "+7", "007", "2147483647", "2147483648", "-2147483648", "-2147483649",
     "99999999999", "-99999999999", "9223372036854775807", "9223372036854775808",

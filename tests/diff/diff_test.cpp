@@ -29,7 +29,10 @@
 namespace {
 
 // splitmix64 with a fixed seed per test: the same cases on every run and
-// every machine.
+// every machine. Each draw stands in a statement of its own (never two in
+// one expression, whose order the compiler chooses), so that every compiler
+// makes the same cases too: the web build's tests replay the steps recorded
+// by the native ones for them.
 struct Random {
     std::uint64_t state;
 };
@@ -297,7 +300,12 @@ std::string numberText(Random* random, Make make, int numbers)
         text += make(random);
         if (chance(random, 10))
             text += pick(random, strangers);
-        text += chance(random, 85) ? whiteRun(random, 3) + pick(random, spaces) : whiteRun(random, 2);
+        if (chance(random, 85)) {
+            text += whiteRun(random, 3);
+            text += pick(random, spaces);
+        } else {
+            text += whiteRun(random, 2);
+        }
     }
     if (!text.empty() && chance(random, 20))
         text.pop_back();
@@ -345,7 +353,8 @@ TEST(DiffNumbers, MixedKindsOverMixedTexts)
         std::string text = whiteRun(&random, 2);
         std::vector<ReadKind> kinds;
         for (int n = 1 + below(&random, 6); n > 0; n--) {
-            text += makers[below(&random, 3)](&random) + whiteRun(&random, 2);
+            text += makers[below(&random, 3)](&random);
+            text += whiteRun(&random, 2);
             kinds.push_back(chance(&random, 50) ? intRead : floatRead);
         }
         kinds.push_back(floatRead);
@@ -382,7 +391,8 @@ std::string headerText(Random* random)
             line[0] = '#';
         text += line + (chance(random, 30) ? "\r\n" : "\n");
     }
-    text += "*" + digits(random, below(random, 5)) + (chance(random, 30) ? "\r\n" : "\n");
+    text += "*" + digits(random, below(random, 5));
+    text += chance(random, 30) ? "\r\n" : "\n";
     return text;
 }
 
@@ -408,7 +418,10 @@ Picture makePicture(Random* random, int polylines, int mostPoints, bool damaged)
         switch (below(random, 10)) {
         case 0: return edgeFloatText(random);
         case 1: return grammarInt(random).substr(0, 8) + "1";
-        default: return formatted("%.*f", below(random, 7), (below(random, 2000000) - 1000000) / 997.0);
+        default: {
+            int precision = below(random, 7);
+            return formatted("%.*f", precision, (below(random, 2000000) - 1000000) / 997.0);
+        }
         }
     };
     for (int i = 0; i < 4; i++)
@@ -439,7 +452,9 @@ TEST(DiffFiles, GeneratedPicturesReadAlike)
     Random random{9};
     int failures = 0;
     for (int i = 0; i < 400 && failures < 5; i++) {
-        Picture picture = makePicture(&random, below(&random, 8), below(&random, 2) ? 40 : 4, i % 3 == 2);
+        int polylines = below(&random, 8);
+        int mostPoints = below(&random, 2) ? 40 : 4;
+        Picture picture = makePicture(&random, polylines, mostPoints, i % 3 == 2);
         failures += !agreesEveryWay(&random, picture.text, picture.kinds, true);
     }
 }

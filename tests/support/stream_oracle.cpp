@@ -3,8 +3,12 @@
 #include "support/stream_oracle.h"
 
 #include <bit>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 // Planted in each variable before a read, so an untouched one is told from a
 // written one.
@@ -49,7 +53,7 @@ static std::vector<ReadStep> runSteps(const std::vector<ReadKind>& kinds, bool h
     return steps;
 }
 
-std::vector<ReadStep> streamSteps(const std::string& text, const std::vector<ReadKind>& kinds, bool header)
+[[maybe_unused]] static std::vector<ReadStep> extractSteps(const std::string& text, const std::vector<ReadKind>& kinds, bool header)
 {
     std::istringstream stream(text);
     return runSteps(
@@ -65,6 +69,70 @@ std::vector<ReadStep> streamSteps(const std::string& text, const std::vector<Rea
         [&](float* value) { return static_cast<bool>(stream >> *value); },
         [&] { return static_cast<long>(stream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in)); });
 }
+
+// The oracle is the stream of the native build's library. The web build's
+// libc++ extracts otherwise ("inf" and "0x1p3" read as numbers, a float
+// too small fails), so its tests take the steps the native tests recorded
+// for the same texts: with VANTREL_ORACLE_RECORD naming a file, a native
+// test appends each text's key and steps to it; a build with
+// VANTREL_ORACLE_REPLAY set to that file's path reads them back.
+static std::uint64_t caseKey(const std::string& text, const std::vector<ReadKind>& kinds, bool header)
+{
+    std::uint64_t key = 0xcbf29ce484222325u;  // FNV-1a
+    auto add = [&](unsigned char byte) { key = (key ^ byte) * 0x100000001b3u; };
+    add(header ? 1 : 0);
+    for (ReadKind kind : kinds)
+        add(static_cast<unsigned char>(kind));
+    add(0xff);
+    for (char c : text)
+        add(static_cast<unsigned char>(c));
+    return key;
+}
+
+#ifdef VANTREL_ORACLE_REPLAY
+std::vector<ReadStep> streamSteps(const std::string& text, const std::vector<ReadKind>& kinds, bool header)
+{
+    static std::unordered_map<std::uint64_t, std::vector<ReadStep>> recorded;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        if (std::FILE* file = std::fopen(VANTREL_ORACLE_REPLAY, "r")) {
+            std::uint64_t key;
+            std::size_t count;
+            while (std::fscanf(file, "%" SCNx64 " %zu", &key, &count) == 2) {
+                std::vector<ReadStep>& steps = recorded[key];
+                steps.resize(count);
+                for (ReadStep& step : steps) {
+                    int ok = 0;
+                    std::fscanf(file, "%d %" SCNx32 " %ld", &ok, &step.bits, &step.position);
+                    step.ok = ok != 0;
+                }
+            }
+            std::fclose(file);
+        }
+    }
+    auto found = recorded.find(caseKey(text, kinds, header));
+    if (found == recorded.end())
+        return {{false, 0xdeadbeefu, -1}};  // matches no reader's step: the case was never recorded
+    return found->second;
+}
+#else
+std::vector<ReadStep> streamSteps(const std::string& text, const std::vector<ReadKind>& kinds, bool header)
+{
+    std::vector<ReadStep> steps = extractSteps(text, kinds, header);
+    static std::FILE* record = nullptr;
+    if (!record)
+        if (const char* path = std::getenv("VANTREL_ORACLE_RECORD"))
+            record = std::fopen(path, "a");
+    if (record) {
+        std::fprintf(record, "%" PRIx64 " %zu", caseKey(text, kinds, header), steps.size());
+        for (const ReadStep& step : steps)
+            std::fprintf(record, " %d %" PRIx32 " %ld", step.ok ? 1 : 0, step.bits, step.position);
+        std::fputc('\n', record);
+    }
+    return steps;
+}
+#endif
 
 std::vector<ReadStep> readerSteps(GrsReader* reader, const std::vector<ReadKind>& kinds, bool header)
 {
