@@ -28,6 +28,10 @@ struct RecordedColor {
 struct RecordedVertex {
     double x, y;
 };
+// Declared before the primitive's defaulted comparison, which uses them:
+// libc++ looks them up where that comparison is declared.
+bool operator==(const RecordedColor& a, const RecordedColor& b);
+bool operator==(const RecordedVertex& a, const RecordedVertex& b);
 // A projection as the gluOrtho2D that set it: left, right, bottom, top. The
 // identity is {-1, 1, -1, 1}; an empty one, which GL refuses, leaves the
 // projection as it was.
@@ -50,9 +54,6 @@ void glRecorderReset();
 
 // The calls of the one function, e.g. "gluOrtho2D".
 std::vector<RecordedCall> glCallsNamed(const std::string& name);
-
-bool operator==(const RecordedColor& a, const RecordedColor& b);
-bool operator==(const RecordedVertex& a, const RecordedVertex& b);
 
 // Failures show a primitive as "GL_LINE_STRIP (0, 0, 0) viewport (...)
 // projection (...): (1, 1) (5, 9)".
