@@ -41,9 +41,23 @@ class NativeViewer:
             self.window = self._xdotool("search", "--sync", "--name", "^Vantrel$").split()[0]
             self._xdotool("mousemove", "0", "0")
             self.await_line('We got a "entry(0)" event')
+            self._settle()
         except BaseException:
             self.close()
             raise
+
+    def _settle(self, quiet=0.3, most=3.0):
+        """Waits until the trace has been still for quiet seconds (the X
+        server may ask for a late redraw of the new window), and takes what
+        came as seen."""
+        deadline = time.monotonic() + most
+        with self.changed:
+            while time.monotonic() < deadline:
+                count = len(self.trace)
+                self.changed.wait(quiet)
+                if len(self.trace) == count:
+                    break
+            self.seen = len(self.trace)
 
     def _read(self):
         for raw in self.viewer.stdout:

@@ -163,10 +163,15 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.page.trace(), expected)
         self.assertEqual([line for line in self.page.browser.console if not line.startswith("WARNING: ")],
                          expected)
-        # The native viewer starts with the same lines; its entry lines come
-        # from where Xvfb starts the pointer, which a page has no such place for.
+        # The native viewer starts with the same lines. Its entry lines come
+        # from where Xvfb starts the pointer, which a page has no such place
+        # for, and the X server may ask it for another redraw or two while
+        # the window is mapped.
         _, native_start = run_native([], PICTURES)
-        self.assertEqual(without_entries(native_start), expected)
+        native_start = without_entries(native_start)
+        redraws = (len(native_start) - 1) // 2
+        self.assertGreaterEqual(redraws, 1)
+        self.assertEqual(native_start, expected[:1] + expected[1:] * redraws)
 
     def test_window_is_placed_at_its_position_and_size(self):
         self.assertEqual(self.page.canvas, (200, 200, 500, 500))
