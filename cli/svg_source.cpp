@@ -615,7 +615,7 @@ typedef boost::mpl::insert<DrawnElements, tag::element::symbol>::type Referenced
 
 template <class Element>
 struct ViewportOf {
-    typedef boost::mpl::set<
+    typedef typename boost::mpl::set<
         boost::mpl::pair<Element, tag::attribute::x>, boost::mpl::pair<Element, tag::attribute::y>,
         boost::mpl::pair<Element, tag::attribute::width>,
         boost::mpl::pair<Element, tag::attribute::height>,
