@@ -21,6 +21,11 @@ constexpr int exitClean = 0;
 constexpr int exitFindings = 1;
 constexpr int exitTrouble = 2;
 
+// The exit status once what was written to standard output has arrived: it
+// is flushed and checked, and a loss (a full disk, a closed pipe) is said on
+// standard error and made exitTrouble.
+int checkedExit(int status);
+
 // Replaces this process with the helper program at the path helper, relative
 // to grs's own folder, on the same arguments (argv[0] is the command's
 // name), so that its output, its input and its exit status are the
@@ -34,6 +39,11 @@ int usageError(const char* command, const char* usage, const std::string& proble
 
 // The name a file goes by in the output: "<stdin>" for "-".
 const char* shownName(const char* argument);
+
+// Opens a named file as the viewer opens a picture: only a regular file,
+// never blocking. -1 with why set (a folder, not a regular file, or the
+// reason the open failed, such as "Permission denied") when it does not.
+int openFileToRead(const char* name, const char** why);
 
 // Reads the picture named on the command line ("-" for standard input) as
 // the viewer reads it, handing each diagnostic to report. With toEnd, the

@@ -10,6 +10,8 @@
 #include "cli/whole_file.h"
 #include "grs/layout.h"
 
+struct Placement;
+
 // Polylines in one coordinate space: the vertices of all of them one after
 // another, and where each ends.
 struct Polylines {
@@ -18,6 +20,12 @@ struct Polylines {
 };
 
 void addPolyline(Polylines* lines, const double* x, const double* y, std::size_t count);
+
+// Drops every vertex that is not a finite number, or, with a placement,
+// whose place in the picture is not a finite float; a polyline is split
+// where one went, and pieces of fewer than two vertices go too. Returns
+// how many vertices were dropped.
+std::size_t keepFinite(Polylines* lines, const Placement* placement);
 
 struct Box {
     double minX, minY, maxX, maxY;
@@ -36,11 +44,18 @@ struct Extent {
 constexpr Extent defaultFitExtent = {grsDefaultExtent.left, grsDefaultExtent.top,
                                      grsDefaultExtent.right, grsDefaultExtent.bottom};
 
-// Maps source coordinates to picture coordinates: p' = offset + scale * p.
+// Maps source coordinates to picture coordinates about two centres,
+// p' = centre + scale * (p - source centre), so that neither a source far
+// from the origin nor one spanning most of the doubles loses its shape.
 struct Placement {
     double scale;
-    double offsetX, offsetY;
+    double sourceX, sourceY;
+    double centreX, centreY;
 };
+
+// Where a source vertex lands in the picture.
+double placedX(const Placement& placement, double x);
+double placedY(const Placement& placement, double y);
 
 // Fits a box of source coordinates, aspect kept and centred, into the
 // extent less one pixel of the start window's main view on every side, so
@@ -65,9 +80,6 @@ double shortestDouble(float value);
 
 // The points grsText writes for a polyline of count points, splits included.
 std::size_t writtenPoints(std::size_t count);
-
-// Reads a whole file; false with a message naming it when it cannot.
-bool readWholeFile(const std::string& name, std::string* bytes, std::string* error);
 
 // The extension of a file name's last part, in lower case, without its dot:
 // "svg" for "Drawing.SVG", "" for "a.d/file" or "file".

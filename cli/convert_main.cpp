@@ -9,9 +9,9 @@
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "import") == 0)
-        return importCommand(argc - 1, argv + 1);
+        return checkedExit(importCommand(argc - 1, argv + 1));
     if (argc >= 2 && std::strcmp(argv[1], "export") == 0)
-        return exportCommand(argc - 1, argv + 1);
+        return checkedExit(exportCommand(argc - 1, argv + 1));
     std::fputs("grs-convert: runs grs import and grs export for grs; use those\n", stderr);
     return exitTrouble;
 }

@@ -1,8 +1,6 @@
 // grs export: a GRS picture's polylines as line strings for another program,
 // through OGR in any format it writes, or as SVG written here.
-#include <dirent.h>
 #include <getopt.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -105,7 +103,8 @@ static bool readPicture(const char* name, Picture* picture)
     return true;
 }
 
-// The fewest digits that read back to the same double.
+// The fewest digits that read back to the same double: the width of an
+// extent near the ends of the floats is beyond them.
 static void appendShortestDouble(std::string* out, double value)
 {
     char digits[32];
@@ -145,9 +144,9 @@ static std::string svgText(const Picture& picture)
     out += ' ';
     appendShortestFloat(&out, -top);
     out += ' ';
-    appendShortestFloat(&out, width);
+    appendShortestDouble(&out, width);
     out += ' ';
-    appendShortestFloat(&out, height);
+    appendShortestDouble(&out, height);
     out += "\">\n<style>@supports (vector-effect: non-scaling-stroke) { polyline { "
            "vector-effect: non-scaling-stroke; stroke-width: 1px } }</style>\n"
            "<g fill=\"none\" stroke=\"black\" stroke-width=\"";
@@ -161,9 +160,9 @@ static std::string svgText(const Picture& picture)
         out += " 0 0 ";
         out += mirrorY ? "-1" : "1";
         out += ' ';
-        appendShortestFloat(&out, mirrorX ? double(picture.left) + picture.right : 0);
+        appendShortestDouble(&out, mirrorX ? double(picture.left) + picture.right : 0);
         out += ' ';
-        appendShortestFloat(&out, mirrorY ? -(double(picture.top) + picture.bottom) : 0);
+        appendShortestDouble(&out, mirrorY ? -(double(picture.top) + picture.bottom) : 0);
         out += ")\"";
     }
     out += ">\n";
@@ -235,6 +234,17 @@ static std::string knownExtensions()
     return list;
 }
 
+// The layer creation options that give a format's rows their geometry,
+// where it holds it as text (CSV).
+static CPLStringList layerOptions(GDALDriver* driver)
+{
+    CPLStringList options;
+    const char* list = driver->GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST);
+    if (list != nullptr && std::strstr(list, "AS_WKT") != nullptr)
+        options.SetNameValue("GEOMETRY", "AS_WKT");
+    return options;
+}
+
 static bool writeOgr(GDALDriver* driver, const std::string& path, const Picture& picture,
                      const std::string& layerName, std::string* error)
 {
@@ -244,9 +254,16 @@ static bool writeOgr(GDALDriver* driver, const std::string& path, const Picture&
         *error = gdalMessage("the driver could not create it");
         return false;
     }
-    OGRLayer* layer = dataset->CreateLayer(layerName.c_str(), nullptr, wkbLineString, nullptr);
+    CPLStringList options = layerOptions(driver);
+    OGRLayer* layer = dataset->CreateLayer(layerName.c_str(), nullptr, wkbLineString, options.List());
     if (layer == nullptr) {
         *error = gdalMessage("the driver could not create a layer of line strings");
+        return false;
+    }
+    // A table of attributes only would hold rows without the polylines.
+    if (layer->GetLayerDefn()->GetGeomFieldCount() == 0) {
+        *error = std::string("the ") + driver->GetDescription()
+                 + " format holds no geometry, so the polylines would be lost; choose another";
         return false;
     }
     const Polylines& lines = picture.lines;
@@ -268,61 +285,64 @@ static bool writeOgr(GDALDriver* driver, const std::string& path, const Picture&
     return true;
 }
 
-static void removeTree(const std::string& path)
+// The files the driver made in memory, read out; false when it made a
+// folder, which grs does not write.
+static bool filesMade(const std::string& folder, const std::string& into,
+                      std::vector<OutputFile>* files, std::string* error)
 {
-    DIR* folder = opendir(path.c_str());
-    if (folder != nullptr) {
-        while (dirent* entry = readdir(folder)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                removeTree(path + "/" + name);
+    CPLStringList names(VSIReadDir(folder.c_str()));
+    for (int i = 0; i < names.size(); i++) {
+        std::string name = names[i];
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + "/" + name;
+        VSIStatBufL status;
+        if (VSIStatL(path.c_str(), &status) != 0 || VSI_ISDIR(status.st_mode)) {
+            *error = "this format writes a folder (" + name + "), which grs export does not write";
+            return false;
         }
-        closedir(folder);
-        rmdir(path.c_str());
-        return;
+        vsi_l_offset length = 0;
+        GByte* data = VSIGetMemFileBuffer(path.c_str(), &length, FALSE);
+        OutputFile file;
+        file.path = into == "-"                            ? into
+                    : into.find('/') == std::string::npos ? name
+                                                          : folderOf(into) + "/" + name;
+        if (data != nullptr)
+            file.bytes.assign(reinterpret_cast<const char*>(data), std::size_t(length));
+        files->push_back(std::move(file));
     }
-    unlink(path.c_str());
+    std::sort(files->begin(), files->end(),
+              [](const OutputFile& a, const OutputFile& b) { return a.path < b.path; });
+    if (into == "-" && files->size() != 1) {
+        *error = "this format writes " + std::to_string(files->size())
+                 + " files, which standard output cannot take; name OUT";
+        return false;
+    }
+    return true;
 }
 
-// The driver writes into a private folder beside OUT; each file it made (a
-// Shapefile makes several) is then renamed into place, so a reader of any
-// of them sees a whole file.
+// The driver writes into memory; the files it made (a Shapefile makes
+// several) are then written out together, each whole, or none of them.
 static bool exportThroughOgr(GDALDriver* driver, const std::string& out, const Picture& picture,
                              std::string* error)
 {
     std::string stem = baseName(out);
+    if (out == "-") {
+        const char* extension = driver->GetMetadataItem(GDAL_DMD_EXTENSION);
+        stem = std::string("polylines") + (extension && *extension ? std::string(".") + extension : "");
+    }
     std::size_t dot = stem.find_last_of('.');
     std::string layerName = dot == std::string::npos || dot == 0 ? stem : stem.substr(0, dot);
-    if (out == "-")
-        return writeOgr(driver, "/vsistdout/", picture, "polylines", error);
-
-    std::string folder = folderOf(out) + "/.grs-export-XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) {
-        *error = std::string("cannot write beside it: ") + std::strerror(errno);
-        return false;
-    }
-    bool ok = writeOgr(driver, folder + "/" + stem, picture, layerName, error);
-    if (ok) {
-        DIR* made = opendir(folder.c_str());
-        std::vector<std::string> names;
-        while (dirent* entry = made ? readdir(made) : nullptr) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        if (made != nullptr)
-            closedir(made);
-        for (const std::string& name : names) {
-            std::string target = folderOf(out) + "/" + name;
-            if (std::rename((folder + "/" + name).c_str(), target.c_str()) != 0) {
-                *error = target + ": " + std::strerror(errno);
-                ok = false;
-                break;
-            }
-        }
-    }
-    removeTree(folder);
-    return ok;
+    std::string folder = "/vsimem/grs-export";
+    VSIRmdirRecursive(folder.c_str());
+    VSIMkdir(folder.c_str(), 0700);
+    std::vector<OutputFile> files;
+    bool ok = writeOgr(driver, folder + "/" + stem, picture, layerName, error)
+              && filesMade(folder, out, &files, error);
+    VSIRmdirRecursive(folder.c_str());
+    if (!ok)
+        *error = out + ": " + *error;
+    return ok && writeOutputs(files, error);
 }
 
 int exportCommand(int argc, char** argv)
@@ -366,6 +386,14 @@ int exportCommand(int argc, char** argv)
     std::string out = output;
     std::string source = argv[optind];
 
+    // OUT judged first: a folder or the source itself is the real fault,
+    // whatever its name says of the format.
+    std::string error;
+    protectSource(source);
+    if (!checkOutput(out, true, &error)) {
+        std::fprintf(stderr, "grs export: %s\n", error.c_str());
+        return 1;
+    }
     startGdal();
     bool svg = false;
     GDALDriver* driver = nullptr;
@@ -394,15 +422,12 @@ int exportCommand(int argc, char** argv)
     Picture picture = {};
     if (!readPicture(source.c_str(), &picture))
         return 1;
-    std::string error;
     if (!picture.hasExtent) {
         std::fprintf(stderr, "grs export: %s; nothing written\n", picture.stop.c_str());
         return 1;
     }
     if (svg ? !writeWhole(out, svgText(picture), &error)
             : !exportThroughOgr(driver, out, picture, &error)) {
-        if (!svg)
-            error = out + ": " + error;
         std::fprintf(stderr, "grs export: %s\n", error.c_str());
         return 1;
     }

@@ -31,6 +31,42 @@ void addPolyline(Polylines* lines, const double* x, const double* y, std::size_t
     lines->ends.push_back(lines->x.size());
 }
 
+std::size_t keepFinite(Polylines* lines, const Placement* placement)
+{
+    std::size_t kept = 0, dropped = 0, begin = 0, pieceStart = 0;
+    std::vector<std::size_t> ends;
+    auto endPiece = [&]() {
+        if (kept - pieceStart >= 2)
+            ends.push_back(kept);
+        else
+            kept = pieceStart;
+        pieceStart = kept;
+    };
+    for (std::size_t end : lines->ends) {
+        for (std::size_t j = begin; j < end; j++) {
+            double x = lines->x[j], y = lines->y[j];
+            bool finite = placement == nullptr
+                              ? std::isfinite(x) && std::isfinite(y)
+                              : std::isfinite(float(placedX(*placement, x)))
+                                    && std::isfinite(float(placedY(*placement, y)));
+            if (!finite) {
+                dropped++;
+                endPiece();
+                continue;
+            }
+            lines->x[kept] = x;
+            lines->y[kept] = y;
+            kept++;
+        }
+        endPiece();
+        begin = end;
+    }
+    lines->x.resize(kept);
+    lines->y.resize(kept);
+    lines->ends = ends;
+    return dropped;
+}
+
 Box emptyBox()
 {
     return {0, 0, 0, 0, true};
@@ -71,23 +107,36 @@ Placement fitPlacement(const Box& source, const Extent& extent)
     double right = std::max(extent.left, extent.right) - pixelX;
     double bottom = std::min(extent.top, extent.bottom) + pixelY;
     double top = std::max(extent.top, extent.bottom) - pixelY;
-    double width = std::max(right - left, 0.0);
-    double height = std::max(top - bottom, 0.0);
-
-    double sourceWidth = source.maxX - source.minX;
-    double sourceHeight = source.maxY - source.minY;
+    // Halves throughout: a source from -1e308 to 1e308 has no width in
+    // doubles, but it has half of one.
+    double halfWidth = std::max(right / 2 - left / 2, 0.0);
+    double halfHeight = std::max(top / 2 - bottom / 2, 0.0);
+    double sourceHalfWidth = source.maxX / 2 - source.minX / 2;
+    double sourceHalfHeight = source.maxY / 2 - source.minY / 2;
     double scale = 0;
-    if (sourceWidth > 0 && sourceHeight > 0)
-        scale = std::min(width / sourceWidth, height / sourceHeight);
-    else if (sourceWidth > 0)
-        scale = width / sourceWidth;
-    else if (sourceHeight > 0)
-        scale = height / sourceHeight;
+    if (sourceHalfWidth > 0 && sourceHalfHeight > 0)
+        scale = std::min(halfWidth / sourceHalfWidth, halfHeight / sourceHalfHeight);
+    else if (sourceHalfWidth > 0)
+        scale = halfWidth / sourceHalfWidth;
+    else if (sourceHalfHeight > 0)
+        scale = halfHeight / sourceHalfHeight;
     Placement placement;
     placement.scale = scale;
-    placement.offsetX = (left + right) / 2 - scale * (source.minX + source.maxX) / 2;
-    placement.offsetY = (bottom + top) / 2 - scale * (source.minY + source.maxY) / 2;
+    placement.sourceX = source.minX / 2 + source.maxX / 2;
+    placement.sourceY = source.minY / 2 + source.maxY / 2;
+    placement.centreX = left / 2 + right / 2;
+    placement.centreY = bottom / 2 + top / 2;
     return placement;
+}
+
+double placedX(const Placement& placement, double x)
+{
+    return placement.centreX + placement.scale * (x - placement.sourceX);
+}
+
+double placedY(const Placement& placement, double y)
+{
+    return placement.centreY + placement.scale * (y - placement.sourceY);
 }
 
 // Pieces of at most 1000 points that share their end vertices: each after
@@ -185,9 +234,9 @@ std::string grsText(const std::vector<std::string>& comments, const Extent& exte
             appendInt(&out, last - first);
             out += '\n';
             for (std::size_t j = first; j < last; j++) {
-                appendShortestFloat(&out, float(placement.offsetX + placement.scale * lines.x[j]));
+                appendShortestFloat(&out, float(placedX(placement, lines.x[j])));
                 out += ' ';
-                appendShortestFloat(&out, float(placement.offsetY + placement.scale * lines.y[j]));
+                appendShortestFloat(&out, float(placedY(placement, lines.y[j])));
                 out += '\n';
             }
             if (last == end)
@@ -196,24 +245,6 @@ std::string grsText(const std::vector<std::string>& comments, const Extent& exte
         }
     }
     return out;
-}
-
-bool readWholeFile(const std::string& name, std::string* bytes, std::string* error)
-{
-    FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
-        *error = name + ": " + std::strerror(errno);
-        return false;
-    }
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->append(chunk, n);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    if (!ok)
-        *error = name + ": cannot read";
-    return ok;
 }
 
 std::string fileExtension(const std::string& name)

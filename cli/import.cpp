@@ -1,9 +1,7 @@
 // grs import: a drawing or map from another program made into a GRS picture.
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <cpl_conv.h>
-
 #include "cli/cli.h"
 #include "cli/convert.h"
 #include "cli/maps.h"
+#include "cli/local_source.h"
 #include "cli/sources.h"
 #include "cli/svg_source.h"
 
@@ -75,7 +72,8 @@ static bool parseExtent(const char* text, Extent* extent)
     for (int i = 0; i < 4; i++) {
         char* end;
         v[i] = std::strtod(at, &end);
-        if (end == at || !std::isfinite(v[i]))
+        // A picture's extent is four floats: a number beyond them is refused.
+        if (end == at || !std::isfinite(float(v[i])))
             return false;
         if (i < 3 && *end != ',')
             return false;
@@ -84,7 +82,7 @@ static bool parseExtent(const char* text, Extent* extent)
             return false;
     }
     *extent = {v[0], v[1], v[2], v[3]};
-    return extent->left != extent->right && extent->top != extent->bottom;
+    return float(extent->left) != float(extent->right) && float(extent->top) != float(extent->bottom);
 }
 
 static bool parseNumber(const char* text, double* value)
@@ -157,7 +155,8 @@ static int parseImportOptions(int argc, char** argv, ImportOptions* options, boo
         case extentOption:
             if (!parseExtent(optarg, &options->extent))
                 return usageError(std::string(c == fitOption ? "--fit" : "--extent")
-                                  + " wants four numbers L,T,R,B with L != R and T != B, not '"
+                                  + " wants four numbers L,T,R,B with L != R and T != B, each "
+                                    "within a float's range, not '"
                                   + optarg + "'");
             if (c == fitOption)
                 fit = true;
@@ -212,9 +211,11 @@ static std::size_t pointsToWrite(const Polylines& lines)
 }
 
 // The polylines of every geometry, simplified first when tolerance (in
-// source units) is above 0. False when GDAL cannot simplify.
+// source units) is above 0, without the vertices that are not finite
+// numbers (counted in dropped when it is not null). False when GDAL cannot
+// simplify.
 static bool polylinesOf(const SourceShapes& shapes, double tolerance, Polylines* lines,
-                        long long* points)
+                        long long* points, std::size_t* dropped = nullptr)
 {
     *lines = Polylines();
     *points = 0;
@@ -228,6 +229,9 @@ static bool polylinesOf(const SourceShapes& shapes, double tolerance, Polylines*
             return false;
         collectPolylines(*simpler, lines, points);
     }
+    std::size_t gone = keepFinite(lines, nullptr);
+    if (dropped != nullptr)
+        *dropped = gone;
     return true;
 }
 
@@ -361,16 +365,17 @@ static int runImport(const ImportOptions& options)
                      name.c_str());
         return 1;
     }
-    struct stat status;
-    if (stat(name.c_str(), &status) != 0) {
-        std::fprintf(stderr, "grs import: %s: %s\n", name.c_str(), std::strerror(errno));
-        return 1;
-    }
-
     std::string error;
     Reprojection reprojection;
     if (!parseReprojection(options.fromSrs, options.toSrs, &reprojection, &error))
         return usageError(error);
+    // The source must be a file that can be read, and OUT something that
+    // may be written and is not the source, before any work is done.
+    protectSource(name);
+    if (!checkSourceFile(name, &error) || !checkOutput(options.output, true, &error)) {
+        std::fprintf(stderr, "grs import: %s\n", error.c_str());
+        return 1;
+    }
 
     Progress progress;
     startProgress(&progress);
@@ -392,7 +397,8 @@ static int runImport(const ImportOptions& options)
 
     Polylines lines;
     long long points = 0;
-    polylinesOf(shapes, 0, &lines, &points);
+    std::size_t dropped = 0;
+    polylinesOf(shapes, 0, &lines, &points, &dropped);
     Box box = emptyBox();
     for (std::size_t i = 0; i < lines.x.size(); i++)
         growBox(&box, lines.x[i], lines.y[i]);
@@ -403,7 +409,7 @@ static int runImport(const ImportOptions& options)
         return 1;
     }
 
-    Placement placement = {1, 0, 0};
+    Placement placement = {1, 0, 0, 0, 0};
     if (!options.keepCoordinates)
         placement = fitPlacement(box, options.extent);
     double perOutputUnit = placement.scale > 0 ? 1 / placement.scale : 0;
@@ -429,6 +435,14 @@ static int runImport(const ImportOptions& options)
                      gdalMessage("this GDAL cannot simplify (it was built without GEOS)").c_str());
         return 1;
     }
+    // Kept coordinates beyond a float's range have no place in a picture.
+    dropped += keepFinite(&lines, &placement);
+    if (lines.ends.empty()) {
+        endProgress(&progress);
+        std::fprintf(stderr, "grs import: %s: no vertex lies within the range of a picture's numbers\n",
+                     name.c_str());
+        return 1;
+    }
     showProgress(&progress, "points written", (long long)lines.x.size());
 
     std::string text = grsText(headerLines(options), options.extent, lines, placement);
@@ -439,6 +453,11 @@ static int runImport(const ImportOptions& options)
     if (shapes.texts > 0)
         std::fprintf(stderr, "grs import: note: %lld text%s left out; a picture holds lines, not text\n",
                      shapes.texts, shapes.texts == 1 ? "" : "s");
+    if (dropped > 0)
+        std::fprintf(stderr,
+                     "grs import: note: %zu %s dropped: not a finite number, or beyond "
+                     "the range of a picture's numbers\n",
+                     dropped, dropped == 1 ? "vertex" : "vertices");
     for (const std::string& note : shapes.notes)
         std::fprintf(stderr, "grs import: note: %s\n", note.c_str());
     if (!writeWhole(options.output, text, &error)) {
@@ -457,7 +476,5 @@ int importCommand(int argc, char** argv)
         return status;
     startGdal();
     keepProjOffline();
-    // A GML file may name schemas elsewhere; they are never fetched.
-    CPLSetConfigOption("GML_DOWNLOAD_WFS_SCHEMA", "NO");
     return runImport(options);
 }

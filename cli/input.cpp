@@ -19,22 +19,37 @@ const char* shownName(const char* argument)
     return std::strcmp(argument, "-") == 0 ? "<stdin>" : argument;
 }
 
+int openFileToRead(const char* name, const char** why)
+{
+    int descriptor = grsOpenPicture(name);
+    if (descriptor >= 0)
+        return descriptor;
+    int openError = errno;
+    // Why it was refused, for the message only: a regular file that does
+    // not open says why the open failed (no permission, most often).
+    struct stat status;
+    if (stat(name, &status) != 0)
+        *why = std::strerror(errno);
+    else if (S_ISDIR(status.st_mode))
+        *why = "is a folder, not a picture file";
+    else if (S_ISREG(status.st_mode))
+        *why = std::strerror(openError);
+    else
+        *why = "not a regular file";
+    return -1;
+}
+
 // A named file opens as the viewer opens it: only a regular file. Standard
 // input may also be a pipe or a terminal, which the user means to be read,
 // but not a folder. Neither is read before it is judged, so nothing blocks.
 static int openPicture(const char* argument)
 {
     if (std::strcmp(argument, "-") != 0) {
-        int descriptor = grsOpenPicture(argument);
-        if (descriptor >= 0)
-            return descriptor;
-        // Why it was refused, for the message only.
-        struct stat status;
-        const char* why = stat(argument, &status) != 0 ? std::strerror(errno)
-                          : S_ISDIR(status.st_mode)     ? "is a folder, not a picture file"
-                                                        : "not a regular file";
-        std::fprintf(stderr, "grs: %s: %s\n", argument, why);
-        return -1;
+        const char* why = "";
+        int descriptor = openFileToRead(argument, &why);
+        if (descriptor < 0)
+            std::fprintf(stderr, "grs: %s: %s\n", argument, why);
+        return descriptor;
     }
     struct stat status;
     if (fstat(STDIN_FILENO, &status) != 0) {
@@ -97,4 +112,13 @@ int readSwitches(int argc, char** argv, const char* command, const char* usage, 
     if (optind == argc)
         return usageError(command, usage, "no picture file given");
     return -1;
+}
+
+int checkedExit(int status)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    std::fprintf(stderr, "grs: standard output: %s\n", errno ? std::strerror(errno) : "write failed");
+    return exitTrouble;
 }

@@ -39,7 +39,7 @@ static void help()
                "\nRun 'grs COMMAND --help' for a command's own options.\n", stdout);
 }
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
     if (argc < 2) {
         std::fputs(usageLine, stderr);
@@ -65,4 +65,9 @@ int main(int argc, char** argv)
     std::fputs(usageLine, stderr);
     std::fputs("Try 'grs --help' for more.\n", stderr);
     return 2;
+}
+
+int main(int argc, char** argv)
+{
+    return checkedExit(run(argc, argv));
 }

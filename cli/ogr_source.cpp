@@ -9,10 +9,13 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "cli/local_source.h"
+
 void startGdal()
 {
     GDALAllRegister();
     CPLPushErrorHandler(CPLQuietErrorHandler);
+    keepGdalLocal();
 }
 
 std::string gdalMessage(const char* fallback)
@@ -106,14 +109,9 @@ static void readLayer(OGRLayer* layer, SourceShapes* shapes, long long* features
 SourceStatus readOgrSource(const std::string& name, const char* layerName, const char* where,
                            SourceShapes* shapes, std::string* error, Progress* progress)
 {
-    CPLErrorReset();
-    GDALDatasetUniquePtr dataset(
-        GDALDataset::Open(name.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
-    if (!dataset) {
-        *error = name + ": not a drawing or map grs can read: "
-                 + gdalMessage("no vector driver of GDAL recognises it");
+    GDALDatasetUniquePtr dataset = openLocalDataset(name, error);
+    if (!dataset)
         return sourceBad;
-    }
     std::vector<OGRLayer*> layers;
     if (layerName != nullptr) {
         OGRLayer* layer = dataset->GetLayerByName(layerName);

@@ -1,14 +1,39 @@
 // Writing a file whole or not at all, as grs import, export and render write
-// their output, and the parts of a path that takes.
+// their output, and the parts of a path that takes: a regular file is
+// replaced whole through a temporary file and a rename, a symlink's target
+// is replaced the same way, a device, a FIFO or standard output is written
+// in place, and a set of files (a Shapefile's) is renamed into place
+// together or not at all. Every write, sync and close is checked.
 #pragma once
 
 #include <string>
+#include <vector>
 
-// Writes bytes to path through a temporary file in the same folder, renamed
-// over path at the end; "-" is standard output. On failure path is left as
-// it was and error says what went wrong.
+// Writes bytes to path as writeOutputs writes one file (below).
 bool writeWhole(const std::string& path, const std::string& bytes, std::string* error);
 
 // The folder part of a path ("." for a bare name) and its last part.
 std::string folderOf(const std::string& path);
 std::string baseName(const std::string& path);
+
+// One file of what is written: where it goes, and its bytes.
+struct OutputFile {
+    std::string path;
+    std::string bytes;
+};
+
+// Remembers the source being converted, so that no output replaces it.
+// A name that does not exist protects nothing.
+void protectSource(const std::string& name);
+
+// Whether path may be written: "-", a missing name in an existing folder,
+// a regular file, a symlink to one of those, or (alone) a character device
+// or a FIFO; never a folder, a block device, a socket or the source. False
+// with the reason in error ("OUT: is a folder").
+bool checkOutput(const std::string& path, bool alone, std::string* error);
+
+// Writes the files, each checked first; "-" is standard output. On failure
+// every file is left as it was and error says what went wrong. SIGINT and
+// SIGTERM remove the temporary files before the program ends.
+bool writeOutputs(const std::vector<OutputFile>& files, std::string* error);
+

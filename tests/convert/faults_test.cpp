@@ -1,0 +1,550 @@
+// grs import and grs export under faults and hostile files, run as the user
+// runs them: a full disk, devices, links, folders and sets of files as OUT,
+// OUT the same file as the source, signals, and sources that would reach the
+// network or read files nobody named. Each case is a row of a table.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+std::string readWhole(const std::string& name)
+{
+    std::ifstream file(name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// Runs a shell command line in which GRS stands for the program; standard
+// output goes to run.out unless the line sends it elsewhere itself.
+Outcome shell(std::string line)
+{
+    std::string program = std::string("'") + GRS_COMMAND + "'";
+    for (std::size_t at; (at = line.find("GRS")) != std::string::npos;)
+        line.replace(at, 3, program);
+    std::string command = "( " + line + " ) >run.out 2>run.err </dev/null";
+    if (line.find('>') != std::string::npos)
+        command = "( " + line + " ) 2>run.err </dev/null";
+    int raw = std::system(command.c_str());
+    Outcome run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    run.out = readWhole("run.out");
+    run.err = readWhole("run.err");
+    fs::remove("run.out");
+    fs::remove("run.err");
+    return run;
+}
+
+// A picture of count vertices on a spiral, in polylines of 100.
+std::string spiralPicture(int count)
+{
+    std::string text = "spiral\n*\n1 9 7 1\n" + std::to_string(count / 100) + "\n";
+    for (int i = 0; i < count / 100; i++) {
+        text += "100\n";
+        for (int j = 0; j < 100; j++) {
+            double t = (i * 100 + j) * 0.01;
+            text += std::to_string(4 + 2.5 * std::cos(t) * t / (count * 0.01)) + " "
+                    + std::to_string(5 + 3.5 * std::sin(t) * t / (count * 0.01)) + "\n";
+        }
+    }
+    return text;
+}
+
+std::string lineGeoJson(const std::string& coordinates, const std::string& extra = "")
+{
+    return "{\"type\":\"FeatureCollection\"" + extra
+           + ",\"features\":[{\"type\":\"Feature\",\"properties\":{},\"geometry\":"
+             "{\"type\":\"LineString\",\"coordinates\":["
+           + coordinates + "]}}]}";
+}
+
+const char smallPicture[] = "small\n*\n1 9 7 1\n2\n3\n1 1 5 9 9 1\n2\n2 5 8 5\n";
+
+// The names in the working folder, hidden ones included, sorted.
+std::vector<std::string> namesHere(const std::string& folder = ".")
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isRoot()
+{
+    return geteuid() == 0;
+}
+
+// Skips a test that needs what this machine lacks; under CI it must run.
+#define SKIP_OUTSIDE_CI(why)                                                   \
+    do {                                                                      \
+        const char* ci = std::getenv("CI");                                   \
+        if (ci != nullptr && std::string(ci) == "true")                       \
+            FAIL() << why << "; under CI this test must run";                 \
+        GTEST_SKIP() << why;                                                  \
+    } while (0)
+
+class Faults : public ScratchTest {};
+
+struct Case {
+    const char* what;
+    std::function<void()> setUp;   // the fixture files, in the scratch folder
+    const char* line;              // the shell line, GRS the program
+    int status;
+    const char* said;              // part of standard error ("" for none)
+    std::function<void(const Outcome&)> check;
+};
+
+void runCases(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::directory_entry& entry : fs::directory_iterator("."))
+            fs::remove_all(entry.path());
+        writeFile("pic.grs", smallPicture);
+        if (c.setUp)
+            c.setUp();
+        Outcome run = shell(c.line);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        if (c.check)
+            c.check(run);
+    }
+}
+
+bool isSymlink(const std::string& name)
+{
+    return fs::is_symlink(fs::symlink_status(name));
+}
+
+}  // namespace
+
+TEST_F(Faults, OutIsReplacedWholeOrWrittenInPlaceOrRefused)
+{
+    std::string longName(245, 'n');
+    runCases({
+        {"a symlink to /dev/null is written through, the device stays a device",
+         [] { fs::create_symlink("/dev/null", "null.geojson"); },
+         "GRS export pic.grs -o null.geojson", 0, "",
+         [](const Outcome&) {
+             EXPECT_TRUE(isSymlink("null.geojson"));
+             EXPECT_TRUE(fs::is_character_file("/dev/null"));
+         }},
+        // As /dev/stdout is, but a link of the test's own: a faulty grs run
+        // as root would replace the system's.
+        {"a link to /proc/self/fd/1 is standard output, a pipe",
+         [] { fs::create_symlink("/proc/self/fd/1", "stdout.json"); },
+         "GRS export pic.grs --format GeoJSON -o stdout.json | cat > got.json", 0, "",
+         [](const Outcome&) {
+             EXPECT_TRUE(isSymlink("stdout.json"));
+             EXPECT_NE(readWhole("got.json").find("LineString"), std::string::npos);
+         }},
+        {"a FIFO is written in place", [] { mkfifo("pipe", 0600); },
+         "timeout 20 cat pipe > got.svg & GRS export pic.grs --format SVG -o pipe; wait", 0, "",
+         [](const Outcome&) {
+             EXPECT_TRUE(fs::is_fifo("pipe"));
+             EXPECT_NE(readWhole("got.svg").find("<polyline"), std::string::npos);
+         }},
+        {"a symlink keeps pointing at its target, which is replaced in its own folder",
+         [] {
+             fs::create_directory("mine");
+             writeFile("mine/picture.grs", "old\n*\n0 1 1 0\n0\n");
+             fs::create_symlink("mine/picture.grs", "bronto.grs");
+             writeFile("line.geojson", lineGeoJson("[0,0],[1,1]"));
+         },
+         "GRS import line.geojson -o bronto.grs", 0, "",
+         [](const Outcome&) {
+             EXPECT_TRUE(isSymlink("bronto.grs"));
+             EXPECT_NE(readWhole("mine/picture.grs").find("Imported"), std::string::npos);
+             EXPECT_EQ(namesHere("mine"), std::vector<std::string>{"picture.grs"});
+         }},
+        {"a folder as OUT is named as the cause", [] { fs::create_directory("out.grs"); },
+         "GRS import pic.grs -o out.grs", 1, "out.grs: is a folder", nullptr},
+        {"a folder named like a Shapefile leaves no stray files", [] { fs::create_directory("adir.shp"); },
+         "GRS export pic.grs -o adir.shp", 1, "adir.shp: is a folder",
+         [](const Outcome&) {
+             EXPECT_EQ(namesHere(), (std::vector<std::string>{"adir.shp", "pic.grs"}));
+         }},
+        {"a Shapefile set with one target a folder: the old set is kept whole",
+         [] {
+             writeFile("set.shp", "old shp");
+             writeFile("set.dbf", "old dbf");
+             fs::create_directory("set.shx");
+         },
+         "GRS export pic.grs -o set.shp", 1, "set.shx: is a folder",
+         [](const Outcome&) {
+             EXPECT_EQ(readWhole("set.shp"), "old shp");
+             EXPECT_EQ(readWhole("set.dbf"), "old dbf");
+             EXPECT_EQ(namesHere(), (std::vector<std::string>{"pic.grs", "set.dbf", "set.shp", "set.shx"}));
+         }},
+        {"a Shapefile set replaces the old one, nothing else left",
+         [] { writeFile("set.shp", "old shp"); },
+         "GRS export pic.grs -o set.shp", 0, "",
+         [](const Outcome&) {
+             EXPECT_EQ(namesHere(), (std::vector<std::string>{"pic.grs", "set.dbf", "set.shp", "set.shx"}));
+             EXPECT_NE(readWhole("set.shp"), "old shp");
+         }},
+        {"import over its own source is refused", [] { writeFile("same.svg", "<svg><line x1='0' y1='0' x2='1' y2='1'/></svg>"); },
+         "GRS import same.svg -o same.svg", 1, "same.svg: is the source itself",
+         [](const Outcome&) { EXPECT_NE(readWhole("same.svg").find("<svg>"), std::string::npos); }},
+        {"export over its own source is refused", nullptr,
+         "GRS export pic.grs --format GeoJSON -o pic.grs", 1, "pic.grs: is the source itself",
+         [](const Outcome&) { EXPECT_EQ(readWhole("pic.grs"), smallPicture); }},
+        {"export over its source through a symlink is refused",
+         [] { fs::create_symlink("pic.grs", "alias.json"); },
+         "GRS export pic.grs --format GeoJSON -o alias.json", 1, "is the source itself",
+         [](const Outcome&) { EXPECT_EQ(readWhole("pic.grs"), smallPicture); }},
+        {"an OUT name of 249 characters is written", [] { writeFile("line.geojson", lineGeoJson("[0,0],[1,1]")); },
+         ("GRS import line.geojson -o " + longName + ".grs").c_str(), 0, "",
+         [&](const Outcome&) {
+             EXPECT_EQ(namesHere(), (std::vector<std::string>{"line.geojson", longName + ".grs", "pic.grs"}));
+         }},
+        {"a read-only picture replaced keeps its permissions", [] {
+             writeFile("line.geojson", lineGeoJson("[0,0],[1,1]"));
+             writeFile("ro.grs", smallPicture);
+             fs::permissions("ro.grs", fs::perms::owner_read | fs::perms::group_read);
+         },
+         "GRS import line.geojson -o ro.grs", 0, "",
+         [](const Outcome&) {
+             EXPECT_EQ(fs::status("ro.grs").permissions(), fs::perms::owner_read | fs::perms::group_read);
+         }},
+    });
+}
+
+TEST_F(Faults, FormatsWithoutLinesAreRefusedAndCsvHoldsThem)
+{
+    runCases({
+        {"CSV rows carry their line string as WKT", nullptr, "GRS export pic.grs -o out.csv", 0, "",
+         [](const Outcome&) { EXPECT_NE(readWhole("out.csv").find("LINESTRING ("), std::string::npos); }},
+        {"XLSX holds no geometry: refused, nothing written", nullptr, "GRS export pic.grs --format XLSX -o out.xlsx", 1,
+         "holds no geometry",
+         [](const Outcome&) { EXPECT_FALSE(fs::exists("out.xlsx")); }},
+        {"ODS holds no geometry: refused", nullptr, "GRS export pic.grs --format ODS -o out.ods", 1, "holds no geometry",
+         [](const Outcome&) { EXPECT_FALSE(fs::exists("out.ods")); }},
+        {"a format of several files to standard output is refused", nullptr,
+         "GRS export pic.grs --format 'ESRI Shapefile' -o -", 1, "standard output cannot take", nullptr},
+    });
+}
+
+TEST_F(Faults, LostStandardOutputIsExitTwo)
+{
+    runCases({
+        {"export -o - to a full device", nullptr, "GRS export pic.grs --format GeoJSON -o - > /dev/full", 1,
+         "standard output: No space left on device", nullptr},
+        {"check", nullptr, "GRS check pic.grs > /dev/full", 2, "grs: standard output", nullptr},
+        {"check --json", nullptr, "GRS check --json pic.grs > /dev/full", 2, "grs: standard output", nullptr},
+        {"info", nullptr, "GRS info pic.grs > /dev/full", 2, "grs: standard output", nullptr},
+        {"--help", nullptr, "GRS --help > /dev/full", 2, "grs: standard output", nullptr},
+        {"import --help", nullptr, "GRS import --help > /dev/full", 2, "grs: standard output", nullptr},
+    });
+}
+
+// A file system of 64 KB, mounted for the test where it may be (as root).
+class FullDisk : public Faults {
+protected:
+    void SetUp() override
+    {
+        Faults::SetUp();
+        fs::create_directory("full");
+        if (!isRoot() || mount("tmpfs", "full", "tmpfs", 0, "size=64k") != 0)
+            SKIP_OUTSIDE_CI("a full disk needs a small tmpfs, which only root may mount here");
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            umount("full");
+        Faults::TearDown();
+    }
+    bool mounted = false;
+};
+
+TEST_F(FullDisk, NoFormatReportsSuccessOverATruncatedFile)
+{
+    writeFile("big.grs", spiralPicture(20000));
+    std::string big = readWhole("big.grs");
+    // The source of the import: the same spiral, as GeoJSON.
+    std::string coordinates;
+    for (int i = 0; i < 20000; i++)
+        coordinates += std::string(i ? "," : "") + "[" + std::to_string(std::cos(i * 0.01) * i) + ","
+                       + std::to_string(std::sin(i * 0.01) * i) + "]";
+    writeFile("spiral.geojson", lineGeoJson(coordinates));
+    // The formats whose drivers let a failed write pass, and others.
+    const char* outputs[] = {"out.geojson", "out.kml",  "out.gml", "out.gpx", "out.jml JML",
+                             "out.geojsonl", "out.pdf PDF", "out.tab", "out.shp", "out.svg",
+                             "out.gpkg",    "out.dxf",  "out.fgb"};
+    for (std::string output : outputs) {
+        std::size_t space = output.find(' ');
+        std::string out = output.substr(0, space);
+        std::string format = space == std::string::npos ? "" : " --format " + output.substr(space + 1);
+        SCOPED_TRACE(out);
+        for (const fs::directory_entry& entry : fs::directory_iterator("full"))
+            fs::remove_all(entry.path());
+        writeFile("full/" + out, "the old file\n");
+        Outcome run = shell("GRS export big.grs" + format + " -o full/" + out);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+        EXPECT_EQ(readWhole("full/" + out), "the old file\n");
+        EXPECT_EQ(namesHere("full"), std::vector<std::string>{out});
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator("full"))
+        fs::remove_all(entry.path());
+    writeFile("full/old.grs", "the old picture\n");
+    Outcome run = shell("GRS import spiral.geojson -o full/old.grs");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_EQ(readWhole("full/old.grs"), "the old picture\n");
+    EXPECT_EQ(namesHere("full"), std::vector<std::string>{"old.grs"});
+    EXPECT_EQ(readWhole("big.grs"), big);
+}
+
+TEST_F(Faults, SignalsLeaveNoTemporaryFiles)
+{
+    std::string coordinates;
+    for (int i = 0; i < 400000; i++)
+        coordinates += std::string(i ? "," : "") + "[" + std::to_string(i % 977) + "," + std::to_string(i / 977) + "]";
+    writeFile("big.geojson", lineGeoJson(coordinates));
+    writeFile("big.grs", spiralPicture(200000));
+    writeFile("old.grs", "the old picture\n");
+    const char* lines[] = {"GRS import big.geojson -o old.grs", "GRS export big.grs -o out.shp",
+                           "GRS export big.grs -o out.geojson"};
+    for (const char* line : lines) {
+        for (int signal : {SIGINT, SIGTERM}) {
+            for (int delay : {50, 150, 300, 600}) {
+                SCOPED_TRACE(std::string(line) + " signal " + std::to_string(signal) + " after "
+                             + std::to_string(delay) + " ms");
+                std::string command = std::string(line) + " & sleep " + std::to_string(delay / 1000.0)
+                                      + "; kill -" + std::to_string(signal) + " $! 2>/dev/null; wait";
+                shell(command);
+                for (const std::string& name : namesHere())
+                    EXPECT_EQ(name.rfind(".grs-", 0), std::string::npos) << name;
+                std::string old = readWhole("old.grs");
+                EXPECT_TRUE(old == "the old picture\n" || old.find("Imported") == 0);
+            }
+        }
+    }
+}
+
+// A TCP listener on 127.0.0.1 that counts who came.
+struct Listener {
+    int fd;
+    int port;
+};
+
+Listener listenLocally()
+{
+    Listener listener = {socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0), 0};
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener.fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(listener.fd, 16) == 0
+        && getsockname(listener.fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        listener.port = ntohs(address.sin_port);
+    return listener;
+}
+
+int arrivals(const Listener& listener)
+{
+    int count = 0;
+    for (int fd; (fd = accept(listener.fd, nullptr, nullptr)) >= 0; count++)
+        close(fd);
+    return count;
+}
+
+TEST_F(Faults, SourcesAreReadLocallyThroughFileFormatsOnly)
+{
+    Listener listener = listenLocally();
+    ASSERT_GT(listener.port, 0);
+    std::string url = "http://127.0.0.1:" + std::to_string(listener.port);
+    bool traced = std::system("strace -V >/dev/null 2>&1") == 0;
+    if (!traced)
+        std::fprintf(stderr, "note: strace is missing: connections are seen at the listener only\n");
+    std::string elsewhere = folder + "-elsewhere.geojson";
+    writeFile(elsewhere, lineGeoJson("[0,0],[1,1]"));
+    struct Network {
+        const char* what;
+        std::string file, text, source;
+        int status;
+        const char* said;
+    };
+    std::vector<Network> cases = {
+        {"a GeoJSON whose crs is a link", "crs.geojson",
+         lineGeoJson("[0,0],[1,1]", ",\"crs\":{\"type\":\"link\",\"properties\":{\"href\":\"" + url
+                                        + "/crs.txt\",\"type\":\"proj4\"}}"),
+         "crs.geojson", 0, ""},
+        {"a WFS description file", "wfs.xml", "<OGRWFSDataSource><URL>" + url + "/wfs?</URL></OGRWFSDataSource>",
+         "wfs.xml", 1, "refused"},
+        {"a VRT naming /vsicurl/", "net.vrt",
+         "<OGRVRTDataSource><OGRVRTLayer name='x'><SrcDataSource>/vsicurl/" + url
+             + "/x.geojson</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>",
+         "net.vrt", 1, "refused"},
+        {"a VRT naming a file elsewhere", "local.vrt",
+         "<OGRVRTDataSource><OGRVRTLayer name='x'><SrcDataSource>" + elsewhere
+             + "</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>",
+         "local.vrt", 1, "refused"},
+        {"a VRT naming /etc/shadow in a zip", "zip.vrt",
+         "<OGRVRTDataSource><OGRVRTLayer name='x'><SrcDataSource>/vsizip//etc/shadow</SrcDataSource>"
+         "</OGRVRTLayer></OGRVRTDataSource>",
+         "zip.vrt", 1, "refused"},
+        {"a file named like a database connection", "PG:host=127.0.0.1 port=" + std::to_string(listener.port),
+         "", "PG:host=127.0.0.1 port=" + std::to_string(listener.port), 1, "refused"},
+        {"a WFS: name", "", "", "WFS:" + url + "/", 1, "refused"},
+        {"an OAPIF: name", "", "", "OAPIF:" + url + "/", 1, "refused"},
+        {"a URL", "", "", url + "/x.geojson", 1, "refused"},
+    };
+    for (const Network& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.file.empty())
+            writeFile(c.file, c.text);
+        std::string line = "GRS import '" + c.source + "' -o out.grs";
+        if (traced)
+            line = "strace -f -qq -e trace=connect -o trace.log " + line;
+        // A connection the listener never answers would hang the import.
+        line = "timeout 60 " + line;
+        Outcome run = shell(line);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(arrivals(listener), 0);
+        if (traced) {
+            std::string trace = readWhole("trace.log");
+            EXPECT_EQ(trace.find("AF_INET"), std::string::npos) << trace;
+        }
+    }
+    fs::remove(elsewhere);
+    close(listener.fd);
+}
+
+TEST_F(Faults, SourcesThatAreNotFilesToReadFailAtOnce)
+{
+    bool root = isRoot();
+    runCases({
+        {"a FIFO", [] { mkfifo("pipe.geojson", 0600); }, "GRS import pipe.geojson -o out.grs", 1,
+         "pipe.geojson: not a regular file", nullptr},
+        {"a symlink to /dev/zero named .svg", [] { fs::create_symlink("/dev/zero", "zero.svg"); },
+         "GRS import zero.svg -o out.grs", 1, "zero.svg: not a regular file", nullptr},
+        {"a symlink to /dev/zero named .kml", [] { fs::create_symlink("/dev/zero", "zero.kml"); },
+         "GRS import zero.kml -o out.grs", 1, "zero.kml: not a regular file", nullptr},
+        {"an unreadable source",
+         [] {
+             writeFile("locked.geojson", lineGeoJson("[0,0],[1,1]"));
+             fs::permissions("locked.geojson", fs::perms::none);
+             fs::permissions(".", fs::perms::all);
+         },
+         // Root reads anything: the case runs as nobody.
+         root ? "setpriv --reuid=65534 --regid=65534 --clear-groups GRS import locked.geojson -o -"
+              : "GRS import locked.geojson -o -",
+         1, "locked.geojson: Permission denied", nullptr},
+        {"a GML source gets no .gfs file beside it",
+         [] {
+             writeFile("g.gml", "<?xml version='1.0'?><ogr:FeatureCollection xmlns:ogr='http://ogr.maptools.org/' "
+                                "xmlns:gml='http://www.opengis.net/gml'><gml:featureMember><ogr:l fid='l.0'>"
+                                "<ogr:geometryProperty><gml:LineString><gml:coordinates>0,0 1,1 2,0"
+                                "</gml:coordinates></gml:LineString></ogr:geometryProperty></ogr:l>"
+                                "</gml:featureMember></ogr:FeatureCollection>");
+         },
+         "GRS import g.gml -o out.grs", 0, "",
+         [](const Outcome&) { EXPECT_EQ(namesHere(), (std::vector<std::string>{"g.gml", "out.grs", "pic.grs"})); }},
+    });
+}
+
+// The numbers of a picture's body, as text.
+std::vector<std::string> bodyOf(const std::string& picture)
+{
+    std::istringstream in(picture.substr(picture.find("\n*") + 2));
+    std::string rest;
+    std::getline(in, rest);
+    std::vector<std::string> numbers;
+    for (std::string token; in >> token;)
+        numbers.push_back(token);
+    return numbers;
+}
+
+TEST_F(Faults, NoNumberWrittenIsNotFinite)
+{
+    auto allFinite = [](const Outcome& run) {
+        for (const std::string& number : bodyOf(readWhole("out.grs")))
+            EXPECT_TRUE(std::isfinite(std::strtod(number.c_str(), nullptr))) << number;
+        (void)run;
+    };
+    runCases({
+        {"NaN, Infinity and 1e309 are dropped with a note",
+         [] { writeFile("nan.geojson", lineGeoJson("[0,0],[NaN,1],[1,1],[2,Infinity],[3,3],[4,1e309],[5,5],[6,6]")); },
+         "GRS import nan.geojson -o out.grs", 0, "3 vertices dropped",
+         [&](const Outcome& run) {
+             allFinite(run);
+             EXPECT_EQ(bodyOf(readWhole("out.grs")).size(), 4u + 1 + 1 + 4);
+         }},
+        {"a TopoJSON scale of 1e308",
+         [] {
+             writeFile("t.topojson", "{\"type\":\"Topology\",\"transform\":{\"scale\":[1e308,1e308],"
+                                     "\"translate\":[0,0]},\"objects\":{\"o\":{\"type\":\"GeometryCollection\","
+                                     "\"geometries\":[{\"type\":\"LineString\",\"arcs\":[0]}]}},"
+                                     "\"arcs\":[[[0,0],[1,1],[1,0]]]}");
+         },
+         "GRS import t.topojson -o out.grs", 0, "1 vertex dropped", allFinite},
+        {"--fit beyond a float's range", [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1]")); },
+         "GRS import l.geojson --fit -1e39,1,2,3 -o out.grs", 2, "within a float's range", nullptr},
+        {"--extent beyond a float's range", [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1]")); },
+         "GRS import l.geojson --extent 0,1,1e39,0 -o out.grs", 2, "within a float's range", nullptr},
+        {"kept coordinates beyond a float's range are dropped",
+         [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1],[1e39,1],[2,2],[3,3]")); },
+         "GRS import l.geojson --extent 0,10,10,0 -o out.grs", 0, "1 vertex dropped", allFinite},
+        {"a source spanning most of the doubles keeps its shape",
+         [] { writeFile("l.geojson", lineGeoJson("[-1e308,-1e308],[1e308,1e308],[1e308,-1e308]")); },
+         "GRS import l.geojson -o out.grs", 0, "",
+         [](const Outcome&) {
+             std::vector<std::string> body = bodyOf(readWhole("out.grs"));
+             ASSERT_EQ(body.size(), 4u + 1 + 1 + 6);
+             EXPECT_NE(body[6], body[8]);
+             EXPECT_NE(body[7], body[9]);
+         }},
+        {"a narrow source far from the origin lands inside the extent",
+         [] { writeFile("l.geojson", lineGeoJson("[1e15,0],[1000000000000000.25,0.25]")); },
+         "GRS import l.geojson -o out.grs", 0, "",
+         [](const Outcome&) {
+             std::vector<std::string> body = bodyOf(readWhole("out.grs"));
+             ASSERT_EQ(body.size(), 4u + 1 + 1 + 4);
+             for (int i : {6, 8}) {
+                 double x = std::strtod(body[i].c_str(), nullptr);
+                 EXPECT_TRUE(x > 1 && x < 7) << body[i];
+             }
+         }},
+        {"an SVG of an extent near the float's ends has a finite viewBox",
+         [] { writeFile("wide.grs", "*\n-3e38 3e38 3e38 -3e38\n1\n2\n0 0 1 1\n"); },
+         "GRS export wide.grs -o out.svg", 0, "",
+         [](const Outcome&) {
+             std::string svg = readWhole("out.svg");
+             EXPECT_EQ(svg.find("inf"), std::string::npos) << svg;
+             EXPECT_NE(svg.find("viewBox=\"-3e+38 -3e+38 6"), std::string::npos) << svg;
+         }},
+    });
+}
