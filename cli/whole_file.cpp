@@ -220,7 +220,7 @@ static bool resolveTarget(const std::string& path, bool alone, Target* target, s
             std::string folder = folderOf(name);
             struct stat folderStatus;
             if (stat(folder.c_str(), &folderStatus) != 0)
-                return failWith(error, path, "cannot write into " + folder + ": " + std::strerror(errno));
+                return failWith(error, path, std::string("cannot write beside it: ") + std::strerror(errno));
             if (!S_ISDIR(folderStatus.st_mode))
                 return failWith(error, path, folder + " is not a folder");
             mode_t mask = umask(0);
