@@ -385,9 +385,9 @@ TEST_F(Faults, SourcesAreReadLocallyThroughFileFormatsOnly)
     Listener listener = listenLocally();
     ASSERT_GT(listener.port, 0);
     std::string url = "http://127.0.0.1:" + std::to_string(listener.port);
-    bool traced = std::system("strace -V >/dev/null 2>&1") == 0;
+    bool traced = std::system("strace -f -qq -e trace=connect -o /dev/null true >/dev/null 2>&1") == 0;
     if (!traced)
-        std::fprintf(stderr, "note: strace is missing: connections are seen at the listener only\n");
+        std::fprintf(stderr, "note: strace cannot trace here: connections are seen at the listener only\n");
     std::string elsewhere = folder + "-elsewhere.geojson";
     writeFile(elsewhere, lineGeoJson("[0,0],[1,1]"));
     struct Network {
@@ -426,8 +426,12 @@ TEST_F(Faults, SourcesAreReadLocallyThroughFileFormatsOnly)
         if (!c.file.empty())
             writeFile(c.file, c.text);
         std::string line = "GRS import '" + c.source + "' -o out.grs";
+        // LeakSanitizer cannot run under ptrace: the sanitize build's grs
+        // runs traced without it.
         if (traced)
-            line = "strace -f -qq -e trace=connect -o trace.log " + line;
+            line = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e "
+                   "trace=connect -o trace.log "
+                   + line;
         // A connection the listener never answers would hang the import.
         line = "timeout 60 " + line;
         Outcome run = shell(line);
