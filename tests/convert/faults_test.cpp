@@ -425,15 +425,14 @@ TEST_F(Faults, SourcesAreReadLocallyThroughFileFormatsOnly)
         SCOPED_TRACE(c.what);
         if (!c.file.empty())
             writeFile(c.file, c.text);
-        std::string line = "GRS import '" + c.source + "' -o out.grs";
+        // A connection the listener never answers would hang the import.
+        std::string line = "timeout 60 GRS import '" + c.source + "' -o out.grs";
         // LeakSanitizer cannot run under ptrace: the sanitize build's grs
         // runs traced without it.
         if (traced)
-            line = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e "
-                   "trace=connect -o trace.log "
-                   + line;
-        // A connection the listener never answers would hang the import.
-        line = "timeout 60 " + line;
+            line = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout 60 strace -f -qq "
+                   "-e trace=connect -o trace.log GRS import '"
+                   + c.source + "' -o out.grs";
         Outcome run = shell(line);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
