@@ -91,7 +91,9 @@ int checkCommand(int argc, char** argv)
         std::fputs("{\"files\": [", stdout);
     bool firstFile = true;
     for (int i = optind; i < argc; i++) {
-        Output out = {shownName(argv[i]), true};
+        // Text lines show the name escaped; JSON escapes it itself.
+        std::string shown = visibleText(shownName(argv[i]));
+        Output out = {json ? shownName(argv[i]) : shown.c_str(), true};
         if (json) {
             std::printf("%s\n  {\"file\": ", firstFile ? "" : ",");
             jsonString(stdout, out.name);

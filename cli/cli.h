@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string>
 
 #include "grs/examine.h"
 
@@ -39,6 +40,11 @@ int usageError(const char* command, const char* usage, const std::string& proble
 
 // The name a file goes by in the output: "<stdin>" for "-".
 const char* shownName(const char* argument);
+
+// The text with its control characters written as escapes ("\n", "\t",
+// "\r", "\x1b"), so that a file name in a message keeps the message on one
+// line and sends no escape sequence to the terminal.
+std::string visibleText(const std::string& text);
 
 // Opens a named file as the viewer opens a picture: only a regular file,
 // never blocking. -1 with why set (a folder, not a regular file, or the

@@ -391,7 +391,7 @@ int exportCommand(int argc, char** argv)
     std::string error;
     protectSource(source);
     if (!checkOutput(out, true, &error)) {
-        std::fprintf(stderr, "grs export: %s\n", error.c_str());
+        std::fprintf(stderr, "grs export: %s\n", visibleText(error).c_str());
         return 1;
     }
     startGdal();
@@ -423,17 +423,17 @@ int exportCommand(int argc, char** argv)
     if (!readPicture(source.c_str(), &picture))
         return 1;
     if (!picture.hasExtent) {
-        std::fprintf(stderr, "grs export: %s; nothing written\n", picture.stop.c_str());
+        std::fprintf(stderr, "grs export: %s; nothing written\n", visibleText(picture.stop).c_str());
         return 1;
     }
     if (svg ? !writeWhole(out, svgText(picture), &error)
             : !exportThroughOgr(driver, out, picture, &error)) {
-        std::fprintf(stderr, "grs export: %s\n", error.c_str());
+        std::fprintf(stderr, "grs export: %s\n", visibleText(error).c_str());
         return 1;
     }
     if (!picture.complete) {
         std::size_t written = picture.lines.ends.size();
-        std::fprintf(stderr, "grs export: %s; wrote %zu polyline%s\n", picture.stop.c_str(), written,
+        std::fprintf(stderr, "grs export: %s; wrote %zu polyline%s\n", visibleText(picture.stop).c_str(), written,
                      written == 1 ? "" : "s");
         return 1;
     }

@@ -362,7 +362,7 @@ static int runImport(const ImportOptions& options)
     std::string name = options.source;
     if (isNetworkName(name)) {
         std::fprintf(stderr, "grs import: %s: refused: grs import reads local files only\n",
-                     name.c_str());
+                     visibleText(name).c_str());
         return 1;
     }
     std::string error;
@@ -373,7 +373,7 @@ static int runImport(const ImportOptions& options)
     // may be written and is not the source, before any work is done.
     protectSource(name);
     if (!checkSourceFile(name, &error) || !checkOutput(options.output, true, &error)) {
-        std::fprintf(stderr, "grs import: %s\n", error.c_str());
+        std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
         return 1;
     }
 
@@ -385,7 +385,7 @@ static int runImport(const ImportOptions& options)
         endProgress(&progress);
         if (read == sourceUsage)
             return usageError(error);
-        std::fprintf(stderr, "grs import: %s\n", error.c_str());
+        std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
         return 1;
     }
     if (!reprojectShapes(&shapes, reprojection, name, &error)) {
@@ -404,7 +404,7 @@ static int runImport(const ImportOptions& options)
         growBox(&box, lines.x[i], lines.y[i]);
     if (box.empty) {
         endProgress(&progress);
-        std::fprintf(stderr, "grs import: %s: no line strings or polygons in it%s\n", name.c_str(),
+        std::fprintf(stderr, "grs import: %s: no line strings or polygons in it%s\n", visibleText(name).c_str(),
                      points > 0 ? " (only points)" : "");
         return 1;
     }
@@ -424,7 +424,7 @@ static int runImport(const ImportOptions& options)
             std::fprintf(stderr,
                          "grs import: %s: --max-points %lld cannot be met: simplified as far as "
                          "it goes, the drawing still takes %zu points\n",
-                         name.c_str(), options.maxPoints, fewest);
+                         visibleText(name).c_str(), options.maxPoints, fewest);
             return 1;
         }
         tolerance = budgetTolerance;
@@ -440,7 +440,7 @@ static int runImport(const ImportOptions& options)
     if (lines.ends.empty()) {
         endProgress(&progress);
         std::fprintf(stderr, "grs import: %s: no vertex lies within the range of a picture's numbers\n",
-                     name.c_str());
+                     visibleText(name).c_str());
         return 1;
     }
     showProgress(&progress, "points written", (long long)lines.x.size());
@@ -459,9 +459,9 @@ static int runImport(const ImportOptions& options)
                      "the range of a picture's numbers\n",
                      dropped, dropped == 1 ? "vertex" : "vertices");
     for (const std::string& note : shapes.notes)
-        std::fprintf(stderr, "grs import: note: %s\n", note.c_str());
+        std::fprintf(stderr, "grs import: note: %s\n", visibleText(note).c_str());
     if (!writeWhole(options.output, text, &error)) {
-        std::fprintf(stderr, "grs import: %s\n", error.c_str());
+        std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
         return 1;
     }
     return 0;

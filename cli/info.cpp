@@ -183,7 +183,7 @@ int infoCommand(int argc, char** argv)
         if (json)
             infoJson(result, stop);
         else
-            infoText(name, result, stop);
+            infoText(visibleText(name).c_str(), result, stop);
     }
     if (json)
         std::fputs("\n]}\n", stdout);

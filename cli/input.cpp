@@ -19,6 +19,28 @@ const char* shownName(const char* argument)
     return std::strcmp(argument, "-") == 0 ? "<stdin>" : argument;
 }
 
+std::string visibleText(const std::string& text)
+{
+    std::string shown;
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            shown += c;
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        }
+    }
+    return shown;
+}
+
 int openFileToRead(const char* name, const char** why)
 {
     int descriptor = grsOpenPicture(name);
@@ -48,7 +70,7 @@ static int openPicture(const char* argument)
         const char* why = "";
         int descriptor = openFileToRead(argument, &why);
         if (descriptor < 0)
-            std::fprintf(stderr, "grs: %s: %s\n", argument, why);
+            std::fprintf(stderr, "grs: %s: %s\n", visibleText(argument).c_str(), why);
         return descriptor;
     }
     struct stat status;
@@ -82,7 +104,7 @@ bool examineFile(const char* argument, GrsReport* report, void* context, bool to
 
 int usageError(const char* command, const char* usage, const std::string& problem)
 {
-    std::fprintf(stderr, "grs %s: %s\n%sTry 'grs %s --help' for more.\n", command, problem.c_str(), usage, command);
+    std::fprintf(stderr, "grs %s: %s\n%sTry 'grs %s --help' for more.\n", command, visibleText(problem).c_str(), usage, command);
     return exitTrouble;
 }
 

@@ -551,3 +551,33 @@ TEST_F(Faults, NoNumberWrittenIsNotFinite)
          }},
     });
 }
+
+TEST_F(Faults, ControlCharactersInNamesAreEscapedInMessages)
+{
+    const std::string name = "bad\nname\x1b[31m.grs";
+    const std::string shown = "bad\\nname\\x1b[31m.grs";
+    struct Named {
+        const char* what;
+        std::string line;
+        int status;
+        bool toStdout;
+    };
+    const Named cases[] = {
+        {"check's diagnostics and summary", "GRS check \"$n\"", 1, true},
+        {"check of a missing file", "GRS check \"$n.gone\"", 2, false},
+        {"info", "GRS info \"$n\"", 0, true},
+        {"import of a missing source", "GRS import \"$n.gone\" -o out.grs", 1, false},
+        {"export of a picture that breaks off", "GRS export \"$n\" -o out.svg", 1, false},
+    };
+    for (const Named& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(name, "*\n1 9 7 1\n1\n3\n1 1\n");
+        Outcome run = shell("n=$(printf 'bad\\nname\\033[31m.grs'); " + c.line);
+        const std::string& text = c.toStdout ? run.out : run.err;
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(text.find(shown), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+        EXPECT_EQ((run.out + run.err).find(name), std::string::npos);
+        fs::remove(name);
+    }
+}
