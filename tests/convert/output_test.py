@@ -299,9 +299,15 @@ def cubic_flattening(grs):
     bend = 6 * max(math.hypot(p[0][0] - 2 * p[1][0] + p[2][0], p[0][1] - 2 * p[1][1] + p[2][1]),
                    math.hypot(p[1][0] - 2 * p[2][0] + p[3][0], p[1][1] - 2 * p[2][1] + p[3][1])) * math.sqrt(2)
     bounded = math.ceil(math.sqrt(bend / 8 / tolerance))
-    fewest = 1
-    while worst([at(i / fewest) for i in range(fewest + 1)]) > tolerance:
-        fewest += 1
+    # Sought by halving between none and the bound's count, which the bound
+    # keeps within the tolerance (the error falls as the steps grow).
+    low, fewest = 0, bounded
+    while fewest - low > 1:
+        middle = (low + fewest) // 2
+        if worst([at(i / middle) for i in range(middle + 1)]) > tolerance:
+            low = middle
+        else:
+            fewest = middle
     with tempfile.TemporaryDirectory() as folder:
         start(folder, {"c.svg": b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">'
                                 b'<path d="M0 0 C50 0 0 100 100 100"/></svg>'})
