@@ -298,6 +298,21 @@ def names_case():
 CASES.append(names_case())
 
 
+# Standard output and error into one pipe, as on a terminal: what was
+# written of a file's document comes before the message on it.
+MERGED = [
+    ("check --json", ["check", "--json", "a.grs", "gone.grs"], 2,
+     '{"files": [\n  {"file": "a.grs",\n    "diagnostics": [\n    ],\n    "summary": {"polylines": 0, '
+     '"points": 0, "errors": 0, "warnings": 0, "notes": 0}},\n  {"file": "gone.grs",\n    "diagnostics": ['
+     'grs: gone.grs: No such file or directory\n],\n    "unreadable": true}\n]}\n'),
+    ("info --json", ["info", "--json", "gone.grs"], 2,
+     '{"files": [\n  {"file": "gone.grs"grs: gone.grs: No such file or directory\n, "unreadable": true}\n]}\n'),
+    ("check", ["check", "a.grs", "gone.grs", "a.grs"], 2,
+     "a.grs: 0 polylines, 0 points, 0 errors, 0 warnings\ngrs: gone.grs: No such file or directory\n"
+     "a.grs: 0 polylines, 0 points, 0 errors, 0 warnings\n"),
+]
+
+
 def run(grs, folder, args, close_input=False):
     done = subprocess.run([grs] + args, cwd=folder, capture_output=True, timeout=60,
                           stdin=None if close_input else subprocess.DEVNULL,
@@ -328,6 +343,14 @@ def main(grs, pictures):
                     f.write(text)
             status, out, err = run(grs, folder, args)
             ok &= compare(what, status, out, err, want_status, want_out.encode(), want_err.encode())
+
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "a.grs"), "wb") as f:
+            f.write(UNIT + b"0\n")
+        for what, args, want_status, want in MERGED:
+            done = subprocess.run([grs] + args, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  stdin=subprocess.DEVNULL, timeout=60)
+            ok &= compare(what + ", one pipe", done.returncode, done.stdout, b"", want_status, want.encode(), b"")
 
     # Standard input closed: the file is read all the same, and nothing is
     # taken for standard input.
