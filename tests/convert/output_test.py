@@ -2,7 +2,7 @@
 """What grs import and grs export write, byte for byte: the files they make,
 their messages and their exit status, on small sources written here.
 
-    output_test.py PATH-TO-GRS
+    output_test.py PATH-TO-GRS PATH-TO-GRS-CONVERT
 """
 import json
 import math
@@ -322,8 +322,26 @@ def cubic_flattening(grs):
                 & check("cubic steps", count - 1, bounded))
 
 
-def main(grs):
+def helper_alone(helper):
+    """The conversion helper run by hand, not by grs: it does only what grs
+    hands it, and says so."""
+    ok = True
+    for args in ([], ["check", "a.grs"], ["Import"], ["--help"]):
+        with tempfile.TemporaryDirectory() as folder:
+            start(folder, {})
+            got = run(helper, folder, args)
+            ok &= check("grs-convert " + " ".join(args), got,
+                        (2, b"", b"grs-convert: runs grs import and grs export for grs; use those\n"))
+    with tempfile.TemporaryDirectory() as folder:
+        start(folder, {})
+        got = run(helper, folder, ["import", "line.geojson", "-o", "-"])
+        ok &= check("grs-convert import", got, (0, LINE_PICTURE.encode(), b""))
+    return ok
+
+
+def main(grs, helper):
     ok = cases(grs)
+    ok &= helper_alone(helper)
     ok &= layer_names(grs)
     ok &= polylines_of(grs)
     ok &= cubic_flattening(grs)
@@ -332,4 +350,4 @@ def main(grs):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))
