@@ -322,6 +322,33 @@ def cubic_flattening(grs):
                 & check("cubic steps", count - 1, bounded))
 
 
+def borders_once(grs):
+    """--borders-once on a map of 12 x 12 unit squares: every border once,
+    in lines that stop where three or more borders meet (everywhere but at
+    the map's corners, where two edges make one line)."""
+    n = 12
+    crs = {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::3857"}}
+    squares = [{"type": "Feature", "properties": {}, "geometry": {"type": "Polygon", "coordinates": [
+        [[i, j], [i + 1, j], [i + 1, j + 1], [i, j + 1], [i, j]]]}} for i in range(n) for j in range(n)]
+    with tempfile.TemporaryDirectory() as folder:
+        start(folder, {"grid.geojson": json.dumps({"type": "FeatureCollection", "crs": crs,
+                                                   "features": squares}).encode()})
+        status, out, err = run(grs, folder, ["import", "grid.geojson", "--borders-once", "--extent",
+                                             "0,%d,%d,0" % (n, n), "-o", "-"])
+        if not check("--borders-once", (status, err), (0, b"")):
+            return False
+        numbers = out.decode().split("*\n", 1)[1].split()[4:]
+        lines, at, edges = int(numbers[0]), 1, []
+        for _ in range(lines):
+            count = int(numbers[at])
+            vertices = [(float(numbers[at + 1 + 2 * k]), float(numbers[at + 2 + 2 * k])) for k in range(count)]
+            at += 1 + 2 * count
+            edges += [tuple(sorted(pair)) for pair in zip(vertices, vertices[1:])]
+    grid = sorted({tuple(sorted([(i, j), (i + di, j + dj)])) for i in range(n + 1) for j in range(n + 1)
+                   for di, dj in ((1, 0), (0, 1)) if i + di <= n and j + dj <= n})
+    return check("--borders-once lines", lines, len(grid) - 4) & check("--borders-once edges", sorted(edges), grid)
+
+
 def helper_alone(helper):
     """The conversion helper run by hand, not by grs: it does only what grs
     hands it, and says so."""
@@ -342,6 +369,7 @@ def helper_alone(helper):
 def main(grs, helper):
     ok = cases(grs)
     ok &= helper_alone(helper)
+    ok &= borders_once(grs)
     ok &= layer_names(grs)
     ok &= polylines_of(grs)
     ok &= cubic_flattening(grs)
