@@ -88,6 +88,10 @@ static void installCleanup()
     if (installed)
         return;
     installed = true;
+    // Past a file size limit (ulimit -f) a write would end the process by
+    // SIGXFSZ, with nothing said; ignored, the write fails with EFBIG and is
+    // told as any other failed write, the old file kept.
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int signal : cleanupSignals) {
         struct sigaction action = {};
         // A signal the caller ignores (nohup) stays ignored.
