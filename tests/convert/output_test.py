@@ -7,6 +7,7 @@ their messages and their exit status, on small sources written here.
 import json
 import math
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -366,10 +367,30 @@ def helper_alone(helper):
     return ok
 
 
+def write_failures(grs):
+    """A write that fails part-way (no file may grow past 0 bytes) fails the
+    command, and leaves the old file as it was and nothing beside it."""
+    ok = True
+    for out in ["out.grs", "out.svg", "out.geojson", "out.shp"]:
+        args = ["import", "line.geojson", "-o", out] if out.endswith(".grs") else ["export", "a.grs", "-o", out]
+        with tempfile.TemporaryDirectory() as folder:
+            start(folder, {out: OLD})
+            done = subprocess.run([grs] + args, cwd=folder, capture_output=True, timeout=120,
+                                  stdin=subprocess.DEVNULL,
+                                  preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0)))
+            ok &= check(out + " too large: exit status", done.returncode, 1)
+            ok &= check(out + " too large: said", done.stderr.decode().startswith("grs "), True)
+            with open(os.path.join(folder, out), "rb") as f:
+                ok &= check(out + " too large: the old file", f.read(), OLD)
+            ok &= check(out + " too large: temporary files", left_behind(folder), [])
+    return ok
+
+
 def main(grs, helper):
     ok = cases(grs)
     ok &= helper_alone(helper)
     ok &= borders_once(grs)
+    ok &= write_failures(grs)
     ok &= layer_names(grs)
     ok &= polylines_of(grs)
     ok &= cubic_flattening(grs)
