@@ -91,6 +91,7 @@ class Page:
             self.browser = browser.Browser()
             self.browser.call("Emulation.setDeviceMetricsOverride", width=1200, height=760,
                               deviceScaleFactor=1, mobile=False)
+            self.browser.call("Network.enable")
             self.browser.navigate(self.server.url("vantrel.html"))
             self.browser.wait_for("typeof Module != 'undefined' && Module.firstFrameAt !== undefined")
             rect = self.browser.evaluate(
@@ -172,6 +173,17 @@ class PageTest(unittest.TestCase):
         redraws = (len(native_start) - 1) // 2
         self.assertGreaterEqual(redraws, 1)
         self.assertEqual(native_start, expected[:1] + expected[1:] * redraws)
+
+    def test_page_fetches_its_own_files_only(self):
+        # From the load through a click and a drag: nothing but the page's
+        # own files (and the favicon a browser asks its server for).
+        self.page.run([("move", 60, 187), ("press", 60, 187), ("move", 200, 200), ("release", 200, 200)])
+        requests = [e["params"]["request"]["url"] for e in self.page.browser.events
+                    if e["method"] == "Network.requestWillBeSent"]
+        own = {self.page.server.url(name) for name in
+               ("vantrel.html", "vantrel.js", "vantrel.wasm", "vantrel.data", "favicon.ico")}
+        self.assertTrue(requests)
+        self.assertEqual([url for url in requests if url not in own], [])
 
     def test_window_is_placed_at_its_position_and_size(self):
         self.assertEqual(self.page.canvas, (200, 200, 500, 500))
