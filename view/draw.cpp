@@ -86,6 +86,39 @@ static void drawPicture(const char* name, void (*drawPolylines)(GrsReader*, cons
     close(file);
 }
 
+// Emscripten's emulation of immediate mode gathers a strip's vertices in a
+// buffer of 2 MB, 16 bytes a vertex, and breaks past it. There a long strip
+// goes to GL in pieces of this many vertices, each starting at the vertex
+// the one before ended on, which draws the same pixels. Elsewhere a strip is
+// sent whole.
+#ifdef __EMSCRIPTEN__
+constexpr int verticesPerPiece = 1 << 16;
+#endif
+
+struct Strip {
+    int inPiece;         // vertices sent since the piece's glBegin
+    float lastX, lastY;  // the vertex sent last
+};
+
+// One vertex of the strip begun last.
+static void stripVertex(Strip* strip, float x, float y)
+{
+#ifdef __EMSCRIPTEN__
+    if (strip->inPiece == verticesPerPiece) {
+        glEnd();
+        glBegin(GL_LINE_STRIP);
+        glVertex2f(strip->lastX, strip->lastY);
+        strip->inPiece = 1;
+    }
+    strip->inPiece++;
+    strip->lastX = x;
+    strip->lastY = y;
+#else
+    (void)strip;
+#endif
+    glVertex2f(x, y);
+}
+
 // Each polyline goes to GL vertex by vertex as it is read, in the colour the
 // caller set.
 static void drawPlainPolylines(GrsReader* reader, const GrsExtent&, GlQueue* queue)
@@ -98,12 +131,13 @@ static void drawPlainPolylines(GrsReader* reader, const GrsExtent&, GlQueue* que
         if (!grsReadInt(reader, &points))
             return;
         glBegin(GL_LINE_STRIP);
+        Strip strip = {0, 0, 0};
         int j = 0;
         for (; j < points; j++) {
             float x, y;
             if (!grsReadFloat(reader, &x) || !grsReadFloat(reader, &y))
                 break;
-            glVertex2f(x, y);
+            stripVertex(&strip, x, y);
         }
         glEnd();
         countAndWaitWhenFull(queue, j);
@@ -158,8 +192,9 @@ static void drawPickedPolylines(GrsReader* reader, const GrsExtent& extent, GlQu
         else
             glColor3f(0, 0, 0);
         glBegin(GL_LINE_STRIP);
+        Strip strip = {0, 0, 0};
         for (GrsPoint vertex : points)
-            glVertex2f(vertex.x, vertex.y);
+            stripVertex(&strip, vertex.x, vertex.y);
         glEnd();
         // The marker: the blue component is 5 as written, which the colour
         // buffer clamps to 1, so it shows magenta.

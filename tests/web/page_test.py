@@ -249,6 +249,40 @@ class PageTest(unittest.TestCase):
             self.assertEqual(pixels.misses(web, desktop, kind, slot), [])
             self.assertEqual(pixels.misses(desktop, web, kind, slot), [])
 
+    def test_polyline_longer_than_the_gl_emulation_takes_at_once(self):
+        # One polyline of 300,000 points, more than Emscripten's immediate
+        # mode holds in one strip: a zigzag between x = 1 and x = 9 climbing
+        # from y = 1 to y = 9, whose segments fill that square. It is drawn
+        # whole, in the first thumbnail and the main view, as the native
+        # viewer draws it: a piece left out would leave a band empty.
+        count = 300000
+        lines = ["one long zigzag", "*", "0 10 10 0", "1", str(count)]
+        for i in range(count):
+            lines.append(f"{1 + 8 * (i % 2)} {1 + 8 * i / count:.6f}")
+        zigzag = self.path("zigzag.grs")
+        with open(zigzag, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        shown = len(self.page.trace())
+        b = self.page.browser
+        document = b.call("DOM.getDocument")
+        chooser = b.call("DOM.querySelector", nodeId=document["root"]["nodeId"], selector="#file")
+        b.call("DOM.setFileInputFiles", files=[zigzag], nodeId=chooser["nodeId"])
+        self.page.await_line(event("display()"), shown)
+        self.assertEqual([e for e in b.events if e["method"] == "Runtime.exceptionThrown"], [])
+        b.screenshot(self.path("web.png"), self.page.canvas)
+        folder = self.path("pictures")
+        os.mkdir(folder)
+        for name in PICTURE_NAMES[1:]:
+            shutil.copy(os.path.join(PICTURES, name), folder)
+        shutil.copy(zigzag, os.path.join(folder, PICTURE_NAMES[0]))
+        run_native([("shot",)], folder, self.path("native.png"))
+        web = pixels.load(self.path("web.png"))
+        desktop = pixels.load(self.path("native.png"))
+        self.assertGreater(pixels.count(web, "dark", (125, 0, 500, 500)), 100000)
+        for box in ((0, 0, 125, 125), (125, 0, 500, 500)):
+            self.assertEqual(pixels.misses(web, desktop, "dark", box), [])
+            self.assertEqual(pixels.misses(desktop, web, "dark", box), [])
+
     def test_file_dropped_onto_a_thumbnail_goes_into_its_slot(self):
         # A drop at window (60, 200) lands on the second thumbnail; one on
         # the large picture is refused and changes nothing.
