@@ -81,10 +81,6 @@ double shortestDouble(float value);
 // The points grsText writes for a polyline of count points, splits included.
 std::size_t writtenPoints(std::size_t count);
 
-// The extension of a file name's last part, in lower case, without its dot:
-// "svg" for "Drawing.SVG", "" for "a.d/file" or "file".
-std::string fileExtension(const std::string& name);
-
 // Shows a count on standard error once an operation has run for a second,
 // if standard error is a terminal; silent otherwise.
 struct Progress {

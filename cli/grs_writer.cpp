@@ -1,6 +1,6 @@
-// Placing polylines in a picture's extent and writing the picture text; the
-// reading, messages and progress that import and export share (the writing
-// of the file whole is in whole_file.cpp).
+// The polylines of a drawing, placed in a picture's extent and written as
+// the picture's text. (The file is written whole by whole_file.cpp; a long
+// run's count is shown by progress.cpp.)
 #include "cli/convert.h"
 
 #include <algorithm>
@@ -245,48 +245,4 @@ std::string grsText(const std::vector<std::string>& comments, const Extent& exte
         }
     }
     return out;
-}
-
-std::string fileExtension(const std::string& name)
-{
-    std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
-        return "";
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-static double secondsNow()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void startProgress(Progress* progress)
-{
-    progress->start = secondsNow();
-    progress->lastShown = progress->start;
-    progress->terminal = isatty(STDERR_FILENO) == 1;
-    progress->shown = false;
-}
-
-void showProgress(Progress* progress, const char* what, long long count)
-{
-    if (!progress->terminal)
-        return;
-    double now = secondsNow();
-    if (now - progress->start < 1 || (progress->shown && now - progress->lastShown < 0.2))
-        return;
-    std::fprintf(stderr, "\r%lld %s\033[K", count, what);
-    progress->lastShown = now;
-    progress->shown = true;
-}
-
-void endProgress(Progress* progress)
-{
-    if (progress->shown)
-        std::fputs("\r\033[K", stderr);
-    progress->shown = false;
 }

@@ -15,6 +15,9 @@ bool writeWhole(const std::string& path, const std::string& bytes, std::string* 
 // The folder part of a path ("." for a bare name) and its last part.
 std::string folderOf(const std::string& path);
 std::string baseName(const std::string& path);
+// The extension of a file name's last part, in lower case, without its dot:
+// "svg" for "Drawing.SVG", "" for "a.d/file" or "file".
+std::string fileExtension(const std::string& name);
 
 // One file of what is written: where it goes, and its bytes.
 struct OutputFile {
