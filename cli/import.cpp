@@ -330,6 +330,9 @@ static SourceStatus readSource(const ImportOptions& options, SourceShapes* shape
     if (box.empty) {
         *error = name + ": nothing drawable in it (no path, line, polyline, polygon, rect, circle "
                         "or ellipse)";
+        // What was left out says why nothing is.
+        for (const std::string& note : drawing.notes)
+            *error += "\ngrs import: note: " + note;
         return sourceBad;
     }
     svgShapes(drawing, curveTolerance(options, box), shapes);

@@ -45,11 +45,18 @@ Matrix times(const Matrix& m, const Matrix& n)
             m.b * n.c + m.d * n.d, m.a * n.e + m.c * n.f + m.e, m.b * n.e + m.d * n.f + m.f};
 }
 
-// How deep uses may nest: each level costs the traversal's stack, and no
-// drawing needs more.
+// How deep uses may nest, and how deep the walk may go through them: each
+// level costs the traversal's stack, and no drawing needs more.
 constexpr int maxUseDepth = 64;
+constexpr std::size_t maxWalkDepth = 4000;
 // Path data errors are noted one by one up to this many, then counted.
 constexpr long maxPathNotes = 10;
+
+bool isElement(const xmlNode* node, const char* name)
+{
+    return node != nullptr && node->type == XML_ELEMENT_NODE
+           && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
 
 long lineOf(const xmlNode* node)
 {
@@ -372,6 +379,16 @@ public:
     }
 
     bool overflowed() const { return overflow_; }
+
+    // How many elements the drawing holds with every use expanded, counted
+    // on the XML tree before anything is walked, and no further than just
+    // past the bound: a file of nested uses is refused at once instead of
+    // after ten million steps of the walk.
+    bool expandsPastBound()
+    {
+        std::unordered_map<const xmlNode*, std::size_t> counted;
+        return instances(frames_.front().node, 0, &counted) > bound_;
+    }
     void addNotes() const;
 
 private:
@@ -473,6 +490,33 @@ private:
     }
 
     void expandUse();
+
+    std::size_t instances(const xmlNode* node, int depth,
+                          std::unordered_map<const xmlNode*, std::size_t>* counted) const
+    {
+        auto known = counted->find(node);
+        if (known != counted->end())
+            return known->second;
+        (*counted)[node] = 0;  // a cycle counts nothing more
+        std::size_t total = 1;
+        if (isElement(node, "use") && depth < maxUseDepth) {
+            xmlChar* href = xmlGetNoNsProp(node, BAD_CAST "href");
+            if (href == nullptr)
+                href = xmlGetNsProp(node, BAD_CAST "href", BAD_CAST "http://www.w3.org/1999/xlink");
+            if (href != nullptr) {
+                auto target = href[0] == '#' ? ids_.find(reinterpret_cast<const char*>(href) + 1) : ids_.end();
+                if (target != ids_.end())
+                    total += instances(target->second, depth + 1, counted);
+                xmlFree(href);
+            }
+        }
+        for (const xmlNode* child = node->children; child != nullptr && total <= bound_; child = child->next)
+            if (child->type == XML_ELEMENT_NODE)
+                total += instances(child, depth, counted);
+        total = std::min(total, bound_ + 1);
+        (*counted)[node] = total;
+        return total;
+    }
 
     SvgDrawing* drawing_;
     std::string name_;
@@ -717,7 +761,7 @@ void Recorder::expandUse()
         leftOut_.cyclicUses++;
         return;
     }
-    if (expanding_.size() >= std::size_t(maxUseDepth)) {
+    if (expanding_.size() >= std::size_t(maxUseDepth) || frames_.size() > maxWalkDepth) {
         leftOut_.deepUses++;
         return;
     }
@@ -758,16 +802,13 @@ void Recorder::addNotes() const
     noteCount(left.externalUses, "use element", "it refers to another file, which is never read",
               drawing_);
     noteCount(left.deepUses, "use element",
-              "uses nest more than " + std::to_string(maxUseDepth) + " deep", drawing_);
+              "uses nest more than " + std::to_string(maxUseDepth) + " deep, or the elements they draw more than "
+                  + std::to_string(maxWalkDepth),
+              drawing_);
     noteCount(left.badValues, "attribute",
               "its value does not parse (the first: " + left.firstBadValue + ")", drawing_);
 }
 
-bool isElement(const xmlNode* node, const char* name)
-{
-    return node != nullptr && node->type == XML_ELEMENT_NODE
-           && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
 
 // A root svg element without a namespace (older clip art) is read as SVG,
 // and so is every element without one under it: libxml2 gives an element
@@ -845,6 +886,11 @@ bool walkDocument(xmlDoc* doc, const std::string& name, SvgDrawing* drawing, std
     }
     adoptIntoSvg(root, svg);
     Recorder recorder(drawing, name, root, bound);
+    if (recorder.expandsPastBound()) {
+        *error = "its uses expand to more than " + std::to_string(bound)
+                 + " elements; refused, as a file built to exhaust memory would be";
+        return false;
+    }
     try {
         Traversal::load_document(root, recorder);
     } catch (const std::exception& failure) {
