@@ -783,6 +783,24 @@ TEST_F(Import, SvgDrawsWhatABrowserDraws)
     }
 }
 
+// Uses nest 64 deep at most: a chain of 70, each level a line and a use of
+// the next, draws the first 64 levels and says that the rest is left out.
+TEST_F(Import, SvgUsesNestSixtyFourDeep)
+{
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><g id=\"g0\"/>";
+    for (int i = 1; i <= 70; i++)
+        text += "<g id=\"g" + std::to_string(i) + "\"><line x1=\"" + std::to_string(i) + "\" y1=\"0\" x2=\""
+                + std::to_string(i) + "\" y2=\"1\"/><use href=\"#g" + std::to_string(i - 1) + "\"/></g>";
+    writeFile("deep.svg", text + "</defs><use href=\"#g70\"/></svg>");
+    Outcome run = grs("import deep.svg --extent 0,0,100,-100 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture picture = pictureFile("out.grs");
+    ASSERT_EQ(picture.lines.size(), 64u);
+    EXPECT_EQ(picture.lines.front().front().x, 70);
+    EXPECT_EQ(picture.lines.back().front().x, 7);
+    EXPECT_NE(run.err.find("1 use element left out; uses nest more than 64 deep"), std::string::npos) << run.err;
+}
+
 // A gzip-compressed SVG is known by its content, whatever its name.
 TEST_F(Import, CompressedSvgIsKnownByItsContent)
 {
@@ -836,6 +854,7 @@ TEST_F(Import, BadSvgSourcesFailCleanly)
          "<svg xmlns=\"http://example.org/not-svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></svg>",
          "other.svg"},
         {"uses past the bound", "bomb.svg", nullptr, "bomb.svg"},
+        {"an entity repeated past libxml2's bound", "quadratic.svg", nullptr, "quadratic.svg"},
         {"entities without bound in text", "laughs.svg", nullptr, "laughs.svg"},
         {"entities without bound in an attribute", "laughs2.svg", nullptr, "laughs2.svg"},
         {"path data that draws nothing", "badpath.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"L 1 1 Q\"/></svg>",
@@ -850,6 +869,11 @@ TEST_F(Import, BadSvgSourcesFailCleanly)
             writeFile(c.file, laughs("<g class=\"&a10;\"/>"));
         else if (std::string(c.file) == "bomb.svg")
             writeFile(c.file, useBomb());
+        else if (std::string(c.file) == "quadratic.svg")
+            writeFile(c.file, "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY a \"" + std::string(50000, 'x')
+                                  + "\">]>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/><desc>"
+                                  + [] { std::string refs; for (int i = 0; i < 50000; i++) refs += "&a;"; return refs; }()
+                                  + "</desc></svg>\n");
         else
             writeFile(c.file, c.text);
         writeFile("out.grs", old);
