@@ -44,6 +44,8 @@ GrsSeverity severityOf(Kind kind)
 }
 
 // The vertices of one polyline that share a trouble: how many, and the first.
+// The vertices of a polyline that one warning is about: how many, and the
+// first of them, which the warning names.
 struct VertexCase {
     std::uint64_t count;
     std::uint64_t point; // its number in the polyline, from 1
@@ -132,7 +134,7 @@ static bool skipSpace(Walk* walk)
             if (c == '\n') {
                 walk->line++;
                 walk->lineStart = grsConsumed(reader) + static_cast<std::uint64_t>(p + 1 - start);
-            } else if (!(c == ' ' || (c >= '\t' && c <= '\r'))) {
+            } else if (!grsIsSpace(c)) {
                 break;
             }
             ++p;
@@ -181,7 +183,7 @@ static void quoteToken(Walk* walk, char* out, std::size_t size)
                 break;
         }
         unsigned char c = static_cast<unsigned char>(*p);
-        if (c == ' ' || (c >= '\t' && c <= '\r'))
+        if (grsIsSpace(c))
             break;
         if (taken == 20 || used + 8 >= size) {
             more = true;
@@ -370,7 +372,7 @@ static void checkCount(Walk* walk, int count, std::uint64_t polyline)
             grsPolylineMost);
 }
 
-static void note(VertexCase* found, std::uint64_t point, GrsPoint vertex, Place place)
+static void countCase(VertexCase* found, std::uint64_t point, GrsPoint vertex, Place place)
 {
     if (found->count++ == 0) {
         found->point = point;
@@ -450,11 +452,11 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
         bounds.top = std::max(bounds.top, vertex.y);
         if ((vertex.x < walk->visible.left || vertex.x > walk->visible.right
                            || vertex.y < walk->visible.bottom || vertex.y > walk->visible.top))
-            note(&outside, read, vertex, place);
+            countCase(&outside, read, vertex, place);
         if (grsPickableSomewhere(walk->pick, vertex))
             result->pickable++;
         else
-            note(&unpicked, read, vertex, place);
+            countCase(&unpicked, read, vertex, place);
     }
     if (walk->drawing != nullptr)
         walk->drawing->polylineEnd(walk->drawing->context);
@@ -515,13 +517,6 @@ static void readPicture(Walk* walk)
         }
     }
     checkTrailing(walk);
-}
-
-std::uint64_t grsReadToEnd(GrsReader* reader)
-{
-    while (grsPeekByte(reader) >= 0)
-        reader->cursor = reader->end;
-    return grsConsumed(reader);
 }
 
 void grsExamine(GrsReader* reader, GrsReport* report, void* context, GrsExamination* result,

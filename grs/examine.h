@@ -62,5 +62,3 @@ struct GrsDrawing {
 void grsExamine(GrsReader* reader, GrsReport* report, void* context, GrsExamination* result,
                 const GrsDrawing* drawing);
 
-// Reads the rest of the input; the total of bytes read.
-std::uint64_t grsReadToEnd(GrsReader* reader);

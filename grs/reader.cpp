@@ -120,8 +120,7 @@ static inline int nextByte(GrsReader* reader)
 
 static inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-// The white space of the classic locale: space, \t, \n, \v, \f, \r.
-static inline bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+static inline bool isSpace(int c) { return grsIsSpace(c); }
 
 int grsPeekByte(GrsReader* reader)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 
 constexpr std::size_t grsBufferSize = 64 * 1024;
@@ -59,6 +60,10 @@ inline bool grsClosesHeader(const GrsHeaderLine& line) { return line.first == '*
 // end of the input. Consumes nothing.
 int grsPeekByte(GrsReader* reader);
 
+// The white space of the classic locale, which the reads skip: space, \t,
+// \n, \v, \f and \r.
+inline bool grsIsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Each read skips leading white space and scans one number. True when it gave
 // a value; a float too small for its type gives the rounded value or ±0, as
 // the stream does. On a malformed number, or one too large for its type, the
@@ -72,4 +77,12 @@ bool grsReadFloat(GrsReader* reader, float* value);
 inline std::size_t grsConsumed(const GrsReader* reader)
 {
     return reader->bufferStart + static_cast<std::size_t>(reader->cursor - reader->buffer);
+}
+
+// Reads the rest of the input; the total of bytes read.
+inline std::uint64_t grsReadToEnd(GrsReader* reader)
+{
+    while (grsPeekByte(reader) >= 0)
+        reader->cursor = reader->end;
+    return grsConsumed(reader);
 }
