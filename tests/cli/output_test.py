@@ -352,6 +352,13 @@ def main(grs, pictures):
                                   stdin=subprocess.DEVNULL, timeout=60)
             ok &= compare(what + ", one pipe", done.returncode, done.stdout, b"", want_status, want.encode(), b"")
 
+        # --help shows the help and nothing else, files after it or not.
+        for verb in ("check", "info"):
+            status, out, err = run(grs, folder, [verb, "--help"])
+            usage = (USAGE_CHECK if verb == "check" else USAGE_INFO).encode()
+            ok &= compare(verb + " --help", status, out[:len(usage)], err, 0, usage, b"")
+            ok &= compare(verb + " --help a.grs", *run(grs, folder, [verb, "--help", "a.grs"]), status, out, err)
+
     # Standard input closed: the file is read all the same, and nothing is
     # taken for standard input.
     rex = os.path.join(pictures, "rex.grs")
