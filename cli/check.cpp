@@ -9,22 +9,16 @@
 
 static const char usage[] = "usage: grs check [--strict] [--json] FILE...\n";
 
-static void help()
-{
-    std::fputs(usage, stdout);
-    std::fputs("\nSays what the viewer will do with each picture file (\"-\" for standard\n"
-               "input), and why, one diagnostic a line:\n\n"
-               "  FILE:LINE:COLUMN: error|warning|note: MESSAGE [CODE]\n\n"
-               "then one summary line per file. An error is where the viewer stops\n"
-               "drawing; a warning is drawn, but probably not as meant.\n\n"
-               "Options:\n"
-               "  --strict  exit 1 on warnings too\n"
-               "  --json    write one JSON document instead\n"
-               "  --help    show this help and exit\n\n"
-               "Exit status: 0 no file has an error, 1 some file has one (or, with\n"
-               "--strict, a warning), 2 a file could not be read or a usage error.\n",
-               stdout);
-}
+static const char about[] =
+    "Says what the viewer will do with each picture file (\"-\" for standard\n"
+    "input), and why, one diagnostic a line:\n\n"
+    "  FILE:LINE:COLUMN: error|warning|note: MESSAGE [CODE]\n\n"
+    "then one summary line per file. An error is where the viewer stops\n"
+    "drawing; a warning is drawn, but probably not as meant.\n";
+
+static const char exitStatus[] =
+    "Exit status: 0 no file has an error, 1 some file has one (or, with\n"
+    "--strict, a warning), 2 a file could not be read or a usage error.\n";
 
 static const char* const severityNames[] = {"error", "warning", "note"};
 
@@ -78,8 +72,9 @@ static void summaryJson(const GrsExamination& r)
 int checkCommand(int argc, char** argv)
 {
     bool strict = false, json = false;
-    const Switch switches[] = {{"strict", &strict}, {"json", &json}};
-    int status = readSwitches(argc, argv, "check", usage, help, switches, 2);
+    const Switch switches[] = {{"strict", &strict, "exit 1 on warnings too"},
+                               {"json", &json, "write one JSON document instead"}};
+    int status = readSwitches(argc, argv, {"check", usage, about, exitStatus, switches, 2});
     if (status >= 0)
         return status;
 

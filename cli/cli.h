@@ -61,18 +61,32 @@ int openFileToRead(const char* name, const char** why);
 bool examineFile(const char* argument, GrsReport* report, void* context, bool toEnd,
                  GrsExamination* examination, const GrsDrawing* drawing);
 
-// One of a command's switches: a long option that sets its flag.
+// One of a command's switches: a long option that sets its flag, and what
+// the help says of it.
 struct Switch {
     const char* name;
     bool* flag;
+    const char* help;
+};
+
+// A command that takes switches, then files: its name, its usage line, what
+// its help says before the options and after them, and its switches, from
+// which both the reading of the command line and the help's list of options
+// are made.
+struct SwitchCommand {
+    const char* name;
+    const char* usage;
+    const char* about;
+    const char* exitStatus;
+    const Switch* switches;
+    int count;
 };
 
 // Reads the switches before the files (--help is one of every command's),
 // leaving optind at the first file. -1 when the files follow; else the exit
 // status, after the help, or after a usage error (an unknown option, no
 // file) said in one line with how to get help.
-int readSwitches(int argc, char** argv, const char* command, const char* usage, void (*help)(),
-                 const Switch* switches, int count);
+int readSwitches(int argc, char** argv, const SwitchCommand& command);
 
 // JSON output: a string with its escapes (bytes that are not UTF-8 become
 // U+FFFD), and numbers as their shortest exact text (null when not finite).

@@ -10,20 +10,14 @@
 
 static const char usage[] = "usage: grs info [--json] FILE...\n";
 
-static void help()
-{
-    std::fputs(usage, stdout);
-    std::fputs("\nShows what each picture file (\"-\" for standard input) holds: its\n"
-               "header lines, extent and aspect against the main view's 3 : 4, polylines,\n"
-               "points, the bounding box of its vertices, its size, and how many vertices\n"
-               "can be picked in the 500 x 500 start window. A file the viewer stops\n"
-               "reading early is shown as far as the viewer reads it, and where it stops.\n\n"
-               "Options:\n"
-               "  --json  write one JSON document instead\n"
-               "  --help  show this help and exit\n\n"
-               "Exit status: 0 all files read, 2 a file could not be read or a usage error.\n",
-               stdout);
-}
+static const char about[] =
+    "Shows what each picture file (\"-\" for standard input) holds: its\n"
+    "header lines, extent and aspect against the main view's 3 : 4, polylines,\n"
+    "points, the bounding box of its vertices, its size, and how many vertices\n"
+    "can be picked in the 500 x 500 start window. A file the viewer stops\n"
+    "reading early is shown as far as the viewer reads it, and where it stops.\n";
+
+static const char exitStatus[] = "Exit status: 0 all files read, 2 a file could not be read or a usage error.\n";
 
 constexpr double viewAspect = grsStartViewAspect;
 
@@ -157,8 +151,8 @@ static void infoJson(const GrsExamination& r, const Stop& stop)
 int infoCommand(int argc, char** argv)
 {
     bool json = false;
-    const Switch switches[] = {{"json", &json}};
-    int status = readSwitches(argc, argv, "info", usage, help, switches, 1);
+    const Switch switches[] = {{"json", &json, "write one JSON document instead"}};
+    int status = readSwitches(argc, argv, {"info", usage, about, exitStatus, switches, 1});
     if (status >= 0)
         return status;
 

@@ -108,31 +108,46 @@ int usageError(const char* command, const char* usage, const std::string& proble
     return exitTrouble;
 }
 
-int readSwitches(int argc, char** argv, const char* command, const char* usage, void (*help)(),
-                 const Switch* switches, int count)
+// The help: the usage line, what the command does, its options in a column,
+// --help last, and its exit status.
+static void printHelp(const SwitchCommand& command)
+{
+    static const Switch help = {"help", nullptr, "show this help and exit"};
+    std::size_t width = std::strlen(help.name);
+    for (int i = 0; i < command.count; i++)
+        width = std::max(width, std::strlen(command.switches[i].name));
+    std::printf("%s\n%s\nOptions:\n", command.usage, command.about);
+    for (int i = 0; i <= command.count; i++) {
+        const Switch& s = i < command.count ? command.switches[i] : help;
+        std::printf("  --%-*s  %s\n", static_cast<int>(width), s.name, s.help);
+    }
+    std::printf("\n%s", command.exitStatus);
+}
+
+int readSwitches(int argc, char** argv, const SwitchCommand& command)
 {
     constexpr int most = 8;
     option options[most + 2] = {};
-    count = std::min(count, most);
+    int count = std::min(command.count, most);
     for (int i = 0; i < count; i++)
-        options[i] = {switches[i].name, no_argument, nullptr, i + 1};
+        options[i] = {command.switches[i].name, no_argument, nullptr, i + 1};
     options[count] = {"help", no_argument, nullptr, 'h'};
     opterr = 0;
     optind = 1;
     for (int c; (c = getopt_long(argc, argv, "+h", options, nullptr)) != -1;) {
         if (c == 'h') {
-            help();
+            printHelp(command);
             return exitClean;
         }
         if (c < 1 || c > count) {
             // Named whole, however long.
             std::string problem = std::string("unknown option '") + argv[optind - 1] + "'";
-            return usageError(command, usage, problem.c_str());
+            return usageError(command.name, command.usage, problem);
         }
-        *switches[c - 1].flag = true;
+        *command.switches[c - 1].flag = true;
     }
     if (optind == argc)
-        return usageError(command, usage, "no picture file given");
+        return usageError(command.name, command.usage, "no picture file given");
     return -1;
 }
 
