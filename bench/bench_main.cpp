@@ -1,6 +1,7 @@
-// The benchmarks: reading a generated 15 MB picture, one whole display pass
-// over the bundled pictures, and the memory high-water mark of reading a small
-// and a very large picture. Every figure that matters is a ratio against a
+// The benchmarks: reading a generated 15 MB picture, the reader's digit
+// scanner alone over its fractions, one whole display pass over the bundled
+// pictures, and the memory high-water mark of reading a small and a very
+// large picture. Every figure that matters is a ratio against a
 // reference measured earlier in the same run, shown as a counter.
 #include <algorithm>
 #include <chrono>
