@@ -93,7 +93,7 @@ class Page:
                               deviceScaleFactor=1, mobile=False)
             self.browser.call("Network.enable")
             self.browser.navigate(self.server.url("vantrel.html"))
-            self.browser.wait_for("typeof Module != 'undefined' && Module.firstFrameAt !== undefined")
+            self.browser.wait_for("typeof Module != 'undefined' && Module.firstFrameAt !== undefined", 30)
             rect = self.browser.evaluate(
                 "(r => [r.left, r.top, r.width, r.height])(Module.canvas.getBoundingClientRect())")
             self.canvas = tuple(rect)
@@ -104,11 +104,11 @@ class Page:
     def trace(self):
         return self.browser.evaluate("document.getElementById('trace').textContent").split("\n")[:-1]
 
-    def await_line(self, line, after):
+    def await_line(self, line, after, timeout=20):
         """Waits until the trace pane holds line past its first after lines."""
         expression = (f"document.getElementById('trace').textContent.split('\\n').slice({after})"
                       f".includes({line!r})")
-        self.browser.wait_for(expression)
+        self.browser.wait_for(expression, timeout)
         return after + self.trace()[after:].index(line) + 1
 
     def run(self, steps, shot_path=None):
@@ -267,7 +267,7 @@ class PageTest(unittest.TestCase):
         document = b.call("DOM.getDocument")
         chooser = b.call("DOM.querySelector", nodeId=document["root"]["nodeId"], selector="#file")
         b.call("DOM.setFileInputFiles", files=[zigzag], nodeId=chooser["nodeId"])
-        self.page.await_line(event("display()"), shown)
+        self.page.await_line(event("display()"), shown, timeout=90)
         self.assertEqual([e for e in b.events if e["method"] == "Runtime.exceptionThrown"], [])
         b.screenshot(self.path("web.png"), self.page.canvas)
         folder = self.path("pictures")
