@@ -118,6 +118,15 @@ CASES = [
     ("a map of points only",
      {"p.geojson": b'{"type": "MultiPoint", "coordinates": [[0, 0], [1, 1]]}'}, ["import", "p.geojson", "-o", "out.grs"],
      1, "", "grs import: p.geojson: no line strings or polygons in it (only points)\n", {"out.grs": OLD}),
+    ("--borders-once keeps the lines beside the polygons, and each shared border once",
+     {"gc.geojson": b'{"type": "GeometryCollection", "crs": {"type": "name", "properties": {"name": '
+                    b'"urn:ogc:def:crs:EPSG::3857"}}, "geometries": ['
+                    b'{"type": "Polygon", "coordinates": [[[0, 0], [4, 0], [4, 4], [0, 4], [0, 0]]]}, '
+                    b'{"type": "LineString", "coordinates": [[1, 1], [3, 3]]}, '
+                    b'{"type": "Polygon", "coordinates": [[[4, 0], [8, 0], [8, 4], [4, 4], [4, 0]]]}]}'},
+     ["import", "gc.geojson", "--borders-once", "--extent", "0,8,8,0", "-o", "-"], 0,
+     "Imported by grs import from gc.geojson\nOptions: --borders-once --extent 0,8,8,0\n*\n0 8 8 0\n4\n"
+     "2\n4 0\n4 4\n4\n4 4\n0 4\n0 0\n4 0\n4\n4 0\n8 0\n8 4\n4 4\n2\n1 1\n3 3\n", "", {}),
     ("a missing source",
      {}, ["import", "gone.geojson", "-o", "out.grs"], 1, "", "grs import: gone.geojson: No such file or directory\n",
      {"out.grs": OLD}),
