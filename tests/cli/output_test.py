@@ -6,6 +6,7 @@ and standard error a user sees.
     output_test.py PATH-TO-GRS PICTURES-FOLDER
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -358,6 +359,21 @@ def main(grs, pictures):
             usage = (USAGE_CHECK if verb == "check" else USAGE_INFO).encode()
             ok &= compare(verb + " --help", status, out[:len(usage)], err, 0, usage, b"")
             ok &= compare(verb + " --help a.grs", *run(grs, folder, [verb, "--help", "a.grs"]), status, out, err)
+
+    # grs on its own, its helper programs not beside it: the commands they
+    # run say so; check still works.
+    with tempfile.TemporaryDirectory() as folder:
+        os.mkdir(os.path.join(folder, "bin"))
+        alone = os.path.join(folder, "bin", "grs")
+        shutil.copy(grs, alone)
+        with open(os.path.join(folder, "a.grs"), "wb") as f:
+            f.write(UNIT + b"0\n")
+        for verb, helper in (("import", "grs-convert"), ("render", "grs-render")):
+            ok &= compare("grs " + verb + " with no " + helper, *run(alone, folder, [verb, "a.grs", "-o", "b"]), 2, b"",
+                          ("grs %s: cannot run %s/bin/../libexec/vantrel/%s: No such file or directory\n"
+                           % (verb, os.path.realpath(folder), helper)).encode())
+        ok &= compare("grs check with no helpers", *run(alone, folder, ["check", "a.grs"]), 0,
+                      b"a.grs: 0 polylines, 0 points, 0 errors, 0 warnings\n", b"")
 
     # Standard input closed: the file is read all the same, and nothing is
     # taken for standard input.
