@@ -327,6 +327,11 @@ static SourceStatus readSource(const ImportOptions& options, SourceShapes* shape
     for (const std::string& note : drawing.notes)
         shapes->notes.push_back(note);
     Box box = svgBounds(drawing);
+    if (box.empty && drawing.emptyViewport) {
+        *error = name + ": its svg element's viewBox or size is empty (a width or height of 0, as "
+                        "viewBox=\"0 0 0 0\"), so it draws nothing";
+        return sourceBad;
+    }
     if (box.empty) {
         *error = name + ": nothing drawable in it (no path, line, polyline, polygon, rect, circle "
                         "or ellipse)";

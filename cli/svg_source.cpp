@@ -235,7 +235,12 @@ public:
         if (!std::isnan(user.useHeight))
             height = user.useHeight;
     }
-    void disable_rendering() { frames_.back().hidden = true; }
+    void disable_rendering()
+    {
+        frames_.back().hidden = true;
+        if (frames_.back().outermost)
+            drawing_->emptyViewport = true;
+    }
 
     // display is not inherited, but a hidden element's content is never
     // walked; visibility is inherited, and a child may show itself again.
@@ -850,6 +855,38 @@ xmlParserInputPtr refuseOtherFiles(const char* url, const char* id, xmlParserCtx
     return nullptr;
 }
 
+// The parser's first error, which names a limit where later ones only say
+// what broke because of it.
+int firstProblemCode = 0;
+std::string firstProblem;
+
+void keepFirstProblem(void*, xmlErrorPtr problem)
+{
+    if (firstProblem.empty() && problem != nullptr && problem->level >= XML_ERR_ERROR
+        && problem->message != nullptr) {
+        firstProblem = problem->message;
+        firstProblemCode = problem->code;
+    }
+}
+
+// libxml2's limits said in words a user can act on; an option of the
+// parser's own is never named, since grs has no way to pass it.
+std::string limitInWords(int code, const std::string& message)
+{
+    if (message.find("Excessive depth") != std::string::npos)
+        return "elements are nested more than 256 deep, more than grs reads; flatten the groups";
+    if (code == XML_ERR_ATTRIBUTE_NOT_FINISHED || message.find("length too long") != std::string::npos
+        || message.find("huge text node") != std::string::npos
+        || message.find("too long") != std::string::npos)
+        return "an attribute or a text holds more than 10,000,000 characters (a path's data, say), "
+               "more than grs reads in one; split it over several elements";
+    if (message.find("amplification") != std::string::npos
+        || message.find("reference loop") != std::string::npos)
+        return "its entities expand to far more than the file holds; refused, as a file built to "
+               "exhaust memory would be";
+    return "";
+}
+
 // Internal entities substituted, with libxml2's limits on their expansion
 // (no huge mode); no network; messages taken from the parser, not printed.
 const int parseOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
@@ -859,6 +896,11 @@ bool parsed(xmlParserCtxt* parser, const xmlDoc* doc, std::string* error)
     const xmlError* problem = xmlCtxtGetLastError(parser);
     if (doc != nullptr && (problem == nullptr || problem->level < XML_ERR_ERROR))
         return true;
+    std::string limit = limitInWords(firstProblemCode, firstProblem);
+    if (!limit.empty()) {
+        *error = "not SVG grs can read: " + limit;
+        return false;
+    }
     std::string message = problem != nullptr && problem->message != nullptr ? problem->message
                                                                              : std::string("not XML");
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
@@ -923,6 +965,9 @@ bool readDocument(const char* data, std::size_t size, const std::string& name, b
     allowedFile = fromFile ? name.c_str() : nullptr;
     refusedFiles = 0;
     xmlSetExternalEntityLoader(refuseOtherFiles);
+    firstProblem.clear();
+    firstProblemCode = 0;
+    parser->sax->serror = keepFirstProblem;
     std::unique_ptr<xmlDoc, XmlDocFree> doc(
         fromFile ? xmlCtxtReadFile(parser.get(), name.c_str(), nullptr, parseOptions)
                  : xmlCtxtReadMemory(parser.get(), data, int(size), name.c_str(), nullptr, parseOptions));

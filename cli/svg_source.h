@@ -25,6 +25,7 @@ struct SvgElement {
 struct SvgDrawing {
     std::vector<SvgElement> elements;
     std::vector<std::string> notes;  // what was left out, and why
+    bool emptyViewport = false;      // the outermost svg's viewBox or size is empty
 };
 
 // The most outline steps and elements a drawing may expand to through its

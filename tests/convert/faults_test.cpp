@@ -581,3 +581,48 @@ TEST_F(Faults, ControlCharactersInNamesAreEscapedInMessages)
         fs::remove(name);
     }
 }
+
+TEST_F(Faults, MessagesNameTheRealCause)
+{
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg'";
+    runCases({
+        {"100,000 nested groups: libxml2's depth, in words",
+         [&] {
+             std::string text = svg + ">";
+             for (int i = 0; i < 100000; i++)
+                 text += "<g>";
+             text += "<line x1='0' y1='0' x2='1' y2='1'/>";
+             for (int i = 0; i < 100000; i++)
+                 text += "</g>";
+             writeFile("deep.svg", text + "</svg>");
+         },
+         "GRS import deep.svg -o out.grs", 1, "nested more than 256 deep",
+         [](const Outcome& run) { EXPECT_EQ(run.err.find("XML_PARSE_HUGE"), std::string::npos) << run.err; }},
+        {"a path's data of 12 MB: libxml2's length, in words",
+         [&] {
+             std::string d = "M0 0";
+             while (d.size() < 12000000)
+                 d += " L1 1 L0 0";
+             writeFile("long.svg", svg + "><path d='" + d + "'/></svg>");
+         },
+         "GRS import long.svg -o out.grs", 1, "more than 10,000,000 characters", nullptr},
+        {"entities that expand without bound", [&] {
+             // Each entity is ten of the one before.
+             std::string text = "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'aaaaaaaaaa'>";
+             for (char c = 'b'; c <= 'k'; c++) {
+                 text += std::string("<!ENTITY ") + c + " '";
+                 for (int i = 0; i < 10; i++)
+                     text += std::string("&") + char(c - 1) + ";";
+                 text += "'>";
+             }
+             writeFile("laughs.svg", text + "]>" + svg + "><text>&k;</text></svg>");
+         },
+         "GRS import laughs.svg -o out.grs", 1, "entities expand to far more", nullptr},
+        {"viewBox='0 0 0 0' is named", [&] {
+             writeFile("empty.svg", svg + " viewBox='0 0 0 0'><line x1='0' y1='0' x2='1' y2='1'/></svg>");
+         },
+         "GRS import empty.svg -o out.grs", 1, "viewBox=\"0 0 0 0\"), so it draws nothing", nullptr},
+        {"a folder as the picture to export", [] { fs::create_directory("dir.grs"); },
+         "GRS export dir.grs -o out.svg", 1, "dir.grs: is a folder", nullptr},
+    });
+}
