@@ -407,12 +407,55 @@ static const double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1
     return result.ec == std::errc() && result.ptr == last;
 }
 
+// A float whose white space ran to the end of the buffer: the read starts
+// again after a refill. Out of line, as are all the calls of grsReadFloat,
+// and called last, so the common path saves no register and keeps no frame.
+[[gnu::noinline]] static bool readFloatAfterRefill(GrsReader* reader, float* value)
+{
+    if (!grsRefill(reader)) {
+        reader->failed = true;
+        return false;
+    }
+    return grsReadFloat(reader, value);
+}
+
+// The sign by its bit: a branch on it would be mispredicted for every other
+// number of a picture around the origin.
+static inline float withSign(float magnitude, bool negative)
+{
+    std::uint32_t sign = static_cast<std::uint32_t>(negative) << 31;
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ sign);
+}
+
+// The number in [first, last), well formed and inside the buffer, that the
+// exact conversion does not take: std::from_chars converts it, and only a
+// value out of its range goes on to the slow branch.
+[[gnu::noinline]] static bool readFloatByFromChars(GrsReader* reader, bool negative, const char* first,
+                                                   const char* last, float* value)
+{
+    float magnitude = 0;
+    if (fromChars(first, last, &magnitude)) {
+        *value = withSign(magnitude, negative);
+        reader->cursor = const_cast<char*>(last);
+        return true;
+    }
+    reader->cursor = const_cast<char*>(first);
+    return readFloatByteByByte(reader, negative, value);
+}
+
 bool grsReadFloat(GrsReader* reader, float* value)
 {
-    if (!startNumber(reader))
+    // startNumber, with its refill out of line.
+    if (reader->failed)
         return false;
+    char* start = reader->cursor;
+    while (isSpace(static_cast<unsigned char>(*start)))
+        ++start;
+    reader->cursor = start;
+    if (start == reader->end)
+        return readFloatAfterRefill(reader, value);
     bool negative = false;
-    const char* first = takeSign(reader->cursor, &negative);
+    const char* first = takeSign(start, &negative);
     // The scan, in place: digits, one point, digits, and an exponent mark
     // with an optional sign and digits, which is all the stream takes after
     // the sign; the byte that ends it ends the stream's reading too.
@@ -458,8 +501,6 @@ bool grsReadFloat(GrsReader* reader, float* value)
         // doubles.) The halfway case, and any other number, goes to
         // from_chars, which rounds correctly too; only a value out of its
         // range is left to the slow branch.
-        float magnitude = 0;
-        bool converted = false;
         if (count <= 19 && digits <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
             double nearest = static_cast<double>(digits);
             // Both, and the one that holds chosen without a branch: whether
@@ -469,19 +510,13 @@ bool grsReadFloat(GrsReader* reader, float* value)
             nearest = power < 0 ? divided : multiplied;
             // The 29 bits of a double's significand below a float's.
             constexpr std::uint64_t belowFloat = (std::uint64_t{1} << 29) - 1;
-            converted = (std::bit_cast<std::uint64_t>(nearest) & belowFloat) != std::uint64_t{1} << 28;
-            magnitude = static_cast<float>(nearest);
+            if ((std::bit_cast<std::uint64_t>(nearest) & belowFloat) != std::uint64_t{1} << 28) {
+                *value = withSign(static_cast<float>(nearest), negative);
+                reader->cursor = const_cast<char*>(p);
+                return true;
+            }
         }
-        if (!converted)
-            converted = fromChars(first, p, &magnitude);
-        if (converted) {
-            // The sign by its bit: a branch on it would be mispredicted for
-            // every other number of a picture around the origin.
-            std::uint32_t sign = static_cast<std::uint32_t>(negative) << 31;
-            *value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ sign);
-            reader->cursor = const_cast<char*>(p);
-            return true;
-        }
+        return readFloatByFromChars(reader, negative, first, p, value);
     }
     reader->cursor = const_cast<char*>(first);
     return readFloatByteByByte(reader, negative, value);
