@@ -21,6 +21,42 @@ void apply(const Matrix& m, double x, double y, double* outX, double* outY)
 // work a hostile file can ask for.
 constexpr int maxPiecesPerCurve = 1000;
 
+// The current point of a path's commands, and the start of the subpath it
+// is in. Each command starts at the current point.
+struct Pen {
+    double x = 0, y = 0;
+    double startX = 0, startY = 0;
+};
+
+// Moves the pen over one command: to the command's end point, or back to the
+// subpath's start after a close.
+void advance(Pen* pen, const SvgCommand& command)
+{
+    const double* v = command.v;
+    switch (command.kind) {
+    case SvgCommand::moveTo:
+        pen->x = pen->startX = v[0];
+        pen->y = pen->startY = v[1];
+        break;
+    case SvgCommand::lineTo:
+        pen->x = v[0];
+        pen->y = v[1];
+        break;
+    case SvgCommand::cubicTo:
+        pen->x = v[4];
+        pen->y = v[5];
+        break;
+    case SvgCommand::arcTo:
+        pen->x = v[5];
+        pen->y = v[6];
+        break;
+    case SvgCommand::close:
+        pen->x = pen->startX;
+        pen->y = pen->startY;
+        break;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -127,19 +163,17 @@ void flattenElement(const SvgElement& element, double tolerance, Polylines* line
                 element.matrix[3], element.matrix[4], element.matrix[5]};
     double scale = stretch(m);
     Outline outline = {lines, {}, {}};
-    double x = 0, y = 0, startX = 0, startY = 0;
+    Pen pen;
     for (const SvgCommand& command : element.commands) {
+        double x = pen.x, y = pen.y;  // where the command starts
+        advance(&pen, command);
         switch (command.kind) {
         case SvgCommand::moveTo:
             outline.end();
-            x = startX = command.v[0];
-            y = startY = command.v[1];
-            outline.point(m, x, y);
+            outline.point(m, pen.x, pen.y);
             break;
         case SvgCommand::lineTo:
-            x = command.v[0];
-            y = command.v[1];
-            outline.point(m, x, y);
+            outline.point(m, pen.x, pen.y);
             break;
         case SvgCommand::cubicTo: {
             const double* v = command.v;
@@ -155,8 +189,6 @@ void flattenElement(const SvgElement& element, double tolerance, Polylines* line
                 double py = u * u * u * y + 3 * u * u * t * v[1] + 3 * u * t * t * v[3] + t * t * t * v[5];
                 outline.point(m, px, py);
             }
-            x = v[4];
-            y = v[5];
             break;
         }
         case SvgCommand::arcTo: {
@@ -171,19 +203,15 @@ void flattenElement(const SvgElement& element, double tolerance, Polylines* line
                     outline.point(m, px, py);
                 }
             }
-            x = command.v[5];
-            y = command.v[6];
-            outline.point(m, x, y);
+            outline.point(m, pen.x, pen.y);
             break;
         }
         case SvgCommand::close:
-            if (!outline.x.empty() && (x != startX || y != startY))
-                outline.point(m, startX, startY);
+            if (!outline.x.empty() && (x != pen.x || y != pen.y))
+                outline.point(m, pen.x, pen.y);
             outline.end();
-            x = startX;
-            y = startY;
             // A drawing command after a close starts at the subpath's start.
-            outline.point(m, x, y);
+            outline.point(m, pen.x, pen.y);
             break;
         }
     }
@@ -204,29 +232,23 @@ Box svgBounds(const SvgDrawing& drawing)
             if (std::isfinite(tx) && std::isfinite(ty))
                 growBox(&box, tx, ty);
         };
-        double x = 0, y = 0;
+        Pen pen;
         for (const SvgCommand& command : element.commands) {
             if (command.kind == SvgCommand::cubicTo) {
                 grow(command.v[0], command.v[1]);
                 grow(command.v[2], command.v[3]);
-                x = command.v[4];
-                y = command.v[5];
             } else if (command.kind == SvgCommand::arcTo) {
                 Arc arc;
-                if (arcCentre(x, y, command, &arc)) {
+                if (arcCentre(pen.x, pen.y, command, &arc)) {
                     double r = std::max(arc.rx, arc.ry);
                     grow(arc.cx - r, arc.cy - r);
                     grow(arc.cx + r, arc.cy + r);
                     grow(arc.cx - r, arc.cy + r);
                     grow(arc.cx + r, arc.cy - r);
                 }
-                x = command.v[5];
-                y = command.v[6];
-            } else if (command.kind != SvgCommand::close) {
-                x = command.v[0];
-                y = command.v[1];
             }
-            grow(x, y);
+            advance(&pen, command);
+            grow(pen.x, pen.y);
         }
     }
     return box;
