@@ -365,114 +365,159 @@ static std::vector<std::string> headerLines(const ImportOptions& options)
     return lines;
 }
 
-static int runImport(const ImportOptions& options)
+namespace {
+
+// One import on its way through: what was read, the polylines made of it and
+// where they are placed.
+struct Import {
+    const ImportOptions& options;
+    Reprojection reprojection;
+    Progress progress;
+    SourceShapes shapes;
+    Polylines lines;
+    Box box;
+    Placement placement;
+    long long points = 0;     // point features, which a picture cannot draw
+    std::size_t dropped = 0;  // vertices that are no finite number a picture holds
+};
+
+}  // namespace
+
+// A failure said on standard error, once the progress count is gone.
+static int importFailed(Import* run, const std::string& message)
 {
-    std::string name = options.source;
+    endProgress(&run->progress);
+    std::fprintf(stderr, "grs import: %s\n", visibleText(message).c_str());
+    return 1;
+}
+
+// Step 1: before any work, a local source that is a file that can be read,
+// an OUT that may be written and is not the source, and the projections
+// known. -1 when all is well, else the exit status.
+static int checkBeforeWork(Import* run)
+{
+    std::string name = run->options.source;
     if (isNetworkName(name)) {
         std::fprintf(stderr, "grs import: %s: refused: grs import reads local files only\n",
                      visibleText(name).c_str());
         return 1;
     }
     std::string error;
-    Reprojection reprojection;
-    if (!parseReprojection(options.fromSrs, options.toSrs, &reprojection, &error))
+    if (!parseReprojection(run->options.fromSrs, run->options.toSrs, &run->reprojection, &error))
         return usageError(error);
-    // The source must be a file that can be read, and OUT something that
-    // may be written and is not the source, before any work is done.
     protectSource(name);
-    if (!checkSourceFile(name, &error) || !checkOutput(options.output, true, &error)) {
+    if (!checkSourceFile(name, &error) || !checkOutput(run->options.output, true, &error)) {
         std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
         return 1;
     }
+    return -1;
+}
 
-    Progress progress;
-    startProgress(&progress);
-    SourceShapes shapes;
-    SourceStatus read = readSource(options, &shapes, &error, &progress);
-    if (read != sourceRead) {
-        endProgress(&progress);
-        if (read == sourceUsage)
-            return usageError(error);
-        std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
-        return 1;
-    }
-    if (!reprojectShapes(&shapes, reprojection, name, &error)) {
-        endProgress(&progress);
+// Step 2: the source's shapes, by the reader its kind needs, reprojected and
+// with shared borders taken once as asked.
+static int readShapes(Import* run)
+{
+    startProgress(&run->progress);
+    std::string error;
+    SourceStatus read = readSource(run->options, &run->shapes, &error, &run->progress);
+    if (read == sourceUsage || (read == sourceRead && !reprojectShapes(&run->shapes, run->reprojection,
+                                                                        run->options.source, &error))) {
+        endProgress(&run->progress);
         return usageError(error);
     }
-    if (options.bordersOnce)
-        bordersOnce(&shapes);
+    if (read != sourceRead)
+        return importFailed(run, error);
+    if (run->options.bordersOnce)
+        bordersOnce(&run->shapes);
+    return -1;
+}
 
-    Polylines lines;
-    long long points = 0;
-    std::size_t dropped = 0;
-    polylinesOf(shapes, 0, &lines, &points, &dropped);
-    Box box = emptyBox();
-    for (std::size_t i = 0; i < lines.x.size(); i++)
-        growBox(&box, lines.x[i], lines.y[i]);
-    if (box.empty) {
-        endProgress(&progress);
-        std::fprintf(stderr, "grs import: %s: no line strings or polygons in it%s\n", visibleText(name).c_str(),
-                     points > 0 ? " (only points)" : "");
-        return 1;
-    }
+// Step 3: the shapes as polylines, unsimplified, and their box.
+static int collectPolylines(Import* run)
+{
+    polylinesOf(run->shapes, 0, &run->lines, &run->points, &run->dropped);
+    run->box = emptyBox();
+    for (std::size_t i = 0; i < run->lines.x.size(); i++)
+        growBox(&run->box, run->lines.x[i], run->lines.y[i]);
+    if (run->box.empty)
+        return importFailed(run, std::string(run->options.source) + ": no line strings or polygons in it"
+                                     + (run->points > 0 ? " (only points)" : ""));
+    return -1;
+}
 
-    Placement placement = {1, 0, 0, 0, 0};
+// Step 4: where the polylines go in the picture, simplified as --simplify
+// and --max-points ask, and without a vertex a picture cannot hold.
+static int placeAndSimplify(Import* run)
+{
+    const ImportOptions& options = run->options;
+    run->placement = {1, 0, 0, 0, 0};
     if (!options.keepCoordinates)
-        placement = fitPlacement(box, options.extent);
-    double perOutputUnit = placement.scale > 0 ? 1 / placement.scale : 0;
+        run->placement = fitPlacement(run->box, options.extent);
+    double perOutputUnit = run->placement.scale > 0 ? 1 / run->placement.scale : 0;
     double tolerance = options.simplify * perOutputUnit;
-    if (options.maxPoints > 0 && pointsToWrite(lines) > std::size_t(options.maxPoints)) {
+    if (options.maxPoints > 0 && pointsToWrite(run->lines) > std::size_t(options.maxPoints)) {
+        const Box& box = run->box;
         double diagonal = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
         std::size_t fewest = 0;
         double budgetTolerance = 0;
-        if (!toleranceForBudget(shapes, tolerance, std::max(diagonal, tolerance), std::size_t(options.maxPoints),
-                                &budgetTolerance, &fewest)) {
-            endProgress(&progress);
-            std::fprintf(stderr,
-                         "grs import: %s: --max-points %lld cannot be met: simplified as far as "
-                         "it goes, the drawing still takes %zu points\n",
-                         visibleText(name).c_str(), options.maxPoints, fewest);
-            return 1;
-        }
+        if (!toleranceForBudget(run->shapes, tolerance, std::max(diagonal, tolerance),
+                                std::size_t(options.maxPoints), &budgetTolerance, &fewest))
+            return importFailed(run, std::string(options.source) + ": --max-points "
+                                         + std::to_string(options.maxPoints)
+                                         + " cannot be met: simplified as far as it goes, the drawing still takes "
+                                         + std::to_string(fewest) + " points");
         tolerance = budgetTolerance;
     }
-    if (tolerance > 0 && !polylinesOf(shapes, tolerance, &lines, &points)) {
-        endProgress(&progress);
-        std::fprintf(stderr, "grs import: --simplify: %s\n",
-                     gdalMessage("this GDAL cannot simplify (it was built without GEOS)").c_str());
-        return 1;
-    }
+    if (tolerance > 0 && !polylinesOf(run->shapes, tolerance, &run->lines, &run->points))
+        return importFailed(run, "--simplify: " + gdalMessage("this GDAL cannot simplify (it was built without GEOS)"));
     // Kept coordinates beyond a float's range have no place in a picture.
-    dropped += keepFinite(&lines, &placement);
-    if (lines.ends.empty()) {
-        endProgress(&progress);
-        std::fprintf(stderr, "grs import: %s: no vertex lies within the range of a picture's numbers\n",
-                     visibleText(name).c_str());
-        return 1;
-    }
-    showProgress(&progress, "points written", (long long)lines.x.size());
+    run->dropped += keepFinite(&run->lines, &run->placement);
+    if (run->lines.ends.empty())
+        return importFailed(run, std::string(options.source)
+                                     + ": no vertex lies within the range of a picture's numbers");
+    return -1;
+}
 
-    std::string text = grsText(headerLines(options), options.extent, lines, placement);
-    endProgress(&progress);
-    if (points > 0)
+// What was left out of the picture, and why.
+static void sayNotes(const Import& run)
+{
+    if (run.points > 0)
         std::fprintf(stderr, "grs import: note: %lld point%s skipped; a picture draws lines only\n",
-                     points, points == 1 ? "" : "s");
-    if (shapes.texts > 0)
+                     run.points, run.points == 1 ? "" : "s");
+    if (run.shapes.texts > 0)
         std::fprintf(stderr, "grs import: note: %lld text%s left out; a picture holds lines, not text\n",
-                     shapes.texts, shapes.texts == 1 ? "" : "s");
-    if (dropped > 0)
+                     run.shapes.texts, run.shapes.texts == 1 ? "" : "s");
+    if (run.dropped > 0)
         std::fprintf(stderr,
                      "grs import: note: %zu %s dropped: not a finite number, or beyond "
                      "the range of a picture's numbers\n",
-                     dropped, dropped == 1 ? "vertex" : "vertices");
-    for (const std::string& note : shapes.notes)
+                     run.dropped, run.dropped == 1 ? "vertex" : "vertices");
+    for (const std::string& note : run.shapes.notes)
         std::fprintf(stderr, "grs import: note: %s\n", visibleText(note).c_str());
-    if (!writeWhole(options.output, text, &error)) {
+}
+
+// Step 5: the picture's text, written whole to OUT.
+static int writePicture(Import* run)
+{
+    showProgress(&run->progress, "points written", (long long)run->lines.x.size());
+    std::string text = grsText(headerLines(run->options), run->options.extent, run->lines, run->placement);
+    endProgress(&run->progress);
+    sayNotes(*run);
+    std::string error;
+    if (!writeWhole(run->options.output, text, &error)) {
         std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
         return 1;
     }
     return 0;
+}
+
+static int runImport(const ImportOptions& options)
+{
+    Import run = {options, {}, {}, {}, {}, {}, {}};
+    for (int (*step)(Import*) : {checkBeforeWork, readShapes, collectPolylines, placeAndSimplify})
+        if (int status = step(&run); status >= 0)
+            return status;
+    return writePicture(&run);
 }
 
 int importCommand(int argc, char** argv)
