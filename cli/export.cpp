@@ -345,7 +345,9 @@ static bool exportThroughOgr(GDALDriver* driver, const std::string& out, const P
     return ok && writeOutputs(files, error);
 }
 
-int exportCommand(int argc, char** argv)
+// The command line: the picture, OUT and the format's name, if given. -1
+// when they were read, else the exit status after the help or a usage error.
+static int readExportOptions(int argc, char** argv, std::string* source, std::string* out, const char** format)
 {
     static const option longOptions[] = {
         {"output", required_argument, nullptr, 'o'},
@@ -354,7 +356,6 @@ int exportCommand(int argc, char** argv)
         {nullptr, 0, nullptr, 0},
     };
     const char* output = nullptr;
-    const char* format = nullptr;
     opterr = 0;
     optind = 1;
     int c;
@@ -364,7 +365,7 @@ int exportCommand(int argc, char** argv)
             output = optarg;
             break;
         case 'f':
-            format = optarg;
+            *format = optarg;
             break;
         case 'h':
             std::fputs(exportUsage, stdout);
@@ -383,8 +384,44 @@ int exportCommand(int argc, char** argv)
                                 + "' is one too many");
     if (output == nullptr)
         return exportUsageError("no output given; name it with -o OUT");
-    std::string out = output;
-    std::string source = argv[optind];
+    *out = output;
+    *source = argv[optind];
+    return -1;
+}
+
+// The format to write: SVG, or the GDAL driver that --format names or OUT's
+// extension stands for. -1 when there is one, else the usage error's status.
+static int chooseFormat(const std::string& out, const char* format, bool* svg, GDALDriver** driver)
+{
+    *svg = false;
+    *driver = nullptr;
+    if (format != nullptr) {
+        *svg = lowered(format) == "svg";
+        if (!*svg && (*driver = writingDriver(format)) == nullptr)
+            return exportUsageError(std::string("--format ") + format
+                                    + ": not SVG nor a GDAL driver that writes vector files");
+        return -1;
+    }
+    if (out == "-")
+        return exportUsageError("-o - writes to standard output; name the format with --format");
+    std::string extension = fileExtension(out);
+    *svg = extension == "svg";
+    if (!*svg && !extension.empty())
+        *driver = driverForExtension(extension);
+    if (!*svg && *driver == nullptr)
+        return exportUsageError(out + (extension.empty() ? std::string(": no extension names its format")
+                                                         : ": '." + extension + "' names no format")
+                                + "; end OUT with one of " + knownExtensions()
+                                + ", or name a GDAL driver with --format");
+    return -1;
+}
+
+int exportCommand(int argc, char** argv)
+{
+    std::string source, out;
+    const char* format = nullptr;
+    if (int status = readExportOptions(argc, argv, &source, &out, &format); status >= 0)
+        return status;
 
     // OUT judged first: a folder or the source itself is the real fault,
     // whatever its name says of the format.
@@ -397,27 +434,8 @@ int exportCommand(int argc, char** argv)
     startGdal();
     bool svg = false;
     GDALDriver* driver = nullptr;
-    if (format != nullptr) {
-        svg = lowered(format) == "svg";
-        if (!svg) {
-            driver = writingDriver(format);
-            if (driver == nullptr)
-                return exportUsageError(std::string("--format ") + format
-                                        + ": not SVG nor a GDAL driver that writes vector files");
-        }
-    } else {
-        std::string extension = fileExtension(out);
-        if (out == "-")
-            return exportUsageError("-o - writes to standard output; name the format with --format");
-        svg = extension == "svg";
-        if (!svg)
-            driver = extension.empty() ? nullptr : driverForExtension(extension);
-        if (!svg && driver == nullptr)
-            return exportUsageError(out + (extension.empty() ? std::string(": no extension names its format")
-                                                             : ": '." + extension + "' names no format")
-                                    + "; end OUT with one of " + knownExtensions()
-                                    + ", or name a GDAL driver with --format");
-    }
+    if (int status = chooseFormat(out, format, &svg, &driver); status >= 0)
+        return status;
 
     Picture picture = {};
     if (!readPicture(source.c_str(), &picture))
