@@ -93,92 +93,103 @@ static bool parseNumber(const char* text, double* value)
 }
 
 // Options first: 0 when the import may go on, else the exit status.
+namespace {
+
+enum ImportOption { layerOption = 256, whereOption, simplifyOption, maxPointsOption, fitOption,
+                    extentOption, headerOption, fromSrsOption, toSrsOption, bordersOnceOption };
+
+}  // namespace
+
+static const option importOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"layer", required_argument, nullptr, layerOption},
+    {"where", required_argument, nullptr, whereOption},
+    {"simplify", required_argument, nullptr, simplifyOption},
+    {"max-points", required_argument, nullptr, maxPointsOption},
+    {"fit", required_argument, nullptr, fitOption},
+    {"extent", required_argument, nullptr, extentOption},
+    {"header", required_argument, nullptr, headerOption},
+    {"from-srs", required_argument, nullptr, fromSrsOption},
+    {"to-srs", required_argument, nullptr, toSrsOption},
+    {"borders-once", no_argument, nullptr, bordersOnceOption},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// One long option and its value into the options, and into the record of
+// what was given that the default header shows. -1 when taken, else the
+// usage error's status.
+static int takeOption(int c, const char* value, ImportOptions* options, bool* fit)
+{
+    for (const option& o : importOptions)
+        if (o.val == c)
+            options->given += std::string(options->given.empty() ? "" : " ") + "--" + o.name
+                              + (value != nullptr ? std::string(" ") + value : "");
+    double number;
+    switch (c) {
+    case layerOption:
+        options->layer = value;
+        break;
+    case whereOption:
+        options->where = value;
+        break;
+    case simplifyOption:
+        if (!parseNumber(value, &options->simplify))
+            return usageError(std::string("--simplify wants a tolerance of 0 or more, not '") + value + "'");
+        break;
+    case maxPointsOption:
+        if (!parseNumber(value, &number) || number < 2 || number != std::floor(number) || number > 1e15)
+            return usageError(std::string("--max-points wants a whole number of 2 or more, not '") + value + "'");
+        options->maxPoints = static_cast<long long>(number);
+        break;
+    case fitOption:
+    case extentOption:
+        if (!parseExtent(value, &options->extent))
+            return usageError(std::string(c == fitOption ? "--fit" : "--extent")
+                              + " wants four numbers L,T,R,B with L != R and T != B, each "
+                                "within a float's range, not '"
+                              + value + "'");
+        if (c == fitOption)
+            *fit = true;
+        else
+            options->keepCoordinates = true;
+        break;
+    case headerOption:
+        options->header = value;
+        break;
+    case fromSrsOption:
+        options->fromSrs = value;
+        break;
+    case toSrsOption:
+        options->toSrs = value;
+        break;
+    case bordersOnceOption:
+        options->bordersOnce = true;
+        break;
+    }
+    return -1;
+}
+
 static int parseImportOptions(int argc, char** argv, ImportOptions* options, bool* done)
 {
-    enum { layerOption = 256, whereOption, simplifyOption, maxPointsOption, fitOption,
-           extentOption, headerOption, fromSrsOption, toSrsOption, bordersOnceOption };
-    static const option longOptions[] = {
-        {"output", required_argument, nullptr, 'o'},
-        {"layer", required_argument, nullptr, layerOption},
-        {"where", required_argument, nullptr, whereOption},
-        {"simplify", required_argument, nullptr, simplifyOption},
-        {"max-points", required_argument, nullptr, maxPointsOption},
-        {"fit", required_argument, nullptr, fitOption},
-        {"extent", required_argument, nullptr, extentOption},
-        {"header", required_argument, nullptr, headerOption},
-        {"from-srs", required_argument, nullptr, fromSrsOption},
-        {"to-srs", required_argument, nullptr, toSrsOption},
-        {"borders-once", no_argument, nullptr, bordersOnceOption},
-        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
     bool fit = false;
     opterr = 0;
     optind = 1;
     int c;
-    while ((c = getopt_long(argc, argv, ":o:h", longOptions, nullptr)) != -1) {
-        if (c != 'o' && c != 'h' && c != '?' && c != ':') {
-            for (const option& o : longOptions)
-                if (o.val == c)
-                    options->given += std::string(options->given.empty() ? "" : " ") + "--"
-                                      + o.name + (optarg != nullptr ? std::string(" ") + optarg : "");
-        }
-        double number;
-        switch (c) {
-        case 'o':
+    while ((c = getopt_long(argc, argv, ":o:h", importOptions, nullptr)) != -1) {
+        if (c == 'o') {
             options->output = optarg;
-            break;
-        case 'h':
+        } else if (c == 'h') {
             std::fputs(importUsage, stdout);
             std::fputs(importHelp, stdout);
             *done = true;
             return 0;
-        case layerOption:
-            options->layer = optarg;
-            break;
-        case whereOption:
-            options->where = optarg;
-            break;
-        case simplifyOption:
-            if (!parseNumber(optarg, &options->simplify))
-                return usageError(std::string("--simplify wants a tolerance of 0 or more, not '")
-                                  + optarg + "'");
-            break;
-        case maxPointsOption:
-            if (!parseNumber(optarg, &number) || number < 2 || number != std::floor(number)
-                || number > 1e15)
-                return usageError(std::string("--max-points wants a whole number of 2 or more, not '")
-                                  + optarg + "'");
-            options->maxPoints = static_cast<long long>(number);
-            break;
-        case fitOption:
-        case extentOption:
-            if (!parseExtent(optarg, &options->extent))
-                return usageError(std::string(c == fitOption ? "--fit" : "--extent")
-                                  + " wants four numbers L,T,R,B with L != R and T != B, each "
-                                    "within a float's range, not '"
-                                  + optarg + "'");
-            if (c == fitOption)
-                fit = true;
-            else
-                options->keepCoordinates = true;
-            break;
-        case headerOption:
-            options->header = optarg;
-            break;
-        case fromSrsOption:
-            options->fromSrs = optarg;
-            break;
-        case toSrsOption:
-            options->toSrs = optarg;
-            break;
-        case bordersOnceOption:
-            options->bordersOnce = true;
-            break;
-        case ':':
+        } else if (c == ':') {
             return usageError(std::string("option '") + argv[optind - 1] + "' wants a value");
-        default:
+        } else if (c < layerOption) {
             return usageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        } else if (int status = takeOption(c, optarg, options, &fit); status >= 0) {
+            return status;
         }
     }
     if (fit && options->keepCoordinates)
