@@ -23,32 +23,10 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string readWhole(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
 // Runs grs with the arguments (shell words) in the scratch folder.
 Outcome grs(const std::string& arguments)
 {
-    std::string command = std::string("'") + GRS_COMMAND + "' " + arguments
-                          + " >run.out 2>run.err </dev/null";
-    int raw = std::system(command.c_str());
-    Outcome run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    run.out = readWhole("run.out");
-    run.err = readWhole("run.err");
-    std::filesystem::remove("run.out");
-    std::filesystem::remove("run.err");
-    return run;
+    return runShell(std::string("'") + GRS_COMMAND + "' " + arguments);
 }
 
 using Line = std::vector<GrsPoint>;

@@ -30,19 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string readWhole(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
 // Runs a shell command line in which GRS stands for the program; standard
 // output goes to run.out unless the line sends it elsewhere itself.
 Outcome shell(std::string line)
@@ -50,17 +37,7 @@ Outcome shell(std::string line)
     std::string program = std::string("'") + GRS_COMMAND + "'";
     for (std::size_t at; (at = line.find("GRS")) != std::string::npos;)
         line.replace(at, 3, program);
-    std::string command = "( " + line + " ) >run.out 2>run.err </dev/null";
-    if (line.find('>') != std::string::npos)
-        command = "( " + line + " ) 2>run.err </dev/null";
-    int raw = std::system(command.c_str());
-    Outcome run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    run.out = readWhole("run.out");
-    run.err = readWhole("run.err");
-    fs::remove("run.out");
-    fs::remove("run.err");
-    return run;
+    return runShell(line, line.find('>') != std::string::npos);
 }
 
 // A picture of count vertices on a spiral, in polylines of 100.

@@ -18,6 +18,19 @@ protected:
 };
 
 void writeFile(const std::string& name, const std::string& text);
+std::string readWhole(const std::string& name);
+
+// How a command run as a user runs it ended: its exit status (128 plus the
+// signal's number when a signal ended it) and what it wrote.
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+// Runs a shell command line in the current folder, standard input from
+// /dev/null; its standard output is captured unless the line sends it
+// elsewhere itself (ownOutput), its standard error always.
+Outcome runShell(const std::string& line, bool ownOutput = false);
 
 // Runs the function with standard output captured and returns what it wrote.
 template <typename F>
