@@ -395,11 +395,25 @@ def write_failures(grs):
     return ok
 
 
+def refused_by_driver(grs):
+    """A format's driver that refuses the picture: the message names OUT,
+    and the old file stays."""
+    with tempfile.TemporaryDirectory() as folder:
+        start(folder, {"x.mif": OLD})
+        status, out, err = run(grs, folder, ["export", "a.grs", "-o", "x.mif"])
+        with open(os.path.join(folder, "x.mif"), "rb") as f:
+            kept = f.read()
+        return check("MapInfo refuses a layer without attributes", (status, out, err[:len(b"grs export: x.mif: ")],
+                                                                  err.count(b"\n"), kept),
+                     (1, b"", b"grs export: x.mif: ", 1, OLD))
+
+
 def main(grs, helper):
     ok = cases(grs)
     ok &= helper_alone(helper)
     ok &= borders_once(grs)
     ok &= write_failures(grs)
+    ok &= refused_by_driver(grs)
     ok &= layer_names(grs)
     ok &= polylines_of(grs)
     ok &= cubic_flattening(grs)
