@@ -19,6 +19,7 @@
 
 #include "cli/cli.h"
 #include "cli/convert.h"
+#include "cli/options.h"
 #include "cli/sources.h"
 
 namespace {
@@ -37,13 +38,18 @@ struct Picture {
 
 static const char exportUsage[] = "usage: grs export FILE.grs -o OUT [--format NAME]\n";
 
-static const char exportHelp[] =
+static const char exportAbout[] =
     "Writes a picture's polylines as line strings: SVG, or any vector format GDAL\n"
     "writes (GeoJSON, DXF, Shapefile, GeoPackage, KML, ...), chosen by OUT's\n"
     "extension or by --format (a GDAL driver name, or SVG).\n"
-    "\n"
-    "  -o, --output OUT     the file to write; - for standard output (with --format)\n"
-    "  --format NAME        the format, when OUT's extension does not say it\n";
+    "\n";
+
+static const CommandOption exportOptions[] = {
+    {"output", 'o', 'o', "OUT", "the file to write; - for standard output (with --format)"},
+    // -f too, a letter the help does not show.
+    {"format", 0, 'f', "NAME", "the format, when OUT's extension does not say it"},
+};
+constexpr int exportOptionCount = sizeof exportOptions / sizeof exportOptions[0];
 
 static int exportUsageError(const std::string& message)
 {
@@ -349,17 +355,12 @@ static bool exportThroughOgr(GDALDriver* driver, const std::string& out, const P
 // when they were read, else the exit status after the help or a usage error.
 static int readExportOptions(int argc, char** argv, std::string* source, std::string* out, const char** format)
 {
-    static const option longOptions[] = {
-        {"output", required_argument, nullptr, 'o'},
-        {"format", required_argument, nullptr, 'f'},
-        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
+    const std::vector<option> longOptions = longOptionsOf(exportOptions, exportOptionCount);
     const char* output = nullptr;
     opterr = 0;
     optind = 1;
     int c;
-    while ((c = getopt_long(argc, argv, ":o:f:h", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":o:f:h", longOptions.data(), nullptr)) != -1) {
         switch (c) {
         case 'o':
             output = optarg;
@@ -369,7 +370,8 @@ static int readExportOptions(int argc, char** argv, std::string* source, std::st
             break;
         case 'h':
             std::fputs(exportUsage, stdout);
-            std::fputs(exportHelp, stdout);
+            std::fputs(exportAbout, stdout);
+            printOptionLines(exportOptions, exportOptionCount, 23);
             return 0;
         case ':':
             return exportUsageError(std::string("option '") + argv[optind - 1] + "' wants a value");

@@ -12,6 +12,7 @@
 #include "cli/cli.h"
 #include "cli/convert.h"
 #include "cli/maps.h"
+#include "cli/options.h"
 #include "cli/local_source.h"
 #include "cli/sources.h"
 #include "cli/svg_source.h"
@@ -41,24 +42,10 @@ static const char importUsage[] =
     "                  [--to-srs SRS] [--borders-once] [--simplify TOL] [--max-points N]\n"
     "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT]\n";
 
-static const char importHelp[] =
+static const char importAbout[] =
     "Makes a GRS picture of a drawing or map: SVG, or any vector format GDAL reads\n"
     "(GeoJSON, Shapefile, DXF, KML, GPX, GeoPackage, ...).\n"
-    "\n"
-    "  -o, --output OUT     the picture to write; - for standard output\n"
-    "  --layer NAME         read only this layer (default: all)\n"
-    "  --where SQL          only the features this attribute filter passes\n"
-    "  --to-srs SRS         reproject into SRS: EPSG:5070, ESRI:54030, a PROJ string,\n"
-    "                       a WKT file (PROJ's grids are never fetched)\n"
-    "  --from-srs SRS       what the source's coordinates are in, over what it says\n"
-    "  --borders-once       draw every border polygons share once, as a network of\n"
-    "                       lines (simplified as one, so neighbours stay gap-free)\n"
-    "  --simplify TOL       drop vertices within TOL picture units of the line\n"
-    "  --max-points N       simplify just enough to write at most N points\n"
-    "  --fit L,T,R,B        fit into this extent (default 1,9,7,1)\n"
-    "  --extent L,T,R,B     keep the source's coordinates (an SVG's with y negated)\n"
-    "                       and write this extent\n"
-    "  --header TEXT        the comment lines (default: the source and the options)\n";
+    "\n";
 
 static int usageError(const std::string& message)
 {
@@ -100,29 +87,31 @@ enum ImportOption { layerOption = 256, whereOption, simplifyOption, maxPointsOpt
 
 }  // namespace
 
-static const option importOptions[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"layer", required_argument, nullptr, layerOption},
-    {"where", required_argument, nullptr, whereOption},
-    {"simplify", required_argument, nullptr, simplifyOption},
-    {"max-points", required_argument, nullptr, maxPointsOption},
-    {"fit", required_argument, nullptr, fitOption},
-    {"extent", required_argument, nullptr, extentOption},
-    {"header", required_argument, nullptr, headerOption},
-    {"from-srs", required_argument, nullptr, fromSrsOption},
-    {"to-srs", required_argument, nullptr, toSrsOption},
-    {"borders-once", no_argument, nullptr, bordersOnceOption},
-    {"help", no_argument, nullptr, 'h'},
-    {nullptr, 0, nullptr, 0},
+static const CommandOption importOptions[] = {
+    {"output", 'o', 'o', "OUT", "the picture to write; - for standard output"},
+    {"layer", 0, layerOption, "NAME", "read only this layer (default: all)"},
+    {"where", 0, whereOption, "SQL", "only the features this attribute filter passes"},
+    {"to-srs", 0, toSrsOption, "SRS", "reproject into SRS: EPSG:5070, ESRI:54030, a PROJ string,\n"
+                                   "a WKT file (PROJ's grids are never fetched)"},
+    {"from-srs", 0, fromSrsOption, "SRS", "what the source's coordinates are in, over what it says"},
+    {"borders-once", 0, bordersOnceOption, nullptr, "draw every border polygons share once, as a network of\n"
+                                                 "lines (simplified as one, so neighbours stay gap-free)"},
+    {"simplify", 0, simplifyOption, "TOL", "drop vertices within TOL picture units of the line"},
+    {"max-points", 0, maxPointsOption, "N", "simplify just enough to write at most N points"},
+    {"fit", 0, fitOption, "L,T,R,B", "fit into this extent (default 1,9,7,1)"},
+    {"extent", 0, extentOption, "L,T,R,B", "keep the source's coordinates (an SVG's with y negated)\n"
+                                        "and write this extent"},
+    {"header", 0, headerOption, "TEXT", "the comment lines (default: the source and the options)"},
 };
+constexpr int importOptionCount = sizeof importOptions / sizeof importOptions[0];
 
 // One long option and its value into the options, and into the record of
 // what was given that the default header shows. -1 when taken, else the
 // usage error's status.
 static int takeOption(int c, const char* value, ImportOptions* options, bool* fit)
 {
-    for (const option& o : importOptions)
-        if (o.val == c)
+    for (const CommandOption& o : importOptions)
+        if (o.key == c)
             options->given += std::string(options->given.empty() ? "" : " ") + "--" + o.name
                               + (value != nullptr ? std::string(" ") + value : "");
     double number;
@@ -176,12 +165,14 @@ static int parseImportOptions(int argc, char** argv, ImportOptions* options, boo
     opterr = 0;
     optind = 1;
     int c;
-    while ((c = getopt_long(argc, argv, ":o:h", importOptions, nullptr)) != -1) {
+    const std::vector<option> longOptions = longOptionsOf(importOptions, importOptionCount);
+    while ((c = getopt_long(argc, argv, ":o:h", longOptions.data(), nullptr)) != -1) {
         if (c == 'o') {
             options->output = optarg;
         } else if (c == 'h') {
             std::fputs(importUsage, stdout);
-            std::fputs(importHelp, stdout);
+            std::fputs(importAbout, stdout);
+            printOptionLines(importOptions, importOptionCount, 23);
             *done = true;
             return 0;
         } else if (c == ':') {

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/cli.h"
+#include "cli/options.h"
 #include "grs/open.h"
 
 const char* shownName(const char* argument)
@@ -112,15 +114,15 @@ int usageError(const char* command, const char* usage, const std::string& proble
 // --help last, and its exit status.
 static void printHelp(const SwitchCommand& command)
 {
-    static const Switch help = {"help", nullptr, "show this help and exit"};
-    std::size_t width = std::strlen(help.name);
+    std::vector<CommandOption> lines;
+    std::size_t width = 0;
     for (int i = 0; i < command.count; i++)
-        width = std::max(width, std::strlen(command.switches[i].name));
+        lines.push_back({command.switches[i].name, 0, i + 1, nullptr, command.switches[i].help});
+    lines.push_back({"help", 0, 'h', nullptr, "show this help and exit"});
+    for (const CommandOption& line : lines)
+        width = std::max(width, std::strlen(line.name));
     std::printf("%s\n%s\nOptions:\n", command.usage, command.about);
-    for (int i = 0; i <= command.count; i++) {
-        const Switch& s = i < command.count ? command.switches[i] : help;
-        std::printf("  --%-*s  %s\n", static_cast<int>(width), s.name, s.help);
-    }
+    printOptionLines(lines.data(), int(lines.size()), int(width) + 6);
     std::printf("\n%s", command.exitStatus);
 }
 

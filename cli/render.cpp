@@ -10,6 +10,7 @@
 #include <getopt.h>
 
 #include "cli/cli.h"
+#include "cli/options.h"
 #include "cli/render.h"
 #include "cli/whole_file.h"
 #include "grs/layout.h"
@@ -17,6 +18,24 @@
 static const char usage[] =
     "usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
     "                  PICTURE -o OUT.png\n";
+
+enum RenderOption { sizeOption = 1000, windowOption, hoverOption, clickOption, dragOption };
+
+static const CommandOption renderOptions[] = {
+    {"output", 'o', 'o', "OUT", "the PNG to write, through a temporary file beside it;\n"
+                           "\"-\" for standard output"},
+    {"size", 0, sizeOption, "N", "the main view at its own proportions within N x N\n"
+                              "pixels (a thumbnail): N * 3 / 4 wide, N high"},
+    {"window", 0, windowOption, nullptr, "the whole 500 x 500 window of the viewer started in\n"
+                                      "PICTURE's folder, its four thumbnails read from there"},
+    {"hover", 0, hoverOption, "X Y", "with --window: the pointer moved to (X, Y) with no\n"
+                                  "button held (window pixels from the top left)"},
+    {"click", 0, clickOption, "X Y", "with --window: moved to (X, Y), pressed and released"},
+    {"drag", 0, dragOption, "X1 Y1 X2 Y2", "with --window: pressed at (X1, Y1) and moved to\n"
+                                        "(X2, Y2) in 8 steps, the button still held"},
+    {"help", 0, 'h', nullptr, "show this help and exit"},
+};
+constexpr int renderOptionCount = sizeof renderOptions / sizeof renderOptions[0];
 
 static void help()
 {
@@ -26,20 +45,10 @@ static void help()
                "By default the picture is drawn as the main view shows it after a click,\n"
                "375 x 500 pixels. A picture the viewer stops reading early is drawn as\n"
                "far as the viewer draws it, with a note of where it stops.\n\n"
-               "Options:\n"
-               "  -o, --output OUT    the PNG to write, through a temporary file beside it;\n"
-               "                      \"-\" for standard output\n"
-               "  --size N            the main view at its own proportions within N x N\n"
-               "                      pixels (a thumbnail): N * 3 / 4 wide, N high\n"
-               "  --window            the whole 500 x 500 window of the viewer started in\n"
-               "                      PICTURE's folder, its four thumbnails read from there\n"
-               "  --hover X Y         with --window: the pointer moved to (X, Y) with no\n"
-               "                      button held (window pixels from the top left)\n"
-               "  --click X Y         with --window: moved to (X, Y), pressed and released\n"
-               "  --drag X1 Y1 X2 Y2  with --window: pressed at (X1, Y1) and moved to\n"
-               "                      (X2, Y2) in 8 steps, the button still held\n"
-               "  --help              show this help and exit\n\n"
-               "The pointer actions run in the order given, as tools/screenshot.sh takes\n"
+               "Options:\n",
+               stdout);
+    printOptionLines(renderOptions, renderOptionCount, 22);
+    std::fputs("\nThe pointer actions run in the order given, as tools/screenshot.sh takes\n"
                "them; a hover or a click lies inside the window.\n\n"
                "Exit status: 0 written, 1 the picture cannot be read or draws no line, or\n"
                "OUT cannot be written, 2 a usage error.\n",
@@ -109,13 +118,7 @@ static bool insideWindow(int x, int y)
 // -1 when the request is read; else the exit status.
 static int readRequest(int argc, char** argv, Request* request)
 {
-    enum { sizeOption = 1000, windowOption, hoverOption, clickOption, dragOption };
-    static const option options[] = {
-        {"output", required_argument, nullptr, 'o'},  {"size", required_argument, nullptr, sizeOption},
-        {"window", no_argument, nullptr, windowOption}, {"hover", required_argument, nullptr, hoverOption},
-        {"click", required_argument, nullptr, clickOption}, {"drag", required_argument, nullptr, dragOption},
-        {"help", no_argument, nullptr, 'h'},          {nullptr, 0, nullptr, 0},
-    };
+    const std::vector<option> options = longOptionsOf(renderOptions, renderOptionCount);
     *request = {};
     request->size = defaultSize;
     bool sized = false;
@@ -126,7 +129,7 @@ static int readRequest(int argc, char** argv, Request* request)
     // each, read from the words after the option, and may be negative.
     // ":" tells a missing value from an unknown option.
     int index = 0;
-    for (int c; (c = getopt_long(argc, argv, "-:o:h", options, &index)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, "-:o:h", options.data(), &index)) != -1;) {
         switch (c) {
         case 1:
             if (request->picture != nullptr)

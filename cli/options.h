@@ -1,0 +1,23 @@
+// A command's options as one table, from which both the reading of its
+// command line (getopt_long) and its help's list of options are made.
+#pragma once
+
+#include <vector>
+
+#include <getopt.h>
+
+struct CommandOption {
+    const char* name;   // the long name: "output"
+    char letter;        // the short name the help shows ('o'), or 0
+    int key;            // what getopt_long gives for it: a letter, or a number of the command's own
+    const char* value;  // the value's name in the help ("OUT"), or null for a switch
+    const char* help;   // the help's text; each line break continues it under the first line
+};
+
+// The getopt_long table of the options and of --help (key 'h'), which every
+// command has, listed in its help or not; closed by the all-zero entry.
+std::vector<option> longOptionsOf(const CommandOption* options, int count);
+
+// The help's line for each option, "  -o, --output OUT" ("-o, " for one
+// with a letter) and its text from the given column on.
+void printOptionLines(const CommandOption* options, int count, int column);
