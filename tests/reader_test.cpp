@@ -56,9 +56,13 @@ const std::string floatTexts[] = {
 
 TEST(ReadFloat, MatchesStreamOnEveryText)
 {
+    // Each text alone, where its number runs into the end of the input, and
+    // followed by another number, where it ends inside the buffer and the
+    // scan in place takes it.
     for (const std::string& text : floatTexts)
-        for (std::size_t chunk : chunks)
-            compareWithStream(text, threeFloats, chunk);
+        for (const std::string& input : {text, text + " 0"})
+            for (std::size_t chunk : chunks)
+                compareWithStream(input, threeFloats, chunk);
 }
 
 TEST(ReadFloat, RoundsLongMidpointsLikeStream)
@@ -106,8 +110,9 @@ const char* const intTexts[] = {
 TEST(ReadInt, MatchesStreamOnEveryText)
 {
     for (const char* text : intTexts)
-        for (std::size_t chunk : chunks)
-            compareWithStream(text, threeInts, chunk);
+        for (const std::string& input : {std::string(text), std::string(text) + " 0"})
+            for (std::size_t chunk : chunks)
+                compareWithStream(input, threeInts, chunk);
 }
 
 TEST(ReadNumbers, StopAfterFirstFailureLikeStream)
