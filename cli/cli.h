@@ -16,10 +16,12 @@ int importCommand(int argc, char** argv);
 int exportCommand(int argc, char** argv);
 int renderCommand(int argc, char** argv);
 
-// Exit statuses: all well, findings, trouble (a file that cannot be read, a
-// usage error).
+// Exit statuses: all well; findings (check), or the work could not be done
+// (import, export, render: a source that cannot be read, an OUT that cannot
+// be written); trouble (a file check cannot read, a usage error).
 constexpr int exitClean = 0;
 constexpr int exitFindings = 1;
+constexpr int exitFailure = 1;
 constexpr int exitTrouble = 2;
 
 // The exit status once what was written to standard output has arrived: it

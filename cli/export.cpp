@@ -20,7 +20,7 @@
 #include "cli/cli.h"
 #include "cli/convert.h"
 #include "cli/options.h"
-#include "cli/sources.h"
+#include "cli/ogr_source.h"
 
 namespace {
 
@@ -372,7 +372,7 @@ static int readExportOptions(int argc, char** argv, std::string* source, std::st
             std::fputs(exportUsage, stdout);
             std::fputs(exportAbout, stdout);
             printOptionLines(exportOptions, exportOptionCount, 23);
-            return 0;
+            return exitClean;
         case ':':
             return exportUsageError(std::string("option '") + argv[optind - 1] + "' wants a value");
         default:
@@ -431,7 +431,7 @@ int exportCommand(int argc, char** argv)
     protectSource(source);
     if (!checkOutput(out, true, &error)) {
         std::fprintf(stderr, "grs export: %s\n", visibleText(error).c_str());
-        return 1;
+        return exitFailure;
     }
     startGdal();
     bool svg = false;
@@ -441,21 +441,21 @@ int exportCommand(int argc, char** argv)
 
     Picture picture = {};
     if (!readPicture(source.c_str(), &picture))
-        return 1;
+        return exitFailure;
     if (!picture.hasExtent) {
         std::fprintf(stderr, "grs export: %s; nothing written\n", visibleText(picture.stop).c_str());
-        return 1;
+        return exitFailure;
     }
     if (svg ? !writeWhole(out, svgText(picture), &error)
             : !exportThroughOgr(driver, out, picture, &error)) {
         std::fprintf(stderr, "grs export: %s\n", visibleText(error).c_str());
-        return 1;
+        return exitFailure;
     }
     if (!picture.complete) {
         std::size_t written = picture.lines.ends.size();
         std::fprintf(stderr, "grs export: %s; wrote %zu polyline%s\n", visibleText(picture.stop).c_str(), written,
                      written == 1 ? "" : "s");
-        return 1;
+        return exitFailure;
     }
-    return 0;
+    return exitClean;
 }

@@ -14,7 +14,7 @@
 #include "cli/maps.h"
 #include "cli/options.h"
 #include "cli/local_source.h"
-#include "cli/sources.h"
+#include "cli/ogr_source.h"
 #include "cli/svg_source.h"
 
 namespace {
@@ -174,7 +174,7 @@ static int parseImportOptions(int argc, char** argv, ImportOptions* options, boo
             std::fputs(importAbout, stdout);
             printOptionLines(importOptions, importOptionCount, 23);
             *done = true;
-            return 0;
+            return exitClean;
         } else if (c == ':') {
             return usageError(std::string("option '") + argv[optind - 1] + "' wants a value");
         } else if (c < layerOption) {
@@ -390,7 +390,7 @@ static int importFailed(Import* run, const std::string& message)
 {
     endProgress(&run->progress);
     std::fprintf(stderr, "grs import: %s\n", visibleText(message).c_str());
-    return 1;
+    return exitFailure;
 }
 
 // Step 1: before any work, a local source that is a file that can be read,
@@ -402,7 +402,7 @@ static int checkBeforeWork(Import* run)
     if (isNetworkName(name)) {
         std::fprintf(stderr, "grs import: %s: refused: grs import reads local files only\n",
                      visibleText(name).c_str());
-        return 1;
+        return exitFailure;
     }
     std::string error;
     if (!parseReprojection(run->options.fromSrs, run->options.toSrs, &run->reprojection, &error))
@@ -410,7 +410,7 @@ static int checkBeforeWork(Import* run)
     protectSource(name);
     if (!checkSourceFile(name, &error) || !checkOutput(run->options.output, true, &error)) {
         std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
-        return 1;
+        return exitFailure;
     }
     return -1;
 }
@@ -508,9 +508,9 @@ static int writePicture(Import* run)
     std::string error;
     if (!writeWhole(run->options.output, text, &error)) {
         std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
-        return 1;
+        return exitFailure;
     }
-    return 0;
+    return exitClean;
 }
 
 static int runImport(const ImportOptions& options)

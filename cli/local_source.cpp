@@ -12,7 +12,7 @@
 #include <cpl_http.h>
 
 #include "cli/cli.h"
-#include "cli/sources.h"
+#include "cli/ogr_source.h"
 
 // Formats whose sources are files: each reads the named file (and, for a
 // few, the files that make it up beside it, as a Shapefile's .shx and .dbf)

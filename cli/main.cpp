@@ -44,16 +44,16 @@ static int run(int argc, char** argv)
     if (argc < 2) {
         std::fputs(usageLine, stderr);
         std::fputs("Try 'grs --help' for more.\n", stderr);
-        return 2;
+        return exitTrouble;
     }
     const char* verb = argv[1];
     if (std::strcmp(verb, "--help") == 0 || std::strcmp(verb, "-h") == 0) {
         help();
-        return 0;
+        return exitClean;
     }
     if (std::strcmp(verb, "--version") == 0) {
         std::printf("grs %s\n", VANTREL_VERSION);
-        return 0;
+        return exitClean;
     }
     for (const Subcommand& sub : subcommands)
         if (std::strcmp(verb, sub.name) == 0)
@@ -64,7 +64,7 @@ static int run(int argc, char** argv)
         std::fprintf(stderr, "grs: unknown command '%s'\n", verb);
     std::fputs(usageLine, stderr);
     std::fputs("Try 'grs --help' for more.\n", stderr);
-    return 2;
+    return exitTrouble;
 }
 
 int main(int argc, char** argv)

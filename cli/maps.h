@@ -8,7 +8,7 @@
 
 #include <ogr_spatialref.h>
 
-#include "cli/sources.h"
+#include "cli/ogr_source.h"
 
 struct OgrSrsReleaser {
     void operator()(OGRSpatialReference* srs) const { srs->Release(); }

@@ -1,6 +1,6 @@
 // Drawings from every vector format GDAL/OGR reads: the geometries of the
 // chosen features, taken over whole from OGR.
-#include "cli/sources.h"
+#include "cli/ogr_source.h"
 
 #include <cstring>
 

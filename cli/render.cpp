@@ -220,14 +220,14 @@ int renderCommand(int argc, char** argv)
     Stop stop = {};
     GrsExamination examination = {};
     if (!examineFile(request.picture, keepError, &stop, false, &examination, nullptr))
-        return exitFindings;
+        return exitFailure;
     if (examination.largestPoints < 2) {
         std::fprintf(stderr, "grs render: %s: the viewer draws no line of it", request.picture);
         if (stop.stopped)
             std::fprintf(stderr, "; %s:%llu:%llu: %s [%s]", request.picture, llu(stop.error.line),
                          llu(stop.error.column), stop.error.message, stop.error.code);
         std::fputs("\n", stderr);
-        return exitFindings;
+        return exitFailure;
     }
 
     // The main view's proportions, rounded to the nearest pixel.
@@ -239,12 +239,12 @@ int renderCommand(int argc, char** argv)
     std::string error;
     if (!drawScene(scene, &rgb, &error)) {
         std::fprintf(stderr, "grs render: %s\n", error.c_str());
-        return exitFindings;
+        return exitFailure;
     }
     std::string png;
     if (!encodePng(rgb, width, height, &png, &error) || !writeWhole(request.out, png, &error)) {
         std::fprintf(stderr, "grs render: %s\n", error.c_str());
-        return exitFindings;
+        return exitFailure;
     }
     if (stop.stopped)
         std::fprintf(stderr, "%s:%llu:%llu: note: drawn as far as the viewer draws it: %s [%s]\n",

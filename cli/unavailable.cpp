@@ -7,7 +7,7 @@ static int unavailable(const char* name)
 {
     std::fprintf(stderr, "grs %s: not built in; install %s and build again\n", name,
                  GRS_MISSING_PACKAGES);
-    return 2;
+    return exitTrouble;
 }
 
 int importCommand(int, char**)
