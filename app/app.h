@@ -2,16 +2,7 @@
 // and the pointer, and the reading of the viewer's own arguments.
 #pragma once
 
-extern int windowWidth;
-extern int windowHeight;
-extern int mouseState;
-extern int mouseClickX;
-extern int mouseClickY;
-extern int mouseDownX;
-extern int mouseDownY;
-extern int mouseMotionX;
-extern int mouseMotionY;
-extern int currentIcon;
+#include "view/interaction.h"
 
 void reshape(int width, int height);
 void entry(int state);

@@ -4,9 +4,9 @@
 
 #include <GL/glut.h>
 
-#include "app/app.h"
 #include "grs/layout.h"
 #include "view/draw.h"
+#include "view/interaction.h"
 #include "view/view.h"
 
 ColumnBands columnBands(int height)

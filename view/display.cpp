@@ -5,10 +5,10 @@
 
 #include <GL/glut.h>
 
-#include "app/app.h"
 #include "grs/layout.h"
-#include "view/draw.h"
 #include "view/column.h"
+#include "view/draw.h"
+#include "view/interaction.h"
 #include "view/view.h"
 
 // The area right of the thumbnail column, over the full height. A window

@@ -10,11 +10,11 @@
 #include <GL/glut.h>
 #include <unistd.h>
 
-#include "app/app.h"
 #include "grs/layout.h"
 #include "grs/open.h"
 #include "grs/pick.h"
 #include "grs/reader.h"
+#include "view/interaction.h"
 
 // The steps both routines begin with: skip the header, read the extent and
 // set the picture's projection. False when the file ended or broke first, in
