@@ -282,9 +282,12 @@ static bool looksLikeSvg(const std::string& name, const std::string& start)
 // simplifying keeps its pieces apart as it does a polygon's rings.
 static void svgShapes(const SvgDrawing& drawing, double tolerance, SourceShapes* shapes)
 {
-    std::vector<Polylines> elements;
-    flattenSvg(drawing, tolerance, &elements);
-    for (const Polylines& element : elements) {
+    Polylines element;
+    for (std::size_t i = 0; i < drawing.elements.size(); i++) {
+        element = Polylines();
+        flattenSvgElement(drawing, i, tolerance, &element);
+        if (element.ends.empty())
+            continue;
         auto collection = std::make_unique<OGRMultiLineString>();
         for (std::size_t i = 0, begin = 0; i < element.ends.size(); begin = element.ends[i], i++) {
             auto line = std::make_unique<OGRLineString>();

@@ -57,7 +57,33 @@ void advance(Pen* pen, const SvgCommand& command)
     }
 }
 
+Matrix matrixOf(const SvgDrawing& drawing, std::size_t i)
+{
+    const std::array<double, 6>& m = drawing.matrices[drawing.elements[i].matrix];
+    return {m[0], m[1], m[2], m[3], m[4], m[5]};
+}
+
 }  // namespace
+
+SvgSteps svgSteps(const SvgDrawing& drawing, std::size_t i)
+{
+    const SvgElement& element = drawing.elements[i];
+    std::size_t end = i + 1 < drawing.elements.size() ? drawing.elements[i + 1].command : drawing.kinds.size();
+    return {&drawing, element.command, end, element.value};
+}
+
+bool nextSvgStep(SvgSteps* steps, SvgCommand* command)
+{
+    if (steps->command >= steps->end)
+        return false;
+    command->kind = SvgCommand::Kind(steps->drawing->kinds[steps->command++]);
+    int count = svgCommandValues[command->kind];
+    const double* values = steps->drawing->values.data() + steps->value;
+    std::copy(values, values + count, command->v);
+    std::fill(command->v + count, command->v + 7, 0.0);
+    steps->value += count;
+    return true;
+}
 
 namespace {
 
@@ -155,16 +181,19 @@ struct Outline {
     }
 };
 
+}  // namespace
+
 // Adds an element's outline to lines, in the element's user space, its
 // curves cut into chords at the given tolerance.
-void flattenElement(const SvgElement& element, double tolerance, Polylines* lines)
+void flattenSvgElement(const SvgDrawing& drawing, std::size_t i, double tolerance, Polylines* lines)
 {
-    Matrix m = {element.matrix[0], element.matrix[1], element.matrix[2],
-                element.matrix[3], element.matrix[4], element.matrix[5]};
+    Matrix m = matrixOf(drawing, i);
     double scale = stretch(m);
     Outline outline = {lines, {}, {}};
     Pen pen;
-    for (const SvgCommand& command : element.commands) {
+    SvgSteps steps = svgSteps(drawing, i);
+    SvgCommand command;
+    while (nextSvgStep(&steps, &command)) {
         double x = pen.x, y = pen.y;  // where the command starts
         advance(&pen, command);
         switch (command.kind) {
@@ -218,14 +247,11 @@ void flattenElement(const SvgElement& element, double tolerance, Polylines* line
     outline.end();
 }
 
-}  // namespace
-
 Box svgBounds(const SvgDrawing& drawing)
 {
     Box box = emptyBox();
-    for (const SvgElement& element : drawing.elements) {
-        Matrix m = {element.matrix[0], element.matrix[1], element.matrix[2],
-                    element.matrix[3], element.matrix[4], element.matrix[5]};
+    for (std::size_t i = 0; i < drawing.elements.size(); i++) {
+        Matrix m = matrixOf(drawing, i);
         auto grow = [&](double px, double py) {
             double tx, ty;
             apply(m, px, py, &tx, &ty);
@@ -233,7 +259,9 @@ Box svgBounds(const SvgDrawing& drawing)
                 growBox(&box, tx, ty);
         };
         Pen pen;
-        for (const SvgCommand& command : element.commands) {
+        SvgSteps steps = svgSteps(drawing, i);
+        SvgCommand command;
+        while (nextSvgStep(&steps, &command)) {
             if (command.kind == SvgCommand::cubicTo) {
                 grow(command.v[0], command.v[1]);
                 grow(command.v[2], command.v[3]);
@@ -256,10 +284,11 @@ Box svgBounds(const SvgDrawing& drawing)
 
 void flattenSvg(const SvgDrawing& drawing, double tolerance, std::vector<Polylines>* elements)
 {
-    for (const SvgElement& element : drawing.elements) {
+    for (std::size_t i = 0; i < drawing.elements.size(); i++) {
         Polylines lines;
-        flattenElement(element, tolerance, &lines);
+        flattenSvgElement(drawing, i, tolerance, &lines);
         if (!lines.ends.empty())
             elements->push_back(std::move(lines));
     }
 }
+

@@ -16,10 +16,12 @@
 
 // libxml's own headers come before SVG++'s adapter, which uses them.
 #include <libxml/parser.h>
+#include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
 
+#include <boost/mpl/erase_key.hpp>
 #include <boost/mpl/fold.hpp>
 #include <boost/mpl/insert.hpp>
 #include <boost/mpl/joint_view.hpp>
@@ -181,13 +183,7 @@ public:
         if (drawn && !commands_.empty()) {
             if (done.markers)
                 leftOut_.markedShapes++;
-            SvgElement element;
-            Matrix flip = {1, 0, 0, -1, 0, 0};
-            Matrix m = times(flip, done.matrix);
-            double values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
-            std::copy(values, values + 6, element.matrix);
-            element.commands = std::move(commands_);
-            drawing_->elements.push_back(std::move(element));
+            keepElement(done.matrix);
         }
         commands_.clear();
         bool condition = done.conditions;
@@ -469,6 +465,25 @@ private:
         SvgCommand command = {kind, {0, 0, 0, 0, 0, 0, 0}};
         std::copy(values.begin(), values.end(), command.v);
         commands_.push_back(command);
+    }
+
+    // The element's steps appended to the drawing's, its matrix shared
+    // with the element before where they are the same.
+    void keepElement(const Matrix& matrix)
+    {
+        Matrix flip = {1, 0, 0, -1, 0, 0};
+        Matrix m = times(flip, matrix);
+        std::array<double, 6> values = {m.a, m.b, m.c, m.d, m.e, m.f};
+        SvgDrawing& drawing = *drawing_;
+        // Compared bit for bit: a -0 stays a -0.
+        if (drawing.matrices.empty()
+            || std::memcmp(drawing.matrices.back().data(), values.data(), sizeof values) != 0)
+            drawing.matrices.push_back(values);
+        drawing.elements.push_back({drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size()});
+        for (const SvgCommand& command : commands_) {
+            drawing.kinds.push_back((unsigned char)command.kind);
+            drawing.values.insert(drawing.values.end(), command.v, command.v + svgCommandValues[command.kind]);
+        }
     }
 
     // The first element of each id, in document order, as a browser finds it.
@@ -951,15 +966,187 @@ bool walkDocument(xmlDoc* doc, const std::string& name, SvgDrawing* drawing, std
     return true;
 }
 
+// The walk of a drawing as libxml2 parses it: each child of the outermost
+// svg element is walked as soon as its end tag is read and then freed, so
+// the XML tree never holds more than one of them. A drawing that refers
+// across the document (a use) or declares entities (whose nodes libxml2
+// shares between their references) is read whole instead.
+struct Stream {
+    SvgDrawing* drawing = nullptr;
+    const std::string* name = nullptr;
+    std::size_t bound = 0;
+    xmlNode* root = nullptr;
+    xmlNs* svg = nullptr;
+    std::unique_ptr<Recorder> recorder;
+    bool readWhole = false;  // given up: the document is read again, whole
+    bool notSvg = false;
+    bool outOfMemory = false;
+    bool walking = false;    // the outermost element's content is being walked
+    std::size_t elements = 0;
+    bool walkFailed = false;
+    std::string walkError;   // what SVG++ threw, when it says
+};
+
+Stream* stream = nullptr;
+
+typedef boost::mpl::erase_key<svgpp::traits::child_element_types<tag::element::svg>::type,
+                              tag::element::a>::type RootChildren;
+
+void readWhole(xmlParserCtxt* parser)
+{
+    stream->readWhole = true;
+    xmlStopParser(parser);
+}
+
+// Sets SVG's namespace on an element that has none, and on its content.
+void adoptElement(xmlNode* node, xmlNs* svg)
+{
+    if (node->ns == nullptr)
+        xmlSetNs(node, svg);
+    adoptIntoSvg(node->children, svg);
+}
+
+void startRoot(xmlNode* root)
+{
+    stream->root = root;
+    if (!isElement(root, "svg")
+        || (root->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(root->ns->href), svgNamespace) != 0)) {
+        stream->notSvg = true;
+        return;
+    }
+    stream->svg = root->ns != nullptr ? root->ns : xmlNewNs(root, BAD_CAST svgNamespace, nullptr);
+    if (stream->svg == nullptr) {
+        stream->outOfMemory = true;
+        return;
+    }
+    if (root->ns == nullptr)
+        xmlSetNs(root, stream->svg);
+    stream->recorder = std::make_unique<Recorder>(stream->drawing, *stream->name, root, stream->bound);
+    // Its attributes only: it has no content yet.
+    Traversal::load_document(root, *stream->recorder);
+    stream->walking = stream->recorder->walkContent();
+}
+
+// Walks the outermost element's children read so far, all of them complete,
+// in document order, and frees them.
+void walkRootChildren()
+{
+    xmlNode* root = stream->root;
+    while (root->children != nullptr) {
+        xmlNode* node = root->children;
+        if (node->type == XML_ELEMENT_NODE && stream->walking && stream->elements <= stream->bound) {
+            adoptElement(node, stream->svg);
+            Recorder& recorder = *stream->recorder;
+            bool walked = Traversal::load_referenced_element<
+                svgpp::expected_elements<RootChildren>,
+                svgpp::processed_elements<DrawnElements>>::load(node, recorder);
+            stream->walking = walked && recorder.walkNextChild();
+        }
+        xmlUnlinkNode(node);
+        xmlFreeNode(node);
+    }
+}
+
+void walkFailed(const char* what)
+{
+    stream->walkFailed = true;
+    stream->walkError = what;
+    stream->walking = false;
+}
+
+void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                 int namespaces, const xmlChar** namespaceList, int attributes, int defaulted,
+                 const xmlChar** attributeList)
+{
+    xmlSAX2StartElementNs(context, localName, prefix, uri, namespaces, namespaceList, attributes,
+                          defaulted, attributeList);
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    if (stream->readWhole || parser->node == nullptr)
+        return;
+    stream->elements++;
+    const char* local = reinterpret_cast<const char*>(localName);
+    if (std::strcmp(local, "use") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
+        // A use may refer to anything in the document; an a takes its
+        // content's rules from its parent, which SVG++ walks itself.
+        readWhole(parser);
+        return;
+    }
+    if (parser->nodeNr != 1 || stream->root != nullptr)
+        return;
+    try {
+        startRoot(parser->node);
+    } catch (const std::exception& failure) {
+        walkFailed(failure.what());
+    } catch (...) {
+        walkFailed("");
+    }
+}
+
+void streamEnd(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
+{
+    xmlSAX2EndElementNs(context, localName, prefix, uri);
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    if (stream->readWhole || stream->root == nullptr || parser->nodeNr != 1 || parser->node != stream->root)
+        return;
+    try {
+        walkRootChildren();
+    } catch (const std::exception& failure) {
+        walkFailed(failure.what());
+    } catch (...) {
+        walkFailed("");
+    }
+}
+
+void streamEntity(void* context, const xmlChar* name, int type, const xmlChar* publicId,
+                  const xmlChar* systemId, xmlChar* content)
+{
+    xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+    if (!stream->readWhole)
+        readWhole(static_cast<xmlParserCtxt*>(context));
+}
+
+// What the walk as the document was parsed found, in the order a walk of
+// the whole tree reports it.
+bool streamed(const Stream& walk, std::string* error)
+{
+    if (walk.notSvg || walk.root == nullptr) {
+        *error = "not SVG: the root element is not an svg element";
+        return false;
+    }
+    if (walk.outOfMemory) {
+        *error = "out of memory";
+        return false;
+    }
+    if (walk.elements > walk.bound) {
+        *error = "its uses expand to more than " + std::to_string(walk.bound)
+                 + " elements; refused, as a file built to exhaust memory would be";
+        return false;
+    }
+    if (walk.walkFailed) {
+        *error = "not SVG grs can read" + (walk.walkError.empty() ? "" : ": " + walk.walkError);
+        return false;
+    }
+    if (walk.recorder->overflowed()) {
+        *error = "its uses expand to more than " + std::to_string(walk.bound)
+                 + " elements and outline steps; refused, as a file built to exhaust memory would be";
+        return false;
+    }
+    walk.recorder->addNotes();
+    return true;
+}
+
+enum Read { readDone, readFailed, readAgainWhole };
+
 // Parses from memory, or from the named file, which libxml2 opens itself
-// so that it can uncompress it; then walks the drawing.
-bool readDocument(const char* data, std::size_t size, const std::string& name, bool fromFile,
-                  SvgDrawing* drawing, std::string* error, std::size_t bound)
+// so that it can uncompress it; then walks the drawing, as it is parsed
+// when streaming.
+Read readDocument(const char* data, std::size_t size, const std::string& name, bool fromFile,
+                  bool streaming, SvgDrawing* drawing, std::string* error, std::size_t bound)
 {
     std::unique_ptr<xmlParserCtxt, XmlContextFree> parser(xmlNewParserCtxt());
     if (!parser) {
         *error = "out of memory";
-        return false;
+        return readFailed;
     }
     defaultLoader = xmlGetExternalEntityLoader();
     allowedFile = fromFile ? name.c_str() : nullptr;
@@ -968,20 +1155,44 @@ bool readDocument(const char* data, std::size_t size, const std::string& name, b
     firstProblem.clear();
     firstProblemCode = 0;
     parser->sax->serror = keepFirstProblem;
+    Stream walk;
+    walk.drawing = drawing;
+    walk.name = &name;
+    walk.bound = bound;
+    if (streaming) {
+        stream = &walk;
+        parser->sax->startElementNs = streamStart;
+        parser->sax->endElementNs = streamEnd;
+        parser->sax->entityDecl = streamEntity;
+    }
     std::unique_ptr<xmlDoc, XmlDocFree> doc(
         fromFile ? xmlCtxtReadFile(parser.get(), name.c_str(), nullptr, parseOptions)
                  : xmlCtxtReadMemory(parser.get(), data, int(size), name.c_str(), nullptr, parseOptions));
+    stream = nullptr;
     xmlSetExternalEntityLoader(defaultLoader);
     allowedFile = nullptr;
+    if (walk.readWhole)
+        return readAgainWhole;
     if (!parsed(parser.get(), doc.get(), error))
-        return false;
-    if (!walkDocument(doc.get(), name, drawing, error, bound))
-        return false;
+        return readFailed;
+    if (streaming ? !streamed(walk, error) : !walkDocument(doc.get(), name, drawing, error, bound))
+        return readFailed;
     if (refusedFiles > 0)
         drawing->notes.push_back(std::to_string(refusedFiles) + " external entit"
                                  + (refusedFiles == 1 ? "y" : "ies") + " left out (the first: '"
                                  + firstRefused + "'); other files are never read");
-    return true;
+    return readDone;
+}
+
+bool readEither(const char* data, std::size_t size, const std::string& name, bool fromFile,
+                SvgDrawing* drawing, std::string* error, std::size_t bound)
+{
+    Read read = readDocument(data, size, name, fromFile, true, drawing, error, bound);
+    if (read == readAgainWhole) {
+        *drawing = SvgDrawing();
+        read = readDocument(data, size, name, fromFile, false, drawing, error, bound);
+    }
+    return read == readDone;
 }
 
 }  // namespace
@@ -993,12 +1204,12 @@ bool readSvg(const char* data, std::size_t size, const std::string& name, SvgDra
         *error = "too large for an SVG document";
         return false;
     }
-    return readDocument(data, size, name, false, drawing, error, bound);
+    return readEither(data, size, name, false, drawing, error, bound);
 }
 
 bool readSvgFile(const std::string& name, SvgDrawing* drawing, std::string* error)
 {
-    return readDocument(nullptr, 0, name, true, drawing, error, svgExpansionBound);
+    return readEither(nullptr, 0, name, true, drawing, error, svgExpansionBound);
 }
 
 std::string svgFileStart(const std::string& name, std::size_t size)

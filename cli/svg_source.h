@@ -3,6 +3,7 @@
 // flattened on demand.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -17,16 +18,38 @@ struct SvgCommand {
     double v[7];
 };
 
+// How many numbers a step of each kind holds.
+constexpr unsigned char svgCommandValues[] = {2, 2, 6, 7, 0};
+
+// An element's outline: its steps from command on, their numbers from value
+// on, each element's running up to where the next one's begin.
 struct SvgElement {
-    double matrix[6];   // a b c d e f: user space to the picture's, y flipped
-    std::vector<SvgCommand> commands;
+    std::size_t matrix;   // in SvgDrawing::matrices
+    std::size_t command;  // in SvgDrawing::kinds
+    std::size_t value;    // in SvgDrawing::values
 };
 
+// Every element's outline in one run of steps and one of numbers, so that a
+// drawing of a million lines holds a few dozen bytes for each.
 struct SvgDrawing {
     std::vector<SvgElement> elements;
+    std::vector<unsigned char> kinds;   // SvgCommand::Kind of each step
+    std::vector<double> values;         // the steps' numbers, one after another
+    // a b c d e f: user space to the picture's, y flipped; elements in a
+    // row with the same matrix share it.
+    std::vector<std::array<double, 6>> matrices;
     std::vector<std::string> notes;  // what was left out, and why
     bool emptyViewport = false;      // the outermost svg's viewBox or size is empty
 };
+
+// The steps of element i of a drawing, one after another.
+struct SvgSteps {
+    const SvgDrawing* drawing;
+    std::size_t command, end, value;
+};
+SvgSteps svgSteps(const SvgDrawing& drawing, std::size_t i);
+// The next step into command; false after the last.
+bool nextSvgStep(SvgSteps* steps, SvgCommand* command);
 
 // The most outline steps and elements a drawing may expand to through its
 // uses: nested uses can ask for billions from a few bytes.
@@ -56,3 +79,6 @@ Box svgBounds(const SvgDrawing& drawing);
 // Every element's outline as polylines, each curve within tolerance of its
 // chords, one Polylines per element.
 void flattenSvg(const SvgDrawing& drawing, double tolerance, std::vector<Polylines>* elements);
+
+// Element i's outline added to lines, as flattenSvg makes it.
+void flattenSvgElement(const SvgDrawing& drawing, std::size_t i, double tolerance, Polylines* lines);
