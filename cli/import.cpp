@@ -505,6 +505,9 @@ static void sayNotes(const Import& run)
 static int writePicture(Import* run)
 {
     showProgress(&run->progress, "points written", (long long)run->lines.x.size());
+    // The lines are final: the geometries they came from go before the
+    // picture's text is made.
+    run->shapes.geometries = std::vector<OGRGeometryUniquePtr>();
     std::string text = grsText(headerLines(run->options), run->options.extent, run->lines, run->placement);
     endProgress(&run->progress);
     sayNotes(*run);

@@ -456,17 +456,20 @@ static bool renameSet(std::vector<Target>* targets, std::string* error)
     return ok;
 }
 
-bool writeOutputs(const std::vector<OutputFile>& files, std::string* error)
+// The files named by paths, each with its bytes, written as writeOutputs
+// says; pointers, so that a picture's text is never copied to be written.
+static bool writeSet(const std::vector<const std::string*>& paths,
+                     const std::vector<const std::string*>& bytes, std::string* error)
 {
     installCleanup();
-    std::vector<Target> targets(files.size());
-    for (std::size_t i = 0; i < files.size(); i++)
-        if (!resolveTarget(files[i].path, files.size() == 1, &targets[i], error))
+    std::vector<Target> targets(paths.size());
+    for (std::size_t i = 0; i < paths.size(); i++)
+        if (!resolveTarget(*paths[i], paths.size() == 1, &targets[i], error))
             return false;
-    if (files.size() == 1 && (targets[0].kind == targetStdout || targets[0].kind == targetInPlace))
-        return writeInPlace(targets[0], files[0].bytes, error);
-    for (std::size_t i = 0; i < files.size(); i++) {
-        if (!writeTemporary(&targets[i], files[i].bytes, error)) {
+    if (paths.size() == 1 && (targets[0].kind == targetStdout || targets[0].kind == targetInPlace))
+        return writeInPlace(targets[0], *bytes[0], error);
+    for (std::size_t i = 0; i < paths.size(); i++) {
+        if (!writeTemporary(&targets[i], *bytes[i], error)) {
             for (Target& target : targets)
                 discardTemporary(&target);
             return false;
@@ -475,7 +478,17 @@ bool writeOutputs(const std::vector<OutputFile>& files, std::string* error)
     return renameSet(&targets, error);
 }
 
+bool writeOutputs(const std::vector<OutputFile>& files, std::string* error)
+{
+    std::vector<const std::string*> paths, bytes;
+    for (const OutputFile& file : files) {
+        paths.push_back(&file.path);
+        bytes.push_back(&file.bytes);
+    }
+    return writeSet(paths, bytes, error);
+}
+
 bool writeWhole(const std::string& path, const std::string& bytes, std::string* error)
 {
-    return writeOutputs({{path, bytes}}, error);
+    return writeSet({&path}, {&bytes}, error);
 }
