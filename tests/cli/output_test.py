@@ -278,6 +278,8 @@ NAMES = [
     ("\u00e9.grs".encode(), '"\u00e9.grs"'),
     (b"\x80.grs", '"\\ufffd.grs"'),
     ("\U0001f600\u07ff\uffff\U0010ffff.grs".encode(), '"\U0001f600\u07ff\uffff\U0010ffff.grs"'),
+    ("\u0800\ud7ff\U00010000.grs".encode(), '"\u0800\ud7ff\U00010000.grs"'),  # next to each excluded range
+    (b"\xf0\x80\x80\x80.grs", '"\\ufffd\\ufffd\\ufffd\\ufffd.grs"'),  # overlong
     (b"\xc0\xaf.grs", '"\\ufffd\\ufffd.grs"'),             # overlong
     (b"\xe0\x80\x80.grs", '"\\ufffd\\ufffd\\ufffd.grs"'),   # overlong
     (b"\xed\xa0\x80.grs", '"\\ufffd\\ufffd\\ufffd.grs"'),   # a surrogate
