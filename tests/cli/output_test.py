@@ -260,6 +260,13 @@ CASES = [
     ("usage: a short option that is not one",
      {"a.grs": UNIT + b"0\n"}, ["info", "-j", "a.grs"], 2, "",
      "grs info: unknown option '-j'\n" + USAGE_INFO + "Try 'grs info --help' for more.\n"),
+] + [
+    ("usage: render --size %r" % size, {"a.grs": UNIT + b"0\n"}, ["render", "a.grs", "-o", "a.png", "--size", size], 2,
+     "", "grs render: --size takes a whole number of pixels from 1 to 16384\n"
+     "usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
+     "                  PICTURE -o OUT.png\nTry 'grs render --help' for more.\n")
+    for size in ["12x", "0", "16385", "-3", "99999999999999999999", ""]
+] + [
     ("options after the files are files",
      {"a.grs": UNIT + b"0\n"}, ["check", "a.grs", "--json"], 2,
      "a.grs: 0 polylines, 0 points, 0 errors, 0 warnings\n", "grs: --json: No such file or directory\n"),
