@@ -730,6 +730,17 @@ TEST_F(Import, SvgDrawsWhatABrowserDraws)
 <!ENTITY shape "<line x1='2' y1='2' x2='3' y2='3'/>">]>
 <svg xmlns="&ns_svg;"><path d="&d;"/>&shape;</svg>)~",
          flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
+        {"a use after shapes, referring to one further on", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<line x1="0" y1="0" x2="1" y2="1"/><use href="#later" x="5"/>
+<line id="later" x1="0" y1="0" x2="1" y2="0"/></svg>)~",
+         flatLines({{0, 0, 1, -1}, {5, 0, 6, 0}, {0, 0, 1, 0}}), nullptr},
+        {"links at the top and inside a group", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<a href="x.html"><line x1="0" y1="0" x2="1" y2="1"/></a><g><a><line x1="2" y1="2" x2="3" y2="3"/></a></g></svg>)~",
+         flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
+        {"comments, text and instructions between the shapes", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<!-- first --><line x1="0" y1="0" x2="1" y2="1"/>stray text<?tool keep?>
+<g><!-- inner --><line x1="2" y1="2" x2="3" y2="3"/></g></svg><!-- after -->)~",
+         flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
         {"an external entity", R"~(<?xml version="1.0"?>
 <!DOCTYPE svg [<!ENTITY secret SYSTEM "secret.txt"><!ENTITY far SYSTEM "http://localhost:9/far.xml">]>
 <svg xmlns="http://www.w3.org/2000/svg"><line x1="0" y1="0" x2="1" y2="1"/><desc>&secret;&far;</desc></svg>)~",
