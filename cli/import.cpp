@@ -279,23 +279,34 @@ static bool looksLikeSvg(const std::string& name, const std::string& start)
 }
 
 // Each drawn element of the SVG as one geometry of its polylines, so that
-// simplifying keeps its pieces apart as it does a polygon's rings.
+// simplifying keeps its pieces apart as it does a polygon's rings; an
+// element of one polyline is that line string alone, which simplifies the
+// same in half the memory.
 static void svgShapes(const SvgDrawing& drawing, double tolerance, SourceShapes* shapes)
 {
     Polylines element;
+    auto lineOf = [&element](std::size_t piece) {
+        std::size_t begin = piece == 0 ? 0 : element.ends[piece - 1];
+        auto line = std::make_unique<OGRLineString>();
+        line->setNumPoints(int(element.ends[piece] - begin), FALSE);
+        for (std::size_t j = begin; j < element.ends[piece]; j++)
+            line->setPoint(int(j - begin), element.x[j], element.y[j]);
+        return line;
+    };
     for (std::size_t i = 0; i < drawing.elements.size(); i++) {
-        element = Polylines();
+        element.x.clear();
+        element.y.clear();
+        element.ends.clear();
         flattenSvgElement(drawing, i, tolerance, &element);
+        if (element.ends.size() == 1) {
+            shapes->geometries.push_back(OGRGeometryUniquePtr(lineOf(0).release()));
+            continue;
+        }
         if (element.ends.empty())
             continue;
         auto collection = std::make_unique<OGRMultiLineString>();
-        for (std::size_t i = 0, begin = 0; i < element.ends.size(); begin = element.ends[i], i++) {
-            auto line = std::make_unique<OGRLineString>();
-            line->setNumPoints(int(element.ends[i] - begin), FALSE);
-            for (std::size_t j = begin; j < element.ends[i]; j++)
-                line->setPoint(int(j - begin), element.x[j], element.y[j]);
-            collection->addGeometryDirectly(line.release());
-        }
+        for (std::size_t piece = 0; piece < element.ends.size(); piece++)
+            collection->addGeometryDirectly(lineOf(piece).release());
         shapes->geometries.push_back(OGRGeometryUniquePtr(collection.release()));
     }
 }
