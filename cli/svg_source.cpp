@@ -1,8 +1,11 @@
 // SVG through SVG++ on libxml2. SVG++ is a template library that takes long
 // to compile, so all of it stays in this one file. libxml2 parses the file
-// (expanding the document's own entities, reading nothing else); SVG++ then
+// (expanding the document's own entities, reading nothing else); SVG++
 // walks what a browser draws, uses and symbols included, and hands each
-// outline, with the transforms in force, to a recording context.
+// outline, with the transforms in force, to a recording context. The walk
+// follows the parse child by child of the outermost element, so that only
+// one child's XML is held at a time; a document with uses or entities is
+// parsed whole first.
 #include "cli/svg_source.h"
 
 #include <algorithm>
