@@ -32,6 +32,8 @@ def y_error(quoted, column=6):
 
 USAGE_CHECK = "usage: grs check [--strict] [--json] FILE...\n"
 USAGE_INFO = "usage: grs info [--json] FILE...\n"
+RENDER_USAGE = ("usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
+                "                  PICTURE -o OUT.png\nTry 'grs render --help' for more.\n")
 USAGE_GRS = "usage: grs {check|info|import|export|render} [options] FILE...\n"
 
 # (what, files, arguments, expected status, expected standard output,
@@ -262,9 +264,7 @@ CASES = [
      "grs info: unknown option '-j'\n" + USAGE_INFO + "Try 'grs info --help' for more.\n"),
 ] + [
     ("usage: render --size %r" % size, {"a.grs": UNIT + b"0\n"}, ["render", "a.grs", "-o", "a.png", "--size", size], 2,
-     "", "grs render: --size takes a whole number of pixels from 1 to 16384\n"
-     "usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
-     "                  PICTURE -o OUT.png\nTry 'grs render --help' for more.\n")
+     "", "grs render: --size takes a whole number of pixels from 1 to 16384\n" + RENDER_USAGE)
     for size in ["12x", "0", "16385", "-3", "99999999999999999999", ""]
 ] + [
     ("options after the files are files",
@@ -383,6 +383,15 @@ def main(grs, pictures):
                            % (verb, os.path.realpath(folder), helper)).encode())
         ok &= compare("grs check with no helpers", *run(alone, folder, ["check", "a.grs"]), 0,
                       b"a.grs: 0 polylines, 0 points, 0 errors, 0 warnings\n", b"")
+
+    # The drawing helper run by hand, where grs finds it: it does only what
+    # grs hands it.
+    render = os.path.join(os.path.dirname(grs), "..", "libexec", "vantrel", "grs-render")
+    if os.path.exists(render):
+        refusal = b"grs-render: runs grs render for grs; use that\n"
+        for args, want in (([], refusal), (["check", "a.grs"], refusal),
+                           (["render"], ("grs render: no picture file given\n" + RENDER_USAGE).encode())):
+            ok &= compare("grs-render " + " ".join(args), *run(render, pictures, args), 2, b"", want)
 
     # Standard input closed: the file is read all the same, and nothing is
     # taken for standard input.
