@@ -240,11 +240,32 @@ static std::string knownExtensions()
     return list;
 }
 
-// The layer creation options that give a format's rows their geometry,
-// where it holds it as text (CSV).
+// The layer creation options of the drivers that print coordinates with
+// as many significant digits as asked. Nine print each float's fewest
+// digits: a coordinate is the double nearest them, and no float needs more
+// than nine. Left alone, GeoJSON prints fifteen decimals, which takes it
+// twice as long and loses the digits of a value below 1e-7 (below 5e-16,
+// all of them), and GeoJSONSeq seven, which loses more.
+struct DigitsOption {
+    const char* driver;
+    const char* name;
+    const char* value;
+};
+
+static const DigitsOption digitsOptions[] = {
+    {"GeoJSON", "SIGNIFICANT_FIGURES", "9"},
+    {"GeoJSONSeq", "SIGNIFICANT_FIGURES", "9"},
+    {"GeoJSONSeq", "COORDINATE_PRECISION", "-1"},  // else its seven decimals win
+};
+
+// The layer creation options: the digits, where the driver takes them, and
+// the geometry of a format's rows, where it holds it as text (CSV).
 static CPLStringList layerOptions(GDALDriver* driver)
 {
     CPLStringList options;
+    for (const DigitsOption& digits : digitsOptions)
+        if (std::strcmp(driver->GetDescription(), digits.driver) == 0)
+            options.SetNameValue(digits.name, digits.value);
     const char* list = driver->GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST);
     if (list != nullptr && std::strstr(list, "AS_WKT") != nullptr)
         options.SetNameValue("GEOMETRY", "AS_WKT");

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -920,6 +921,23 @@ TEST_F(Export, ExtensionThatNamesNoFormatIsAUsageError)
     }
 }
 
+// The numbers of every "coordinates" array of GeoJSON text, as written.
+std::vector<std::string> coordinateTokens(const std::string& json)
+{
+    std::vector<std::string> written;
+    for (std::size_t at = json.find("\"coordinates\""); at != std::string::npos;
+         at = json.find("\"coordinates\"", at)) {
+        for (at = json.find('[', at); at < json.size() && json.compare(at, 2, "]]") != 0; at++) {
+            if (std::isdigit(static_cast<unsigned char>(json[at])) || json[at] == '-') {
+                std::size_t end = json.find_first_of(", ]", at);
+                written.push_back(json.substr(at, end - at));
+                at = end - 1;
+            }
+        }
+    }
+    return written;
+}
+
 // Every number of the exported GeoJSON is the picture's float in its fewest
 // digits (6.984, not 6.983999729156494).
 TEST_F(Export, GeoJsonCarriesThePicturesDigits)
@@ -932,16 +950,7 @@ TEST_F(Export, GeoJsonCarriesThePicturesDigits)
     Outcome run = grs("export a.grs -o a.geojson");
     ASSERT_EQ(run.status, 0) << run.err;
     std::string json = readWhole("a.geojson");
-    std::size_t at = json.find("\"coordinates\"");
-    ASSERT_NE(at, std::string::npos) << json;
-    std::vector<std::string> written;
-    for (at = json.find('[', at); at < json.size() && json.compare(at, 2, "]]") != 0; at++) {
-        if (std::isdigit(static_cast<unsigned char>(json[at])) || json[at] == '-') {
-            std::size_t end = json.find_first_of(", ]", at);
-            written.push_back(json.substr(at, end - at));
-            at = end - 1;
-        }
-    }
+    std::vector<std::string> written = coordinateTokens(json);
     ASSERT_EQ(written.size(), numbers.size()) << json;
     for (std::size_t i = 0; i < numbers.size(); i++) {
         std::string token = written[i];
@@ -949,6 +958,37 @@ TEST_F(Export, GeoJsonCarriesThePicturesDigits)
             token.resize(token.size() - 2);
         EXPECT_EQ(std::strtof(token.c_str(), nullptr), std::strtof(numbers[i].c_str(), nullptr)) << token;
         EXPECT_LE(token.size(), numbers[i].size() + 1) << written[i] << " for " << numbers[i];
+    }
+}
+
+// Each coordinate GeoJSON and GeoJSONSeq write reads back, as a float, to
+// the picture's float, bit for bit: the ends of the floats' range, the
+// subnormals, negative zero, integers past 2^24, fractions with no binary
+// form and digits past the seventh decimal (fifteen decimals would lose the
+// small ones, seven the last digits of 0.12345678).
+TEST_F(Export, GeoJsonGivesBackEveryFloat)
+{
+    const std::vector<std::string> numbers = {
+        "1e-45", "-1e-45", "1.1754942e-38", "1.17549435e-38", "1e-30", "-1e-30", "3.4e38", "-3.4028235e38",
+        "16777217", "16777218", "4294967296", "-0", "0.1", "1e-05", "0.3", "123456.79",
+        "1e10", "7e-10", "-0.0", "1.5e-40", "0.12345678", "1.2345678e-9"};
+    std::string text = "Awkward floats\n*\n-1 1 1 -1\n1\n" + std::to_string(numbers.size() / 2) + "\n";
+    for (const std::string& number : numbers)
+        text += number + " ";
+    writeFile("a.grs", text + "\n");
+    for (const char* format : {"GeoJSON", "GeoJSONSeq"}) {
+        SCOPED_TRACE(format);
+        Outcome run = grs(std::string("export a.grs -o - --format ") + format);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> written = coordinateTokens(run.out);
+        ASSERT_EQ(written.size(), numbers.size()) << run.out;
+        for (std::size_t i = 0; i < numbers.size(); i++) {
+            float expected = std::strtof(numbers[i].c_str(), nullptr);
+            float back = 1;
+            const std::string& token = written[i];
+            std::from_chars(token.data(), token.data() + token.size(), back);
+            EXPECT_EQ(std::memcmp(&back, &expected, sizeof back), 0) << token << " for " << numbers[i];
+        }
     }
 }
 
