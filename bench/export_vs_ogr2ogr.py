@@ -11,11 +11,15 @@ coordinates, written by the same driver), and `ogr2ogr` converting the
 generated map to GeoJSON (import_vs_ogr2ogr.py's reference). Each command's
 wall time is the whole process, start-up included; the three alternate so
 that a drift of the machine's speed touches all. Prints each median and the
-medians of the ratios within each round (export / ogr2ogr). Standard library
-only; ogr2ogr is Debian's gdal-bin.
+medians of the ratios within each round (export / ogr2ogr). Then reads
+every coordinate of the exported file as a float (the C library's strtof)
+and counts those that are not the picture's float, bit for bit. Standard
+library only; ogr2ogr is Debian's gdal-bin.
 """
 import argparse
+import ctypes
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -24,6 +28,39 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from import_vs_ogr2ogr import generate, timed  # noqa: E402
+
+
+def coordinates_kept(picture, exported):
+    """(numbers, differing): the exported GeoJSON's coordinates, read as
+    floats, against the picture's, polyline by polyline (a polyline of
+    fewer than two points is not exported)."""
+    libc = ctypes.CDLL(None)
+    libc.strtof.restype = ctypes.c_float
+    libc.strtof.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+
+    def bits(text):
+        return bytes(ctypes.c_float(libc.strtof(text, None)))
+
+    with open(picture, "rb") as f:
+        words = f.read().split(b"\n*\n", 1)[1].split()
+    wanted, at = [], 5
+    for _ in range(int(words[4])):
+        count = int(words[at])
+        if count >= 2:
+            wanted.append(words[at + 1:at + 1 + 2 * count])
+        at += 1 + 2 * count
+    with open(exported, "rb") as f:
+        written = [re.findall(rb"[-+.0-9eE]+", m) for m in re.findall(rb'"coordinates": \[(.*?)\] \]', f.read())]
+    numbers = sum(len(line) for line in wanted)
+    if len(written) != len(wanted):
+        return numbers, numbers
+    differing = 0
+    for want, got in zip(wanted, written):
+        if len(want) != len(got):
+            differing += len(want)
+            continue
+        differing += sum(bits(a) != bits(b) for a, b in zip(want, got))
+    return numbers, differing
 
 
 def main():
@@ -68,6 +105,8 @@ def main():
             print("%-24s median %.3f s (min %.3f, max %.3f); export / it: median %.2f (%d rounds)"
                   % (name + ":", statistics.median(times[k]), min(times[k]), max(times[k]),
                      statistics.median(ratios[k]), args.runs))
+        numbers, differing = coordinates_kept(picture, exported)
+        print("coordinates read back as floats: %d of %d differ from the picture's" % (differing, numbers))
     finally:
         shutil.rmtree(folder)
 
