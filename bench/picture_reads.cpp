@@ -33,7 +33,7 @@ static double readPicture(GrsReader* reader)
         sum += points;
         for (int j = 0; j < points; j++) {
             float x = 0, y = 0;
-            if (!grsReadFloat(reader, &x) || !grsReadFloat(reader, &y))
+            if (!grsReadPoint(reader, &x, &y))
                 break;
             sum += x + static_cast<double>(y);
         }

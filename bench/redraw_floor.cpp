@@ -59,6 +59,11 @@ static bool grsReadFloat(GrsReader* reader, float* value)
     return floorReadFloat(reader, value);
 }
 
+static bool grsReadPoint(GrsReader* reader, float* x, float* y)
+{
+    return floorReadFloat(reader, x) && floorReadFloat(reader, y);
+}
+
 #include "view/draw.cpp"
 #include "view/column.cpp"
 #include "view/display.cpp"

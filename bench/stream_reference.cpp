@@ -66,6 +66,10 @@ static bool streamRead(GrsReader* reader, T* value)
 
 static bool grsReadInt(GrsReader* reader, int* value) { return streamRead(reader, value); }
 static bool grsReadFloat(GrsReader* reader, float* value) { return streamRead(reader, value); }
+static bool grsReadPoint(GrsReader* reader, float* x, float* y)
+{
+    return streamRead(reader, x) && streamRead(reader, y);
+}
 
 #include "view/draw.cpp"
 #include "view/column.cpp"

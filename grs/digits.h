@@ -28,23 +28,25 @@ inline std::uint64_t grsLoadEight(const char* p)
 
 // The digits that begin at p, up to the first byte that is not one, folded
 // into *digits, which wraps past 19 digits. Returns the byte after them. It
-// loads eight bytes at a time, up to seven past that byte: the reader's
-// buffer holds them behind its sentinel.
+// loads the eight bytes at p, up to seven past that byte: the reader's
+// buffer holds them behind its sentinel. A run of eight or more, rare in a
+// picture, goes on byte by byte: a loop over words would keep its constants
+// in registers that the reader's common path then has to save.
 inline const char* grsScanDigits(const char* p, std::uint64_t* digits)
 {
-    for (;;) {
-        std::uint64_t values = grsLoadEight(p) ^ (grsEachByte * '0');
-        std::uint64_t notDigit = (((values & grsEachByte * 0x7f) + grsEachByte * 0x76) | values) & grsEachByte * 0x80;
-        int count = notDigit == 0 ? 8 : std::countr_zero(notDigit) >> 3;
-        // The run moved to the top of the word, zeros below it as leading
-        // digits; then pairs, fours and the eight combined by multiplication.
-        std::uint64_t run = count == 0 ? 0 : values << (64 - 8 * count);
-        run = run * 10 + (run >> 8);
-        run = ((run & 0x000000ff000000ff) * (100 + (1000000ull << 32))
-               + ((run >> 16) & 0x000000ff000000ff) * (1 + (10000ull << 32))) >> 32;
-        *digits = *digits * grsPowersOfTen[count] + run;
-        p += count;
-        if (count < 8)
-            return p;
-    }
+    std::uint64_t values = grsLoadEight(p) ^ (grsEachByte * '0');
+    std::uint64_t notDigit = (((values & grsEachByte * 0x7f) + grsEachByte * 0x76) | values) & grsEachByte * 0x80;
+    int count = notDigit == 0 ? 8 : std::countr_zero(notDigit) >> 3;
+    // The run moved to the top of the word, zeros below it as leading
+    // digits; then pairs, fours and the eight combined by multiplication.
+    std::uint64_t run = count == 0 ? 0 : values << (64 - 8 * count);
+    run = run * 10 + (run >> 8);
+    run = ((run & 0x000000ff000000ff) * (100 + (1000000ull << 32))
+           + ((run >> 16) & 0x000000ff000000ff) * (1 + (10000ull << 32))) >> 32;
+    *digits = *digits * grsPowersOfTen[count] + run;
+    p += count;
+    if (count == 8)
+        while (*p >= '0' && *p <= '9')
+            *digits = *digits * 10 + static_cast<unsigned>(*p++ - '0');
+    return p;
 }

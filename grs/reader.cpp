@@ -191,14 +191,6 @@ static bool startNumber(GrsReader* reader)
     }
 }
 
-// The optional sign at p: steps over it and tells whether it was a minus. A
-// sign that is the last byte of the buffer leaves p on the sentinel, where
-// the number goes on after a refill.
-static inline const char* takeSign(const char* p, bool* negative)
-{
-    *negative = *p == '-';
-    return p + (*p == '+' || *p == '-');
-}
 
 // The slow branch of an int: from the cursor, just past the sign, through
 // the refills. It takes every int the fast way leaves: one that runs into the
@@ -240,7 +232,7 @@ bool grsReadInt(GrsReader* reader, int* value)
     if (!startNumber(reader))
         return false;
     bool negative = false;
-    const char* first = takeSign(reader->cursor, &negative);
+    const char* first = grsTakeSign(reader->cursor, &negative);
     // The scan, in place: up to 18 digits cannot wrap the magnitude, and the
     // byte after them ends the stream's reading too, unless it is the end of
     // the buffer.
@@ -395,129 +387,24 @@ static bool decimalToFloat(const Decimal* number, float* value)
     return ok;
 }
 
-// Powers of ten that a double holds exactly: 5^22 < 2^53.
-static const double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The digits in [first, last) by std::from_chars; false for a value out of
-// its range. Out of line, which measures faster: the common path stays small.
-[[gnu::noinline]] static bool fromChars(const char* first, const char* last, float* value)
+// The way from the cursor that takes every number. White space that runs to
+// the end of the buffer is skipped, and the number read after a refill,
+// where the common path may take it; any other number goes from its sign to
+// the slow branch.
+bool grsReadFloatSlowly(GrsReader* reader, float* value)
 {
-    std::from_chars_result result = grsFloatFromChars(first, last, *value);
-    return result.ec == std::errc() && result.ptr == last;
-}
-
-// A float whose white space ran to the end of the buffer: the read starts
-// again after a refill. Out of line, as are all the calls of grsReadFloat,
-// and called last, so the common path saves no register and keeps no frame.
-[[gnu::noinline]] static bool readFloatAfterRefill(GrsReader* reader, float* value)
-{
-    if (!grsRefill(reader)) {
-        reader->failed = true;
-        return false;
-    }
-    return grsReadFloat(reader, value);
-}
-
-// The sign by its bit: a branch on it would be mispredicted for every other
-// number of a picture around the origin.
-static inline float withSign(float magnitude, bool negative)
-{
-    std::uint32_t sign = static_cast<std::uint32_t>(negative) << 31;
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ sign);
-}
-
-// The number in [first, last), well formed and inside the buffer, that the
-// exact conversion does not take: std::from_chars converts it, and only a
-// value out of its range goes on to the slow branch.
-[[gnu::noinline]] static bool readFloatByFromChars(GrsReader* reader, bool negative, const char* first,
-                                                   const char* last, float* value)
-{
-    float magnitude = 0;
-    if (fromChars(first, last, &magnitude)) {
-        *value = withSign(magnitude, negative);
-        reader->cursor = const_cast<char*>(last);
-        return true;
-    }
-    reader->cursor = const_cast<char*>(first);
-    return readFloatByteByByte(reader, negative, value);
-}
-
-bool grsReadFloat(GrsReader* reader, float* value)
-{
-    // startNumber, with its refill out of line.
-    if (reader->failed)
-        return false;
     char* start = reader->cursor;
     while (isSpace(static_cast<unsigned char>(*start)))
         ++start;
     reader->cursor = start;
-    if (start == reader->end)
-        return readFloatAfterRefill(reader, value);
-    bool negative = false;
-    const char* first = takeSign(start, &negative);
-    // The scan, in place: digits, one point, digits, and an exponent mark
-    // with an optional sign and digits, which is all the stream takes after
-    // the sign; the byte that ends it ends the stream's reading too.
-    const char* p = first;
-    std::uint64_t digits = 0;  // all the digits as one integer; wraps past 19
-    while (isDigit(static_cast<unsigned char>(*p)))
-        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-    std::ptrdiff_t count = p - first;
-    std::ptrdiff_t power = 0;
-    if (*p == '.') {
-        const char* point = ++p;
-        p = grsScanDigits(p, &digits);
-        power = point - p;
-        count += p - point;
-    }
-    bool wellFormed = count > 0;
-    if (wellFormed && (*p == 'e' || *p == 'E')) {
-        const char* q = p + 1;
-        bool negativeExponent = *q == '-';
-        if (*q == '+' || *q == '-')
-            ++q;
-        wellFormed = isDigit(static_cast<unsigned char>(*q));
-        // The exponent only serves the exact check, for which any value past
-        // 99 is as good as its own.
-        int exponent = 0;
-        for (; isDigit(static_cast<unsigned char>(*q)); ++q)
-            if (exponent < 100)
-                exponent = exponent * 10 + (*q - '0');
-        power += negativeExponent ? -exponent : exponent;
-        p = q;
-    }
-    // At the end of the buffer the number may go on after a refill.
-    if (wellFormed && p != reader->end) {
-        // The conversion. A decimal of at most 2^53 as an integer of all its
-        // digits, with a power of ten from -22 to 22 (nearly every
-        // coordinate), is two exact doubles: one IEEE multiplication or
-        // division gives the double nearest to it, at a fraction of the cost
-        // of from_chars. Rounding that double to a float gives the float
-        // nearest to the decimal, unless the double lies exactly halfway
-        // between two floats: the decimal lies less than half a double's step
-        // from it, so on the same side of every other halfway point. (These
-        // values lie far inside a float's range, where the halfway points are
-        // doubles.) The halfway case, and any other number, goes to
-        // from_chars, which rounds correctly too; only a value out of its
-        // range is left to the slow branch.
-        if (count <= 19 && digits <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
-            double nearest = static_cast<double>(digits);
-            // Both, and the one that holds chosen without a branch: whether
-            // a number has a fraction is as random as its sign.
-            double divided = nearest / exactPowers[power < 0 ? -power : 0];
-            double multiplied = nearest * exactPowers[power > 0 ? power : 0];
-            nearest = power < 0 ? divided : multiplied;
-            // The 29 bits of a double's significand below a float's.
-            constexpr std::uint64_t belowFloat = (std::uint64_t{1} << 29) - 1;
-            if ((std::bit_cast<std::uint64_t>(nearest) & belowFloat) != std::uint64_t{1} << 28) {
-                *value = withSign(static_cast<float>(nearest), negative);
-                reader->cursor = const_cast<char*>(p);
-                return true;
-            }
+    if (start == reader->end) {
+        if (!grsRefill(reader)) {
+            reader->failed = true;
+            return false;
         }
-        return readFloatByFromChars(reader, negative, first, p, value);
+        return grsReadFloat(reader, value);
     }
-    reader->cursor = const_cast<char*>(first);
+    bool negative = false;
+    reader->cursor = const_cast<char*>(grsTakeSign(start, &negative));
     return readFloatByteByByte(reader, negative, value);
 }

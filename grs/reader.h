@@ -4,9 +4,12 @@
 // memory for a picture of any size, at the speed of std::from_chars.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+
+#include "grs/digits.h"
 
 constexpr std::size_t grsBufferSize = 64 * 1024;
 
@@ -71,7 +74,8 @@ inline bool grsIsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // is returned; at the end of the input, or once any read has failed, the
 // value is left untouched.
 bool grsReadInt(GrsReader* reader, int* value);
-bool grsReadFloat(GrsReader* reader, float* value);
+inline bool grsReadFloat(GrsReader* reader, float* value);
+inline bool grsReadPoint(GrsReader* reader, float* x, float* y);
 
 // Bytes consumed so far: the position a stream would report.
 inline std::size_t grsConsumed(const GrsReader* reader)
@@ -85,4 +89,133 @@ inline std::uint64_t grsReadToEnd(GrsReader* reader)
     while (grsPeekByte(reader) >= 0)
         reader->cursor = reader->end;
     return grsConsumed(reader);
+}
+
+// grsReadFloat's common path, inline so that a loop of reads keeps its
+// registers from one number to the next: the scan in place, then an exact
+// conversion. Its rare paths are in reader.cpp.
+
+// The optional sign at p: steps over it and tells whether it was a minus. A
+// sign that is the last byte of the buffer leaves p on the sentinel, where
+// the number goes on after a refill.
+inline const char* grsTakeSign(const char* p, bool* negative)
+{
+    *negative = *p == '-';
+    return p + (*p == '+' || *p == '-');
+}
+
+// The sign by its bit: a branch on it would be mispredicted for every other
+// number of a picture around the origin.
+inline float grsWithSign(float magnitude, bool negative)
+{
+    std::uint32_t sign = static_cast<std::uint32_t>(negative) << 31;
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ sign);
+}
+
+// Powers of ten that a float holds exactly (5^10 < 2^24), and that a double
+// does (5^22 < 2^53).
+inline constexpr float grsFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+inline constexpr double grsDoublePowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The rest of grsReadFloat, from the cursor, for every number the common
+// path does not take: one that the buffer does not hold whole, one too long
+// or too far from 1 for the exact conversion, one malformed or out of range.
+bool grsReadFloatSlowly(GrsReader* reader, float* value);
+
+// The common path of one float: white space skipped, the number scanned in
+// place from c and converted exactly. Returns the byte after it, or null,
+// with the value untouched, for a number it does not take.
+inline const char* grsFloatAt(const char* c, const char* end, float* value)
+{
+    while (grsIsSpace(static_cast<unsigned char>(*c)))
+        ++c;
+    bool negative = false;
+    const char* first = grsTakeSign(c, &negative);
+    // The scan: digits, one point, digits, and an exponent mark with an
+    // optional sign and digits, which is all the stream takes after the
+    // sign; the byte that ends it ends the stream's reading too, unless it
+    // is the end of the buffer (white space that ran to it ends here too).
+    const char* p = first;
+    std::uint64_t digits = 0;  // all the digits as one integer; wraps past 19
+    while (*p >= '0' && *p <= '9')
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t count = p - first;
+    std::ptrdiff_t power = 0;
+    if (*p == '.') {
+        const char* point = ++p;
+        p = grsScanDigits(p, &digits);
+        power = point - p;
+        count += p - point;
+    }
+    bool wellFormed = count > 0;
+    if (wellFormed && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool negativeExponent = *q == '-';
+        if (*q == '+' || *q == '-')
+            ++q;
+        wellFormed = *q >= '0' && *q <= '9';
+        // The exponent only serves the exact conversion, for which any value
+        // past 99 is as good as its own.
+        int exponent = 0;
+        for (; *q >= '0' && *q <= '9'; ++q)
+            if (exponent < 100)
+                exponent = exponent * 10 + (*q - '0');
+        power += negativeExponent ? -exponent : exponent;
+        p = q;
+    }
+    if (!wellFormed || p == end || count > 19 || digits > (std::uint64_t{1} << 53) || power < -22 || power > 22)
+        return nullptr;
+    // The conversion. A decimal of at most 2^53 as an integer of all its
+    // digits, with a power of ten from -22 to 22 (nearly every coordinate),
+    // is two exact doubles, and one IEEE division or multiplication gives the
+    // double nearest to it. Rounding that double to a float gives the float
+    // nearest to the decimal, unless the double lies exactly halfway between
+    // two floats: the decimal lies less than half a double's step from it,
+    // so on the same side of every other halfway point. (These values lie
+    // far inside a float's range, where the halfway points are doubles.) Of
+    // at most 2^24 with a fraction of up to ten digits, the two are exact
+    // floats, and one float division is the nearest float itself.
+    if (digits <= (std::uint64_t{1} << 24) && power >= -10 && power <= 0) {
+        *value = grsWithSign(static_cast<float>(static_cast<std::int32_t>(digits)) / grsFloatPowers[-power], negative);
+        return p;
+    }
+    // Both, and the one that holds chosen without a branch: whether a number
+    // has an exponent is as random as its sign.
+    double nearest = static_cast<double>(digits);
+    double divided = nearest / grsDoublePowers[power < 0 ? -power : 0];
+    double multiplied = nearest * grsDoublePowers[power > 0 ? power : 0];
+    nearest = power < 0 ? divided : multiplied;
+    // The 29 bits of a double's significand below a float's.
+    constexpr std::uint64_t belowFloat = (std::uint64_t{1} << 29) - 1;
+    if ((std::bit_cast<std::uint64_t>(nearest) & belowFloat) == std::uint64_t{1} << 28)
+        return nullptr;
+    *value = grsWithSign(static_cast<float>(nearest), negative);
+    return p;
+}
+
+inline bool grsReadFloat(GrsReader* reader, float* value)
+{
+    if (reader->failed)
+        return false;
+    const char* p = grsFloatAt(reader->cursor, reader->end, value);
+    if (p == nullptr)
+        return grsReadFloatSlowly(reader, value);
+    reader->cursor = const_cast<char*>(p);
+    return true;
+}
+
+// Two floats, as grsReadFloat(x) and then grsReadFloat(y) read them, with
+// the cursor kept in a register between the two.
+inline bool grsReadPoint(GrsReader* reader, float* x, float* y)
+{
+    if (reader->failed)
+        return false;
+    const char* p = grsFloatAt(reader->cursor, reader->end, x);
+    if (p == nullptr)
+        return grsReadFloatSlowly(reader, x) && grsReadFloat(reader, y);
+    const char* q = grsFloatAt(p, reader->end, y);
+    reader->cursor = const_cast<char*>(q != nullptr ? q : p);
+    return q != nullptr || grsReadFloatSlowly(reader, y);
 }

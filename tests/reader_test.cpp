@@ -2,6 +2,8 @@
 // and the value's bits, the failure and the position after the read must agree.
 #include "grs/reader.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -49,6 +51,10 @@ const std::string floatTexts[] = {
     "1e22 0", "1e23 0", "1e-22 0", "1e-23 0", "123e20 0", "123e-25 0", "-999.1234567 0",
     "-999.12345678 0", "0.123456789 0", "1.0000000000000000 0", "0.00000000000000001 0", "-0 0",
     "16777217 0", "5. 0", ".5 0",
+    // Around the float division's bounds: 2^24 as digits, fractions of ten
+    // and eleven digits, and runs of eight digits and more after the point.
+    "1.6777216 0", "1.6777217 0", "1677721.9 0", "-16777.215 0", "0.0000000001 0", "0.00000000001 0",
+    "1677721.6e-3 0", "12e1 0", "1.5e1 0", "0.12345678 0", "12.3456789012 0", "0.99999999999999999999 0",
     // Decimals whose nearest double lies halfway between two floats, the
     // decimal above it or below: rounding that double would be off by one.
     "7.792428255081177 0", "20.81972599029541 0", "-0.003790091839618981 0", "0.0005300673947203904 0",
@@ -106,6 +112,32 @@ const char* const intTexts[] = {
     "99999999999999999999999", "-9223372036854775809", "3.5", "1e3", "0x10", "-", "+", "x", "",
     "   ", " \n\t 12 13", "--1", "+-1",
 };
+
+// A point read is the two float reads it stands for, x then y: the same
+// success, bits, position and failure, wherever either fails.
+TEST(ReadPoint, ReadsAsTwoFloatReads)
+{
+    for (const std::string& text : floatTexts)
+        for (const std::string& input : {text, text + " 0", "0 " + text, "0 " + text + " 0", "0 0 " + text})
+            for (std::size_t chunk : chunks) {
+                SCOPED_TRACE("text \"" + input.substr(0, 40) + "\" chunk " + std::to_string(chunk));
+                GrsReader points, floats;
+                grsStartMemory(&points, input.data(), input.size());
+                grsStartMemory(&floats, input.data(), input.size());
+                grsRefillChunk = chunk;
+                for (int read = 0; read < 3; read++) {
+                    float x = 5, y = 5, x2 = 5, y2 = 5;
+                    bool ok = grsReadPoint(&points, &x, &y);
+                    bool ok2 = grsReadFloat(&floats, &x2) && grsReadFloat(&floats, &y2);
+                    EXPECT_EQ(ok, ok2);
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(x2));
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(y), std::bit_cast<std::uint32_t>(y2));
+                    EXPECT_EQ(grsConsumed(&points), grsConsumed(&floats));
+                    EXPECT_EQ(points.failed, floats.failed);
+                }
+                grsRefillChunk = grsBufferSize;
+            }
+}
 
 TEST(ReadInt, MatchesStreamOnEveryText)
 {

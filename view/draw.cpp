@@ -135,7 +135,7 @@ static void drawPlainPolylines(GrsReader* reader, const GrsExtent&, GlQueue* que
         int j = 0;
         for (; j < points; j++) {
             float x, y;
-            if (!grsReadFloat(reader, &x) || !grsReadFloat(reader, &y))
+            if (!grsReadPoint(reader, &x, &y))
                 break;
             stripVertex(&strip, x, y);
         }
@@ -182,7 +182,7 @@ static void drawPickedPolylines(GrsReader* reader, const GrsExtent& extent, GlQu
         points.clear();
         for (int j = 0; j < count; j++) {
             GrsPoint vertex;
-            if (!grsReadFloat(reader, &vertex.x) || !grsReadFloat(reader, &vertex.y))
+            if (!grsReadPoint(reader, &vertex.x, &vertex.y))
                 break;
             points.push_back(vertex);
             hit = grsInPickSquare(vertex, pick) || hit;
