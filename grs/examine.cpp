@@ -121,9 +121,9 @@ static void say(Walk* walk, Kind kind, Place place, const char* format, ...)
     walk->report(&diagnostic, walk->context);
 }
 
-// Skips white space as the reader does before a number, counting lines.
-// False at the end of the input.
-static bool skipSpace(Walk* walk)
+// Skips white space as the reader does before a number, counting lines,
+// through the refills. False at the end of the input.
+[[gnu::noinline]] static bool skipSpaceLoop(Walk* walk)
 {
     GrsReader* reader = walk->reader;
     for (;;) {
@@ -145,6 +145,25 @@ static bool skipSpace(Walk* walk)
         if (grsPeekByte(reader) < 0)
             return false;
     }
+}
+
+// The same, with the separator between two numbers of a picture, one space
+// or one line end, taken inline.
+static inline bool skipSpace(Walk* walk)
+{
+    GrsReader* reader = walk->reader;
+    char* p = reader->cursor;
+    if (*p == ' ') {
+        ++p;
+    } else if (*p == '\n') {
+        ++p;
+        walk->line++;
+        walk->lineStart = reader->bufferStart + static_cast<std::uint64_t>(p - reader->buffer);
+    }
+    reader->cursor = p;
+    if (!grsIsSpace(static_cast<unsigned char>(*p)) && p != reader->end)
+        return true;
+    return skipSpaceLoop(walk);
 }
 
 // What the number at the failed read begins with, quoted: at most 20 bytes
@@ -429,9 +448,10 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
     result->polylines++;
     checkCount(walk, count, polyline);
     VertexCase outside = {}, unpicked = {};
-    std::uint64_t read = 0;
+    std::uint64_t read = 0, pickable = 0;
     bool whole = true;
     GrsExtent bounds = result->bounds;
+    const GrsExtent visible = walk->visible;
     for (int j = 0; j < count; j++) {
         GrsPoint vertex;
         if (!readNumber(walk, &vertex.x, dueX, polyline, read + 1)) {
@@ -450,14 +470,18 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
         bounds.right = std::max(bounds.right, vertex.x);
         bounds.bottom = std::min(bounds.bottom, vertex.y);
         bounds.top = std::max(bounds.top, vertex.y);
-        if ((vertex.x < walk->visible.left || vertex.x > walk->visible.right
-                           || vertex.y < walk->visible.bottom || vertex.y > walk->visible.top))
+        // Beyond the visible extent on some side, in one comparison: a
+        // difference of floats has the sign of their order.
+        float beyond = std::max(std::max(visible.left - vertex.x, vertex.x - visible.right),
+                                std::max(visible.bottom - vertex.y, vertex.y - visible.top));
+        if (beyond > 0)
             countCase(&outside, read, vertex, place);
-        if (grsPickableSomewhere(walk->pick, vertex))
-            result->pickable++;
-        else
+        bool picked = grsPickableSomewhere(walk->pick, vertex);
+        pickable += picked;
+        if (!picked)
             countCase(&unpicked, read, vertex, place);
     }
+    result->pickable += pickable;
     if (walk->drawing != nullptr)
         walk->drawing->polylineEnd(walk->drawing->context);
     result->bounds = bounds;

@@ -24,6 +24,12 @@ bool grsInPickSquare(GrsPoint vertex, GrsPoint pick)
         && vertex.y >= pick.y - grsPickTolerance && vertex.y <= pick.y + grsPickTolerance;
 }
 
+// The cell of d, as grsPickOnAxis finds it.
+static int cellOf(const GrsPickAxis* axis, double d)
+{
+    return std::clamp(static_cast<int>(d * axis->perStep + axis->cellOffset), 0, axis->count - 1);
+}
+
 // Pixel values come in the order of the pixels, which is decreasing on a
 // mirrored axis: sorted, every search runs one way.
 static void finishAxis(GrsPickAxis* axis, float* world)
@@ -40,6 +46,14 @@ static void finishAxis(GrsPickAxis* axis, float* world)
     }
     double span = n > 1 ? static_cast<double>(world[n - 1]) - world[0] : 0;
     axis->perStep = span > 0 ? (n - 1) / span : 0;
+    // Cells centred on the pixels by the average step. Where the squares lie
+    // far enough apart, each square's two ends fall in its pixel's cell, and
+    // since the cell grows with the value, rounding included, so does every
+    // value between them.
+    axis->cellOffset = n > 0 ? 0.5 - world[0] * axis->perStep : 0;
+    axis->direct = !axis->contiguous && axis->perStep > 0;
+    for (int i = 0; i < n && axis->direct; i++)
+        axis->direct = cellOf(axis, axis->low[i]) == i && cellOf(axis, axis->high[i]) == i;
     // An axis without pixels takes in nothing.
     axis->lowest = n > 0 ? axis->low[0] : 1;
     axis->highest = n > 0 ? axis->high[n - 1] : 0;

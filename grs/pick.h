@@ -3,6 +3,8 @@
 // so what the command reports is what the viewer does.
 #pragma once
 
+#include <algorithm>
+
 struct GrsExtent {
     float left, top, right, bottom;
 };
@@ -42,6 +44,11 @@ struct GrsPickAxis {
     double perStep;                // pixels per unit of pick coordinate, on average; 0 when flat
     double lowest, highest;        // low of the first pixel, high of the last
     bool contiguous;               // every square reaches the next: together they cover one range
+    // Each square lies whole in a cell of its own, the cell of a value d
+    // being d * perStep + cellOffset cut to an index, first and last cells
+    // open-ended: the one pixel that may take in d is then d's cell's.
+    bool direct;
+    double cellOffset;
 };
 
 struct GrsPickTable {
@@ -53,11 +60,13 @@ struct GrsPickTable {
 // to width - 1, its rows from 0 to height - 1.
 void grsStartPickTable(GrsPickTable* table, const GrsExtent& extent, int width, int height);
 
-// True when some pixel's square on the axis takes in v. The pixel sought is
-// the first whose square reaches up to v: of the squares that do, it has the
-// lowest, so if it does not reach down to v, none does. The pixel just past
-// the guess from the average step is that one on an evenly spaced axis; the
-// walk makes up for rounding.
+// True when some pixel's square on the axis takes in v. Where the squares lie
+// apart, each in its cell, that is the square of v's cell, tried on both
+// bounds in one comparison (a branch on the first would go either way).
+// Elsewhere the pixel sought is the first whose square reaches up to v: of
+// the squares that do, it has the lowest, so if it does not reach down to v,
+// none does. The pixel just past the guess from the average step is that one
+// on an evenly spaced axis; the walk makes up for rounding.
 inline bool grsPickOnAxis(const GrsPickAxis* axis, float v)
 {
     double d = v;
@@ -66,6 +75,11 @@ inline bool grsPickOnAxis(const GrsPickAxis* axis, float v)
     if (axis->contiguous)
         return true;
     int last = axis->count - 1;
+    if (axis->direct) {
+        int i = std::clamp(static_cast<int>(d * axis->perStep + axis->cellOffset), 0, last);
+        // A difference of doubles has the sign of their order.
+        return std::max(axis->low[i] - d, d - axis->high[i]) <= 0;
+    }
     double guess = (d - axis->lowest) * axis->perStep + 1;
     int i = guess < last ? static_cast<int>(guess) : last;
     while (i > 0 && d <= axis->high[i - 1])

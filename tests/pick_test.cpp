@@ -74,6 +74,8 @@ TEST(PickTable, AgreesWithEveryPixelOnEdgeVertices)
         {0, 1e20f, 1e20f, 0},    // pixels far apart, at the ends of the walk
         {1e20f, -1e20f, -1e20f, 1e20f},  // the same, mirrored
         {-1e20f, 1, 1e20f, 0},   // far apart across, overlapping down
+        {1, 11, 8.5f, 1},        // a little apart, the squares across the average cells' ends
+        {10000, 10010, 10007.55f, 10000},  // the same with coarse floats
     };
     std::mt19937 random(12);
     for (const GrsExtent& extent : extents) {
