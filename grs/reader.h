@@ -150,7 +150,7 @@ inline const char* grsFloatAt(const char* c, const char* end, float* value)
         count += p - point;
     }
     bool wellFormed = count > 0;
-    if (wellFormed && (*p == 'e' || *p == 'E')) {
+    if (wellFormed && (*p | 0x20) == 'e') {
         const char* q = p + 1;
         bool negativeExponent = *q == '-';
         if (*q == '+' || *q == '-')
@@ -165,22 +165,26 @@ inline const char* grsFloatAt(const char* c, const char* end, float* value)
         power += negativeExponent ? -exponent : exponent;
         p = q;
     }
-    if (!wellFormed || p == end || count > 19 || digits > (std::uint64_t{1} << 53) || power < -22 || power > 22)
+    if (!wellFormed || p == end || count > 19)
         return nullptr;
-    // The conversion. A decimal of at most 2^53 as an integer of all its
-    // digits, with a power of ten from -22 to 22 (nearly every coordinate),
-    // is two exact doubles, and one IEEE division or multiplication gives the
-    // double nearest to it. Rounding that double to a float gives the float
-    // nearest to the decimal, unless the double lies exactly halfway between
-    // two floats: the decimal lies less than half a double's step from it,
-    // so on the same side of every other halfway point. (These values lie
-    // far inside a float's range, where the halfway points are doubles.) Of
-    // at most 2^24 with a fraction of up to ten digits, the two are exact
-    // floats, and one float division is the nearest float itself.
+    // The conversion, exact where the decimal's digits, as one integer, and
+    // its power of ten are exact in a floating type, so that one IEEE
+    // division or multiplication rounds the decimal itself. Of at most 2^24
+    // with a fraction of up to ten digits (nearly every coordinate) the two
+    // are exact floats, and one float division is the nearest float.
     if (digits <= (std::uint64_t{1} << 24) && power >= -10 && power <= 0) {
         *value = grsWithSign(static_cast<float>(static_cast<std::int32_t>(digits)) / grsFloatPowers[-power], negative);
         return p;
     }
+    // Of at most 2^53 with a power of ten from -22 to 22 they are exact
+    // doubles, and the operation gives the double nearest to the decimal.
+    // Rounding that double to a float gives the float nearest to the decimal,
+    // unless the double lies exactly halfway between two floats: the decimal
+    // lies less than half a double's step from it, so on the same side of
+    // every other halfway point. (These values lie far inside a float's
+    // range, where the halfway points are doubles.)
+    if (digits > (std::uint64_t{1} << 53) || power < -22 || power > 22)
+        return nullptr;
     // Both, and the one that holds chosen without a branch: whether a number
     // has an exponent is as random as its sign.
     double nearest = static_cast<double>(digits);
