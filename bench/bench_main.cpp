@@ -2,7 +2,7 @@
 // scanner alone over its fractions, one whole display pass over the bundled
 // pictures, and the memory high-water mark of reading a small and a very
 // large picture. Every figure that matters is a ratio against a
-// reference measured earlier in the same run, shown as a counter.
+// reference measured in the same run, shown as a counter.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,7 +38,6 @@ static fs::path scratch;
 static double streamReadSeconds = 0;
 static double fromCharsReadSeconds = 0;
 static double streamDisplaySeconds = 0;
-static double readerReadSeconds = 0;
 
 // Runs the benchmark loop and returns the wall-clock seconds per iteration,
 // which the ratio counters compare.
@@ -103,7 +102,6 @@ static void readerReadsLargePicture(benchmark::State& state)
         return;
     }
     double seconds = timedLoop(state, [&] { benchmark::DoNotOptimize(readWithReader(path.c_str())); });
-    readerReadSeconds = seconds;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
     if (streamReadSeconds > 0)
         state.counters["speedup_vs_stream"] = streamReadSeconds / seconds;
@@ -170,7 +168,9 @@ BENCHMARK(scannerScansFractions)->Unit(benchmark::kMillisecond);
 
 // What `grs check` does with a file, with the diagnostics counted rather than
 // printed. vs_reader: how many times the time of the viewer's reader on the
-// same file (the aim is at most 1.5).
+// same file (the aim is at most 1.1). Each pass of the check is followed by a
+// pass of the reader, untimed by the benchmark, so that the two see the
+// machine alike however its speed drifts.
 static void checkLargePicture(benchmark::State& state)
 {
     const std::string& path = largePicture();
@@ -178,12 +178,23 @@ static void checkLargePicture(benchmark::State& state)
         state.SkipWithError("cannot write the picture");
         return;
     }
+    using Clock = std::chrono::steady_clock;
     std::uint64_t diagnostics = 0;
-    double seconds = timedLoop(state, [&] { benchmark::DoNotOptimize(checkPicture(path.c_str(), &diagnostics)); });
+    Clock::duration checking{}, reading{};
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(checkPicture(path.c_str(), &diagnostics));
+        Clock::time_point checked = Clock::now();
+        state.PauseTiming();
+        Clock::time_point read = Clock::now();
+        benchmark::DoNotOptimize(readWithReader(path.c_str()));
+        reading += Clock::now() - read;
+        checking += checked - start;
+        state.ResumeTiming();
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
     state.counters["diagnostics"] = static_cast<double>(diagnostics);
-    if (readerReadSeconds > 0)
-        state.counters["vs_reader"] = seconds / readerReadSeconds;
+    state.counters["vs_reader"] = std::chrono::duration<double>(checking) / std::chrono::duration<double>(reading);
 }
 BENCHMARK(checkLargePicture)->Unit(benchmark::kMillisecond);
 
