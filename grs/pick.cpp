@@ -24,10 +24,11 @@ bool grsInPickSquare(GrsPoint vertex, GrsPoint pick)
         && vertex.y >= pick.y - grsPickTolerance && vertex.y <= pick.y + grsPickTolerance;
 }
 
-// The cell of d, as grsPickOnAxis finds it.
+// The cell of d, as grsPickOnAxis finds it; -1 outside every cell.
 static int cellOf(const GrsPickAxis* axis, double d)
 {
-    return std::clamp(static_cast<int>(d * axis->perStep + axis->cellOffset), 0, axis->count - 1);
+    double cell = d * axis->perStep + axis->cellOffset;
+    return cell >= 0 && cell < axis->count ? static_cast<int>(cell) : -1;
 }
 
 // Pixel values come in the order of the pixels, which is decreasing on a

@@ -45,8 +45,9 @@ struct GrsPickAxis {
     double lowest, highest;        // low of the first pixel, high of the last
     bool contiguous;               // every square reaches the next: together they cover one range
     // Each square lies whole in a cell of its own, the cell of a value d
-    // being d * perStep + cellOffset cut to an index, first and last cells
-    // open-ended: the one pixel that may take in d is then d's cell's.
+    // being d * perStep + cellOffset cut to an index from 0 to count - 1:
+    // the one pixel that may take in d is then its cell's, and a value
+    // outside every cell lies outside every square.
     bool direct;
     double cellOffset;
 };
@@ -70,16 +71,19 @@ void grsStartPickTable(GrsPickTable* table, const GrsExtent& extent, int width, 
 inline bool grsPickOnAxis(const GrsPickAxis* axis, float v)
 {
     double d = v;
+    if (axis->direct) {
+        double cell = d * axis->perStep + axis->cellOffset;
+        if (!(cell >= 0 && cell < axis->count))
+            return false;
+        int i = static_cast<int>(cell);
+        // A difference of doubles has the sign of their order.
+        return std::max(axis->low[i] - d, d - axis->high[i]) <= 0;
+    }
     if (!(d >= axis->lowest && d <= axis->highest))
         return false;
     if (axis->contiguous)
         return true;
     int last = axis->count - 1;
-    if (axis->direct) {
-        int i = std::clamp(static_cast<int>(d * axis->perStep + axis->cellOffset), 0, last);
-        // A difference of doubles has the sign of their order.
-        return std::max(axis->low[i] - d, d - axis->high[i]) <= 0;
-    }
     double guess = (d - axis->lowest) * axis->perStep + 1;
     int i = guess < last ? static_cast<int>(guess) : last;
     while (i > 0 && d <= axis->high[i - 1])
