@@ -75,6 +75,7 @@ inline bool grsIsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // value is left untouched.
 bool grsReadInt(GrsReader* reader, int* value);
 inline bool grsReadFloat(GrsReader* reader, float* value);
+// A vertex: the two float reads x then y, in one call.
 inline bool grsReadPoint(GrsReader* reader, float* x, float* y);
 
 // Bytes consumed so far: the position a stream would report.
@@ -120,8 +121,10 @@ inline constexpr double grsDoublePowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5, 
                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The rest of grsReadFloat, from the cursor, for every number the common
-// path does not take: one that the buffer does not hold whole, one too long
-// or too far from 1 for the exact conversion, one malformed or out of range.
+// path does not take: one after white space that runs to the end of the
+// buffer, one that the buffer does not hold whole, one too long or too far
+// from 1 for the exact conversion or that it leaves halfway between two
+// floats, one malformed or out of range.
 bool grsReadFloatSlowly(GrsReader* reader, float* value);
 
 // The common path of one float: white space skipped, the number scanned in
