@@ -1,8 +1,9 @@
 // The viewer's reading of a picture, step by step as the drawing routines take
 // it (header, extent, polyline count, then each point count and its points),
-// with the position of every number kept so that what it finds can be told
-// at its line and column. Per vertex it costs a few comparisons beyond the
-// reading itself, and it keeps a fixed amount of state for a file of any size.
+// so that what it finds can be told at its line and column. A vertex's place
+// is worked out only when a warning needs it: per vertex the walk costs a few
+// comparisons beyond the reading itself, and it keeps a fixed amount of state
+// for a file of any size.
 #include "grs/examine.h"
 
 #include <algorithm>
@@ -69,8 +70,14 @@ struct Walk {
     GrsReport* report;
     void* context;
     GrsExamination* result;
-    std::uint64_t line;       // line of the cursor, once white space is skipped
-    std::uint64_t lineStart;  // offset of that line's first byte
+    // Lines are counted up to `counted`, a place in the reader's buffer at
+    // or before the cursor: line is its line and lineStart that line's first
+    // byte. The vertices' numbers are read past it, and their lines counted
+    // only when a warning needs one; before any read that may refill the
+    // buffer they are counted up to the cursor, and that read counts its own.
+    std::uint64_t line;
+    std::uint64_t lineStart;
+    const char* counted;
     Place number;             // where the number last read begins
     std::uint64_t numberOffset;
     // The first bytes of the number being read when it starts this close to
@@ -92,6 +99,66 @@ struct Walk {
 static Place here(const Walk* walk)
 {
     return {walk->line, grsConsumed(walk->reader) - walk->lineStart + 1};
+}
+
+static std::uint64_t offsetOf(const GrsReader* reader, const char* p)
+{
+    return reader->bufferStart + static_cast<std::uint64_t>(p - reader->buffer);
+}
+
+// The line feeds in [p, end): sixteen bytes at a time, each byte's matches
+// summed in its own lane for up to 255 blocks, then the bytes left one by one.
+static std::uint64_t lineFeeds(const char* p, const char* end)
+{
+    typedef unsigned char Lanes __attribute__((vector_size(16)));
+    const Lanes feed = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                        '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+    std::uint64_t feeds = 0;
+    while (end - p >= 16) {
+        std::ptrdiff_t blocks = std::min<std::ptrdiff_t>((end - p) / 16, 255);
+        Lanes sums = {};
+        for (std::ptrdiff_t i = 0; i < blocks; i++, p += 16) {
+            Lanes bytes;
+            std::memcpy(&bytes, p, sizeof bytes);
+            sums -= reinterpret_cast<Lanes>(bytes == feed);
+        }
+        for (int lane = 0; lane < 16; lane++)
+            feeds += sums[lane];
+    }
+    for (; p < end; ++p)
+        feeds += *p == '\n';
+    return feeds;
+}
+
+// Counts the lines from `counted` up to p, in the reader's buffer.
+static void countLines(Walk* walk, const char* p)
+{
+    const char* from = walk->counted;
+    std::uint64_t ends = lineFeeds(from, p);
+    if (ends > 0) {
+        walk->line += ends;
+        const char* start = p;
+        while (start[-1] != '\n')
+            --start;
+        walk->lineStart = offsetOf(walk->reader, start);
+    }
+    walk->counted = p;
+}
+
+// The lines counted up to the cursor, for a read that may refill the buffer.
+static void countToCursor(Walk* walk)
+{
+    countLines(walk, walk->reader->cursor);
+}
+
+// The place of the number that the white space from p leads to, in the
+// reader's buffer.
+static Place placeAfter(Walk* walk, const char* p)
+{
+    while (grsIsSpace(static_cast<unsigned char>(*p)))
+        ++p;
+    countLines(walk, p);
+    return {walk->line, offsetOf(walk->reader, p) - walk->lineStart + 1};
 }
 
 static void say(Walk* walk, Kind kind, Place place, const char* format, ...)
@@ -158,7 +225,7 @@ static inline bool skipSpace(Walk* walk)
     } else if (*p == '\n') {
         ++p;
         walk->line++;
-        walk->lineStart = reader->bufferStart + static_cast<std::uint64_t>(p - reader->buffer);
+        walk->lineStart = offsetOf(reader, p);
     }
     reader->cursor = p;
     if (!grsIsSpace(static_cast<unsigned char>(*p)) && p != reader->end)
@@ -286,6 +353,7 @@ template <typename Number>
 [[gnu::always_inline]] static inline bool readNumber(Walk* walk, Number* value, Due due, std::uint64_t polyline,
                                                   std::uint64_t point)
 {
+    countToCursor(walk);
     bool present = skipSpace(walk);
     walk->numberOffset = grsConsumed(walk->reader);
     walk->number.line = walk->line;
@@ -300,6 +368,8 @@ template <typename Number>
         read = grsReadInt(walk->reader, value);
     else
         read = grsReadFloat(walk->reader, value);
+    // No line ends inside a number.
+    walk->counted = walk->reader->cursor;
     if (read)
         return true;
     walk->failure = {due, polyline, point, !present, present && *value != 0};
@@ -324,6 +394,7 @@ static void readHeader(Walk* walk)
         }
         if (grsClosesHeader(line)) {
             result->headerEnded = true;
+            walk->counted = walk->reader->cursor;
             return;
         }
     }
@@ -391,13 +462,65 @@ static void checkCount(Walk* walk, int count, std::uint64_t polyline)
             grsPolylineMost);
 }
 
-static void countCase(VertexCase* found, std::uint64_t point, GrsPoint vertex, Place place)
+// Where a vertex's x was read: the white space before it in the reader's
+// buffer, until a warning asks for the place, which is then kept.
+struct VertexAt {
+    const char* from;  // null once the place is known
+    Place place;
+};
+
+static Place placeOf(Walk* walk, VertexAt* at)
+{
+    if (at->from != nullptr) {
+        at->place = placeAfter(walk, at->from);
+        at->from = nullptr;
+    }
+    return at->place;
+}
+
+static void countCase(Walk* walk, VertexCase* found, std::uint64_t point, GrsPoint vertex, VertexAt* at)
 {
     if (found->count++ == 0) {
         found->point = point;
         found->vertex = vertex;
-        found->place = place;
+        found->place = placeOf(walk, at);
     }
+}
+
+// A vertex's two reads when the buffer does not hold both numbers whole:
+// each through readNumber, which may refill, but an x already read in place.
+[[gnu::noinline]] static bool readVertexSlowly(Walk* walk, GrsPoint* vertex, VertexAt* at, const char* afterX,
+                                              std::uint64_t polyline, std::uint64_t point)
+{
+    GrsReader* reader = walk->reader;
+    at->from = nullptr;
+    if (afterX != nullptr) {
+        at->place = placeAfter(walk, reader->cursor);
+        reader->cursor = const_cast<char*>(afterX);
+    } else {
+        if (!readNumber(walk, &vertex->x, dueX, polyline, point))
+            return false;
+        at->place = walk->number;
+    }
+    return readNumber(walk, &vertex->y, dueY, polyline, point);
+}
+
+// A vertex's two reads. Where the buffer holds both numbers whole, as it
+// does for nearly every vertex, they are read in place, with no line counted
+// and no place kept: the x's place is found from the white space before it
+// when a warning asks for it.
+static inline bool readVertex(Walk* walk, GrsPoint* vertex, VertexAt* at, std::uint64_t polyline,
+                              std::uint64_t point)
+{
+    GrsReader* reader = walk->reader;
+    const char* from = reader->cursor;
+    const char* afterX = grsFloatAt(from, reader->end, &vertex->x);
+    const char* afterY = afterX != nullptr ? grsFloatAt(afterX, reader->end, &vertex->y) : nullptr;
+    if (afterY == nullptr)
+        return readVertexSlowly(walk, vertex, at, afterX, polyline, point);
+    reader->cursor = const_cast<char*>(afterY);
+    at->from = from;
+    return true;
 }
 
 // How many of a polyline's points a warning is about, as a sentence says it.
@@ -454,12 +577,8 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
     const GrsExtent visible = walk->visible;
     for (int j = 0; j < count; j++) {
         GrsPoint vertex;
-        if (!readNumber(walk, &vertex.x, dueX, polyline, read + 1)) {
-            whole = false;
-            break;
-        }
-        Place place = walk->number;
-        if (!readNumber(walk, &vertex.y, dueY, polyline, read + 1)) {
+        VertexAt at;
+        if (!readVertex(walk, &vertex, &at, polyline, read + 1)) {
             whole = false;
             break;
         }
@@ -475,11 +594,11 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
         float beyond = std::max(std::max(visible.left - vertex.x, vertex.x - visible.right),
                                 std::max(visible.bottom - vertex.y, vertex.y - visible.top));
         if (beyond > 0)
-            countCase(&outside, read, vertex, place);
+            countCase(walk, &outside, read, vertex, &at);
         bool picked = grsPickableSomewhere(walk->pick, vertex);
         pickable += picked;
         if (!picked)
-            countCase(&unpicked, read, vertex, place);
+            countCase(walk, &unpicked, read, vertex, &at);
     }
     result->pickable += pickable;
     if (walk->drawing != nullptr)
@@ -506,6 +625,7 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
 // space is probably meant to be drawn.
 static void checkTrailing(Walk* walk)
 {
+    countToCursor(walk);
     if (skipSpace(walk))
         say(walk, trailingData, here(walk), "text after the last polyline: the viewer ignores it");
 }

@@ -99,6 +99,29 @@ bool sameStrips(const std::vector<Strip>& a, const std::vector<Strip>& b)
     return true;
 }
 
+bool sameDiagnostics(const std::vector<GrsDiagnostic>& a, const std::vector<GrsDiagnostic>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); i++)
+        if (a[i].line != b[i].line || a[i].column != b[i].column || std::strcmp(a[i].code, b[i].code) != 0
+            || std::strcmp(a[i].message, b[i].message) != 0)
+            return false;
+    return true;
+}
+
+// The diagnostics placed where a number begins.
+bool atNumber(const GrsDiagnostic& d)
+{
+    static const char* const codes[] = {"malformed-number", "out-of-range", "negative-count", "short-polyline",
+                                        "long-polyline", "degenerate-extent", "mirrored-extent",
+                                        "outside-extent", "unpickable"};
+    for (const char* code : codes)
+        if (std::strcmp(d.code, code) == 0)
+            return true;
+    return false;
+}
+
 void failIf(bool broken, const char* what, const GrsDiagnostic* d)
 {
     if (!broken)
@@ -140,6 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grsExamine(&reader, keep, &seen, &result, &drawing);
     grsRefillChunk = grsBufferSize;
     failIf(!collected.current.empty(), "a polyline handed over without its end", nullptr);
+    // The same from one refill of the whole buffer: the places do not hang
+    // on where the refills split the text.
+    Seen whole;
+    GrsExamination wholeResult;
+    grsStartMemory(&reader, text.data(), text.size());
+    grsExamine(&reader, keep, &whole, &wholeResult, nullptr);
+    failIf(!sameDiagnostics(seen.all, whole.all), "diagnostics that change with the refill size", nullptr);
     failIf(!sameStrips(collected.strips, drawnStrips(text)), "polylines other than the viewer draws", nullptr);
 
     std::uint64_t errors = 0, warnings = 0, notes = 0;
@@ -149,6 +179,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         failIf(std::strlen(d.message) == 0 || std::strlen(d.message) >= sizeof d.message, "empty message", &d);
         failIf(d.line < 1 || d.line > endLine || d.column < 1 || d.column > lineLength[d.line - 1] + 1,
                "a place outside the file", &d);
+        if (atNumber(d)) {
+            std::uint64_t at = d.column - 1;
+            for (std::uint64_t line = 1; line < d.line; line++)
+                at += lineLength[line - 1] + 1;
+            failIf(at >= text.size() || grsIsSpace(static_cast<unsigned char>(text[at])),
+                   "a place not at a number", &d);
+        }
         bool last = std::strcmp(d.code, "more-like-this") == 0;
         failIf(closing && !last, "a diagnostic after the closing notes", &d);
         failIf(errors > 0 && !last, "a diagnostic after the error", &d);
