@@ -7,6 +7,7 @@
 #include "grs/examine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cstdarg>
 #include <cstdio>
@@ -44,14 +45,20 @@ GrsSeverity severityOf(Kind kind)
     return kind >= mirroredExtent ? grsNote : grsWarning;
 }
 
-// The vertices of one polyline that share a trouble: how many, and the first.
+// Where a vertex's x was read: the white space before it in the reader's
+// buffer, until the place is asked for and kept.
+struct VertexAt {
+    const char* from;  // null once the place is known
+    Place place;
+};
+
 // The vertices of a polyline that one warning is about: how many, and the
 // first of them, which the warning names.
 struct VertexCase {
     std::uint64_t count;
-    std::uint64_t point; // its number in the polyline, from 1
+    std::uint64_t point; // its number in the polyline, from 1; 0 while there is none
     GrsPoint vertex;
-    Place place;
+    VertexAt at;
 };
 
 // What is due at a read, to say so when it is not there.
@@ -106,21 +113,23 @@ static std::uint64_t offsetOf(const GrsReader* reader, const char* p)
     return reader->bufferStart + static_cast<std::uint64_t>(p - reader->buffer);
 }
 
-// The line feeds in [p, end): sixteen bytes at a time, each byte's matches
-// summed in its own lane for up to 255 blocks, then the bytes left one by one.
+// The line feeds in [p, end): 32 bytes at a time in two halves, each
+// byte's matches summed in its own lane for up to 127 blocks (at most 254 a
+// lane), then the bytes left one by one.
 static std::uint64_t lineFeeds(const char* p, const char* end)
 {
     typedef unsigned char Lanes __attribute__((vector_size(16)));
-    const Lanes feed = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
-                        '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+    constexpr std::ptrdiff_t size = 2 * sizeof(Lanes);
     std::uint64_t feeds = 0;
-    while (end - p >= 16) {
-        std::ptrdiff_t blocks = std::min<std::ptrdiff_t>((end - p) / 16, 255);
+    while (end - p >= size) {
+        std::ptrdiff_t blocks = std::min<std::ptrdiff_t>((end - p) / size, 127);
         Lanes sums = {};
-        for (std::ptrdiff_t i = 0; i < blocks; i++, p += 16) {
-            Lanes bytes;
-            std::memcpy(&bytes, p, sizeof bytes);
-            sums -= reinterpret_cast<Lanes>(bytes == feed);
+        for (std::ptrdiff_t i = 0; i < blocks; i++, p += size) {
+            Lanes low, high;
+            std::memcpy(&low, p, sizeof low);
+            std::memcpy(&high, p + sizeof low, sizeof high);
+            sums -= reinterpret_cast<Lanes>(low == '\n');
+            sums -= reinterpret_cast<Lanes>(high == '\n');
         }
         for (int lane = 0; lane < 16; lane++)
             feeds += sums[lane];
@@ -462,13 +471,6 @@ static void checkCount(Walk* walk, int count, std::uint64_t polyline)
             grsPolylineMost);
 }
 
-// Where a vertex's x was read: the white space before it in the reader's
-// buffer, until a warning asks for the place, which is then kept.
-struct VertexAt {
-    const char* from;  // null once the place is known
-    Place place;
-};
-
 static Place placeOf(Walk* walk, VertexAt* at)
 {
     if (at->from != nullptr) {
@@ -478,48 +480,208 @@ static Place placeOf(Walk* walk, VertexAt* at)
     return at->place;
 }
 
-static void countCase(Walk* walk, VertexCase* found, std::uint64_t point, GrsPoint vertex, VertexAt* at)
+// Vertices read and not yet checked. Their bounds, the extent and the pick
+// squares are tried on four at a time once up to batchMost are read, so that
+// the reading of one vertex does not wait on the checks of the one before.
+// Their places stay to be found until the buffer may change.
+constexpr int batchMost = 64;
+
+struct Batch {
+    float x[batchMost + 3], y[batchMost + 3];  // room to fill up the last four
+    const char* from[batchMost];                // as in VertexAt
+    Place place[batchMost];
+    std::uint64_t first;  // the number in the polyline of the first, from 1
+};
+
+// A polyline's checks so far.
+struct Look {
+    VertexCase outside, unpicked;
+    std::uint64_t pickable;
+};
+
+static inline GrsFour everyLane(float value)
 {
-    if (found->count++ == 0) {
-        found->point = point;
-        found->vertex = vertex;
-        found->place = placeOf(walk, at);
-    }
+    return GrsFour{value, value, value, value};
 }
 
-// A vertex's two reads when the buffer does not hold both numbers whole:
-// each through readNumber, which may refill, but an x already read in place.
-[[gnu::noinline]] static bool readVertexSlowly(Walk* walk, GrsPoint* vertex, VertexAt* at, const char* afterX,
-                                              std::uint64_t polyline, std::uint64_t point)
+// The lanes of a mask that hold, as bits from lane 0 up; and whether any does.
+static inline unsigned laneBits(GrsFourMask mask)
 {
+    return (mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8);
+}
+
+static inline bool anyLane(GrsFourMask mask)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The first vertex of a case, which its warning names.
+static void firstCase(VertexCase* found, const Batch* batch, int i)
+{
+    found->point = batch->first + static_cast<std::uint64_t>(i);
+    found->vertex = {batch->x[i], batch->y[i]};
+    found->at = {batch->from[i], batch->place[i]};
+}
+
+// The least of four lanes as std::min takes them one after another from
+// the batch's vertices, which keeps the first of equal values: only zeros
+// are equal with other bits, and then it is the batch's first zero.
+static float leastOf(GrsFour lanes, const float* values, int count)
+{
+    float least = lanes[0];
+    for (int lane = 1; lane < 4; lane++)
+        least = std::min(least, lanes[lane]);
+    for (int i = 0; least == 0 && i < count; i++)
+        if (values[i] == 0)
+            return values[i];
+    return least;
+}
+
+static float greatestOf(GrsFour lanes, const float* values, int count)
+{
+    float greatest = lanes[0];
+    for (int lane = 1; lane < 4; lane++)
+        greatest = std::max(greatest, lanes[lane]);
+    for (int i = 0; greatest == 0 && i < count; i++)
+        if (values[i] == 0)
+            return values[i];
+    return greatest;
+}
+
+// The vertices of lanes `near` of the group at g, tried one by one: the bits
+// of those some pixel picks.
+[[gnu::noinline]] static unsigned pickLanes(const GrsPickTable* pick, const Batch* batch, int g, unsigned near)
+{
+    unsigned picked = 0;
+    for (; near != 0; near &= near - 1) {
+        int lane = std::countr_zero(near);
+        if (grsPickableSomewhere(pick, {batch->x[g + lane], batch->y[g + lane]}))
+            picked |= 1u << lane;
+    }
+    return picked;
+}
+
+// Hands the batch's first n vertices to the drawing, checks them, and makes
+// the next vertex the batch's first.
+static void lookAtBatch(Walk* walk, Batch* batch, int n, Look* look)
+{
+    if (n == 0)
+        return;
+    if (const GrsDrawing* drawing = walk->drawing)
+        for (int i = 0; i < n; i++)
+            drawing->vertex({batch->x[i], batch->y[i]}, drawing->context);
+    for (int i = n; i % 4 != 0; i++) {
+        batch->x[i] = batch->x[n - 1];
+        batch->y[i] = batch->y[n - 1];
+    }
+    const GrsPickTable* pick = walk->pick;
+    const GrsExtent& visible = walk->visible;
+    const GrsFour left = everyLane(visible.left), right = everyLane(visible.right);
+    const GrsFour bottom = everyLane(visible.bottom), top = everyLane(visible.top);
+    const GrsFourMask lanes = {0, 1, 2, 3};
+    GrsFour lowX = everyLane(FLT_MAX), lowY = lowX, highX = -lowX, highY = -lowX;
+    for (int g = 0; g < n; g += 4) {
+        GrsFour x, y;
+        std::memcpy(&x, batch->x + g, sizeof x);
+        std::memcpy(&y, batch->y + g, sizeof y);
+        lowX = x < lowX ? x : lowX;
+        lowY = y < lowY ? y : lowY;
+        highX = highX < x ? x : highX;
+        highY = highY < y ? y : highY;
+        GrsFourMask valid = g + 4 <= n ? ~GrsFourMask{} : lanes < n - g;
+        GrsFourMask beyond = ((x < left) | (right < x) | (y < bottom) | (top < y)) & valid;
+        if (anyLane(beyond)) {
+            unsigned bits = laneBits(beyond);
+            if (look->outside.count == 0)
+                firstCase(&look->outside, batch, g + std::countr_zero(bits));
+            look->outside.count += static_cast<unsigned>(std::popcount(bits));
+        }
+        GrsFourMask near = pick->x.direct ? grsNearCentres(&pick->x, x) & valid : valid;
+        unsigned picked = 0;
+        if (anyLane(near)) {
+            picked = pickLanes(pick, batch, g, laneBits(near));
+            look->pickable += static_cast<unsigned>(std::popcount(picked));
+        }
+        if (look->unpicked.point == 0) {
+            unsigned unpicked = laneBits(valid) & ~picked;
+            if (unpicked != 0)
+                firstCase(&look->unpicked, batch, g + std::countr_zero(unpicked));
+        }
+    }
+    GrsExtent& bounds = walk->result->bounds;
+    bounds.left = std::min(bounds.left, leastOf(lowX, batch->x, n));
+    bounds.bottom = std::min(bounds.bottom, leastOf(lowY, batch->y, n));
+    bounds.right = std::max(bounds.right, greatestOf(highX, batch->x, n));
+    bounds.top = std::max(bounds.top, greatestOf(highY, batch->y, n));
+    batch->first += static_cast<std::uint64_t>(n);
+}
+
+// The places of the cases' first vertices, found before the buffer may
+// change, in file order as the lines are counted.
+static void settleCases(Walk* walk, Look* look)
+{
+    VertexCase* earlier = &look->outside;
+    VertexCase* later = &look->unpicked;
+    if (later->point != 0 && (earlier->point == 0 || later->point < earlier->point))
+        std::swap(earlier, later);
+    if (earlier->point != 0)
+        placeOf(walk, &earlier->at);
+    if (later->point != 0)
+        placeOf(walk, &later->at);
+}
+
+// A vertex's two reads when the buffer does not hold both numbers whole,
+// into the batch at i: each read through readNumber, which may refill, but
+// an x already read in place (when afterX is not null) kept. Before that,
+// the places still to be found are found, in file order.
+[[gnu::noinline]] static bool readVertexSlowly(Walk* walk, GrsPoint* vertex, Batch* batch, int i, Look* look,
+                                              const char* afterX, std::uint64_t polyline, std::uint64_t point)
+{
+    settleCases(walk, look);
+    for (int k = 0; k < i; k++) {
+        if (batch->from[k] != nullptr)
+            batch->place[k] = placeAfter(walk, batch->from[k]);
+        batch->from[k] = nullptr;
+    }
     GrsReader* reader = walk->reader;
-    at->from = nullptr;
+    batch->from[i] = nullptr;
     if (afterX != nullptr) {
-        at->place = placeAfter(walk, reader->cursor);
+        batch->place[i] = placeAfter(walk, reader->cursor);
         reader->cursor = const_cast<char*>(afterX);
     } else {
         if (!readNumber(walk, &vertex->x, dueX, polyline, point))
             return false;
-        at->place = walk->number;
+        batch->place[i] = walk->number;
     }
     return readNumber(walk, &vertex->y, dueY, polyline, point);
 }
 
-// A vertex's two reads. Where the buffer holds both numbers whole, as it
-// does for nearly every vertex, they are read in place, with no line counted
-// and no place kept: the x's place is found from the white space before it
-// when a warning asks for it.
-static inline bool readVertex(Walk* walk, GrsPoint* vertex, VertexAt* at, std::uint64_t polyline,
+// A vertex's two reads, into the batch at i; false when one failed. Where
+// the buffer holds both numbers whole, as it does for nearly every vertex,
+// they are read in place, with no line counted and no place kept: the x's
+// place is found from the white space before it if a warning asks for it.
+static inline bool readVertex(Walk* walk, Batch* batch, int i, Look* look, std::uint64_t polyline,
                               std::uint64_t point)
 {
     GrsReader* reader = walk->reader;
     const char* from = reader->cursor;
-    const char* afterX = grsFloatAt(from, reader->end, &vertex->x);
-    const char* afterY = afterX != nullptr ? grsFloatAt(afterX, reader->end, &vertex->y) : nullptr;
-    if (afterY == nullptr)
-        return readVertexSlowly(walk, vertex, at, afterX, polyline, point);
-    reader->cursor = const_cast<char*>(afterY);
-    at->from = from;
+    GrsPoint vertex = {0, 0};
+    const char* afterX = grsFloatAt(from, reader->end, &vertex.x);
+    const char* afterY = afterX != nullptr ? grsFloatAt(afterX, reader->end, &vertex.y) : nullptr;
+    if (afterY == nullptr) {
+        // Through a copy, so that the vertex itself can stay in registers.
+        GrsPoint slow = vertex;
+        if (!readVertexSlowly(walk, &slow, batch, i, look, afterX, polyline, point))
+            return false;
+        vertex = slow;
+    } else {
+        reader->cursor = const_cast<char*>(afterY);
+        batch->from[i] = from;
+    }
+    batch->x[i] = vertex.x;
+    batch->y[i] = vertex.y;
     return true;
 }
 
@@ -543,7 +705,7 @@ static Share share(std::uint64_t count, std::uint64_t points)
 
 static void tellOutside(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
 {
-    say(walk, outsideExtent, found.place,
+    say(walk, outsideExtent, found.at.place,
         "point %llu (%s, %s) of polyline %llu lies outside the extent, where the viewer clips it away "
         "(%s)",
         static_cast<unsigned long long>(found.point), grsShortestText(found.vertex.x).text, grsShortestText(found.vertex.y).text,
@@ -552,7 +714,7 @@ static void tellOutside(Walk* walk, const VertexCase& found, std::uint64_t polyl
 
 static void tellUnpickable(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
 {
-    say(walk, unpickable, found.place,
+    say(walk, unpickable, found.at.place,
         "point %llu (%s, %s) of polyline %llu cannot be picked in the %d x %d start window: no pixel puts "
         "the pick point within %g of it (%s)",
         static_cast<unsigned long long>(found.point), grsShortestText(found.vertex.x).text, grsShortestText(found.vertex.y).text,
@@ -570,40 +732,29 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
         return false;
     result->polylines++;
     checkCount(walk, count, polyline);
-    VertexCase outside = {}, unpicked = {};
-    std::uint64_t read = 0, pickable = 0;
+    std::uint64_t read = 0;
     bool whole = true;
-    GrsExtent bounds = result->bounds;
-    const GrsExtent visible = walk->visible;
-    for (int j = 0; j < count; j++) {
-        GrsPoint vertex;
-        VertexAt at;
-        if (!readVertex(walk, &vertex, &at, polyline, read + 1)) {
-            whole = false;
-            break;
-        }
-        ++read;
-        if (walk->drawing != nullptr)
-            walk->drawing->vertex(vertex, walk->drawing->context);
-        bounds.left = std::min(bounds.left, vertex.x);
-        bounds.right = std::max(bounds.right, vertex.x);
-        bounds.bottom = std::min(bounds.bottom, vertex.y);
-        bounds.top = std::max(bounds.top, vertex.y);
-        // Beyond the visible extent on some side, in one comparison: a
-        // difference of floats has the sign of their order.
-        float beyond = std::max(std::max(visible.left - vertex.x, vertex.x - visible.right),
-                                std::max(visible.bottom - vertex.y, vertex.y - visible.top));
-        if (beyond > 0)
-            countCase(walk, &outside, read, vertex, &at);
-        bool picked = grsPickableSomewhere(walk->pick, vertex);
-        pickable += picked;
-        if (!picked)
-            countCase(walk, &unpicked, read, vertex, &at);
+    Batch batch;
+    batch.first = 1;
+    Look look = {};
+    while (read < static_cast<std::uint64_t>(std::max(count, 0)) && whole) {
+        int n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count) - read, batchMost));
+        int held = 0;
+        for (; held < n; held++)
+            if (!readVertex(walk, &batch, held, &look, polyline, read + static_cast<std::uint64_t>(held) + 1)) {
+                whole = false;
+                break;
+            }
+        lookAtBatch(walk, &batch, held, &look);
+        read += static_cast<std::uint64_t>(held);
     }
-    result->pickable += pickable;
+    settleCases(walk, &look);
+    VertexCase& outside = look.outside;
+    VertexCase& unpicked = look.unpicked;
+    unpicked.count = read - look.pickable;
+    result->pickable += look.pickable;
     if (walk->drawing != nullptr)
         walk->drawing->polylineEnd(walk->drawing->context);
-    result->bounds = bounds;
     result->points += read;
     if (result->largestPolyline == 0 || read > result->largestPoints) {
         result->largestPoints = read;

@@ -1,6 +1,7 @@
 #include "grs/pick.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "grs/layout.h"
 
@@ -24,11 +25,45 @@ bool grsInPickSquare(GrsPoint vertex, GrsPoint pick)
         && vertex.y >= pick.y - grsPickTolerance && vertex.y <= pick.y + grsPickTolerance;
 }
 
-// The cell of d, as grsPickOnAxis finds it; -1 outside every cell.
-static int cellOf(const GrsPickAxis* axis, double d)
+// The least float at or above d, and the greatest at or below it.
+static float floatAbove(double d)
 {
-    double cell = d * axis->perStep + axis->cellOffset;
-    return cell >= 0 && cell < axis->count ? static_cast<int>(cell) : -1;
+    float f = static_cast<float>(d);
+    return f < d ? std::nextafter(f, INFINITY) : f;
+}
+
+static float floatBelow(double d)
+{
+    float f = static_cast<float>(d);
+    return f > d ? std::nextafter(f, -INFINITY) : f;
+}
+
+// Cells centred on the pixels by the average step. Where the squares lie far
+// enough apart, each square's least and greatest float fall in its pixel's
+// cell, and since the cell grows with the value, rounding included, so does
+// every float between them.
+static void findCells(GrsPickAxis* axis, const float* world)
+{
+    int n = axis->count;
+    axis->direct = !axis->contiguous && axis->perStep > 0;
+    if (!axis->direct)
+        return;
+    axis->cellScale = static_cast<float>(axis->perStep);
+    axis->cellOffset = static_cast<float>(0.5 - world[0] * axis->perStep);
+    // The middle of the last cell: the clamp keeps the cell, and within it
+    // how far from the centre a value lies, up to the centre.
+    axis->cellMost = static_cast<float>(n) - 0.5f;
+    axis->cellMargin = 0;
+    for (int i = 0; i < n && axis->direct; i++) {
+        GrsPickSquare square = {floatAbove(axis->low[i]), floatBelow(axis->high[i])};
+        axis->square[i] = square;
+        axis->direct = std::isfinite(axis->cellScale) && std::isfinite(axis->cellOffset)
+                       && grsPickCell(axis, square.low) == i && grsPickCell(axis, square.high) == i;
+        // Within one cell the distance from the centre grows with the value
+        // on either side of it, so a square's farthest values are its ends.
+        axis->cellMargin = std::max({axis->cellMargin, std::fabs(grsOffCentre(axis, square.low)),
+                                     std::fabs(grsOffCentre(axis, square.high))});
+    }
 }
 
 // Pixel values come in the order of the pixels, which is decreasing on a
@@ -47,14 +82,7 @@ static void finishAxis(GrsPickAxis* axis, float* world)
     }
     double span = n > 1 ? static_cast<double>(world[n - 1]) - world[0] : 0;
     axis->perStep = span > 0 ? (n - 1) / span : 0;
-    // Cells centred on the pixels by the average step. Where the squares lie
-    // far enough apart, each square's two ends fall in its pixel's cell, and
-    // since the cell grows with the value, rounding included, so does every
-    // value between them.
-    axis->cellOffset = n > 0 ? 0.5 - world[0] * axis->perStep : 0;
-    axis->direct = !axis->contiguous && axis->perStep > 0;
-    for (int i = 0; i < n && axis->direct; i++)
-        axis->direct = cellOf(axis, axis->low[i]) == i && cellOf(axis, axis->high[i]) == i;
+    findCells(axis, world);
     // An axis without pixels takes in nothing.
     axis->lowest = n > 0 ? axis->low[0] : 1;
     axis->highest = n > 0 ? axis->high[n - 1] : 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
 struct GrsExtent {
     float left, top, right, bottom;
@@ -37,6 +38,13 @@ bool grsInPickSquare(GrsPoint vertex, GrsPoint pick);
 // double, so the answer is the one it gives for some pixel.
 constexpr int grsPickTableMost = 2048;
 
+// The floats a pick square takes in: from low to high. Its bounds are
+// doubles, and a float lies at or above a double exactly when it lies at or
+// above the least float that does; likewise below.
+struct GrsPickSquare {
+    float low, high;
+};
+
 struct GrsPickAxis {
     double low[grsPickTableMost];  // per pixel, in non-decreasing order
     double high[grsPickTableMost];
@@ -44,12 +52,16 @@ struct GrsPickAxis {
     double perStep;                // pixels per unit of pick coordinate, on average; 0 when flat
     double lowest, highest;        // low of the first pixel, high of the last
     bool contiguous;               // every square reaches the next: together they cover one range
-    // Each square lies whole in a cell of its own, the cell of a value d
-    // being d * perStep + cellOffset cut to an index from 0 to count - 1:
-    // the one pixel that may take in d is then its cell's, and a value
-    // outside every cell lies outside every square.
+    // Each square takes in only floats of a cell of its own, the cell of a
+    // float v being v * cellScale + cellOffset, worked in float, clamped to
+    // lie from 0 to the middle of the last cell and cut to an index: the one
+    // pixel that may take in v is then its cell's.
     bool direct;
-    double cellOffset;
+    float cellScale, cellOffset, cellMost;
+    // How far from its cell's centre, in cells, a value that some square
+    // takes in can lie, as grsOffCentre measures it.
+    float cellMargin;
+    GrsPickSquare square[grsPickTableMost];
 };
 
 struct GrsPickTable {
@@ -63,22 +75,41 @@ void grsStartPickTable(GrsPickTable* table, const GrsExtent& extent, int width, 
 
 // True when some pixel's square on the axis takes in v. Where the squares lie
 // apart, each in its cell, that is the square of v's cell, tried on both
-// bounds in one comparison (a branch on the first would go either way).
+// bounds in one comparison (a branch on the first would go either way): a
+// value outside every cell is clamped to the first or the last, whose square
+// it is not in either.
 // Elsewhere the pixel sought is the first whose square reaches up to v: of
 // the squares that do, it has the lowest, so if it does not reach down to v,
 // none does. The pixel just past the guess from the average step is that one
 // on an evenly spaced axis; the walk makes up for rounding.
+// The cell of v on a direct axis; NaN falls in the first.
+inline int grsPickCell(const GrsPickAxis* axis, float v)
+{
+    float cell = v * axis->cellScale + axis->cellOffset;
+    cell = cell > 0 ? cell : 0;
+    cell = cell < axis->cellMost ? cell : axis->cellMost;
+    return static_cast<int>(cell);
+}
+
+// How far v lies from the centre of its cell on a direct axis, in cells,
+// with a sign: the same operations as grsPickCell, and then its fraction.
+inline float grsOffCentre(const GrsPickAxis* axis, float v)
+{
+    float cell = v * axis->cellScale + axis->cellOffset;
+    cell = cell > 0 ? cell : 0;
+    cell = cell < axis->cellMost ? cell : axis->cellMost;
+    return cell - static_cast<float>(static_cast<int>(cell)) - 0.5f;
+}
+
 inline bool grsPickOnAxis(const GrsPickAxis* axis, float v)
 {
-    double d = v;
     if (axis->direct) {
-        double cell = d * axis->perStep + axis->cellOffset;
-        if (!(cell >= 0 && cell < axis->count))
-            return false;
-        int i = static_cast<int>(cell);
-        // A difference of doubles has the sign of their order.
-        return std::max(axis->low[i] - d, d - axis->high[i]) <= 0;
+        const GrsPickSquare& square = axis->square[grsPickCell(axis, v)];
+        // A difference of floats has the sign of their order; NaN takes in
+        // nothing.
+        return std::max(square.low - v, v - square.high) <= 0;
     }
+    double d = v;
     if (!(d >= axis->lowest && d <= axis->highest))
         return false;
     if (axis->contiguous)
@@ -91,6 +122,23 @@ inline bool grsPickOnAxis(const GrsPickAxis* axis, float v)
     while (i < last && !(d <= axis->high[i]))
         ++i;
     return d >= axis->low[i];
+}
+
+// Four values at a time, one per lane, and a mask of lanes: all ones where
+// a comparison holds.
+typedef float GrsFour __attribute__((vector_size(16)));
+typedef std::int32_t GrsFourMask __attribute__((vector_size(16)));
+
+// The lanes whose value lies as near its cell's centre as a value some
+// square takes in, on a direct axis: every value a square takes in, and a
+// few more. grsOffCentre, four at once.
+inline GrsFourMask grsNearCentres(const GrsPickAxis* axis, GrsFour v)
+{
+    GrsFour cell = v * axis->cellScale + axis->cellOffset;
+    cell = cell > 0 ? cell : 0;
+    cell = cell < axis->cellMost ? cell : axis->cellMost;
+    GrsFour off = cell - __builtin_convertvector(__builtin_convertvector(cell, GrsFourMask), GrsFour) - 0.5f;
+    return (off <= axis->cellMargin) & (-axis->cellMargin <= off);
 }
 
 // True when some pixel of the main view puts the pick point where

@@ -88,6 +88,39 @@ TEST(PickTable, AgreesWithEveryPixelOnEdgeVertices)
     }
 }
 
+// The four-lane screen before the exact test passes every value that a
+// square of a direct axis takes in (where the squares cross the average
+// cells' ends the axis is not direct, and the screen is not used).
+TEST(PickTable, NearCentresPassesEveryPickedValue)
+{
+    const GrsExtent extents[] = {
+        {0, 500, 375, 0}, {-1000, 1000, 1000, -1000}, {0, 12, 9, 0}, {0, 1e20f, 1e20f, 0},
+        {1, 11, 8.5f, 1}, {10000, 10010, 10007.55f, 10000}, {1e20f, -1e20f, -1e20f, 1e20f},
+    };
+    std::mt19937 random(7);
+    for (const GrsExtent& extent : extents) {
+        GrsPickTable table;
+        grsStartPickTable(&table, extent, width, height);
+        for (const GrsPickAxis* axis : {&table.x, &table.y}) {
+            if (!axis->direct)
+                continue;
+            std::vector<GrsPoint> vertices = edgeVertices(extent, &random);
+            for (std::size_t i = 0; i < vertices.size(); i += 4) {
+                GrsFour values = {};
+                for (std::size_t lane = 0; lane < 4 && i + lane < vertices.size(); lane++)
+                    values[lane] = axis == &table.x ? vertices[i + lane].x : vertices[i + lane].y;
+                GrsFourMask near = grsNearCentres(axis, values);
+                for (int lane = 0; lane < 4; lane++) {
+                    if (grsPickOnAxis(axis, values[lane])) {
+                        EXPECT_NE(near[lane], 0) << "value " << values[lane] << " in extent " << extent.left << " "
+                                                 << extent.top << " " << extent.right << " " << extent.bottom;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PickTable, BoundsStayInDouble)
 {
     // The pick point of pixel (200, 250) is exactly (75, 250): 75.01 as a
