@@ -499,11 +499,6 @@ struct Look {
     std::uint64_t pickable;
 };
 
-static inline GrsFour everyLane(float value)
-{
-    return GrsFour{value, value, value, value};
-}
-
 // The lanes of a mask that hold, as bits from lane 0 up; and whether any does.
 static inline unsigned laneBits(GrsFourMask mask)
 {
@@ -550,16 +545,24 @@ static float greatestOf(GrsFour lanes, const float* values, int count)
     return greatest;
 }
 
-// The vertices of lanes `near` of the group at g, tried one by one: the bits
-// of those some pixel picks.
-[[gnu::noinline]] static unsigned pickLanes(const GrsPickTable* pick, const Batch* batch, int g, unsigned near)
+// The group of four at g where some lane is beyond the extent or near a
+// pick square, as bits: the vertices beyond counted, those near tried one by
+// one. The bits of those some pixel picks.
+[[gnu::noinline]] static unsigned lookCloser(const Batch* batch, int g, unsigned beyond, unsigned near,
+                                             const GrsPickTable* pick, Look* look)
 {
+    if (beyond != 0) {
+        if (look->outside.count == 0)
+            firstCase(&look->outside, batch, g + std::countr_zero(beyond));
+        look->outside.count += static_cast<unsigned>(std::popcount(beyond));
+    }
     unsigned picked = 0;
     for (; near != 0; near &= near - 1) {
         int lane = std::countr_zero(near);
         if (grsPickableSomewhere(pick, {batch->x[g + lane], batch->y[g + lane]}))
             picked |= 1u << lane;
     }
+    look->pickable += static_cast<unsigned>(std::popcount(picked));
     return picked;
 }
 
@@ -578,10 +581,11 @@ static void lookAtBatch(Walk* walk, Batch* batch, int n, Look* look)
     }
     const GrsPickTable* pick = walk->pick;
     const GrsExtent& visible = walk->visible;
-    const GrsFour left = everyLane(visible.left), right = everyLane(visible.right);
-    const GrsFour bottom = everyLane(visible.bottom), top = everyLane(visible.top);
+    const GrsFour left = grsEveryLane(visible.left), right = grsEveryLane(visible.right);
+    const GrsFour bottom = grsEveryLane(visible.bottom), top = grsEveryLane(visible.top);
+    const GrsCellScreen screen = grsCellScreen(&pick->x);
     const GrsFourMask lanes = {0, 1, 2, 3};
-    GrsFour lowX = everyLane(FLT_MAX), lowY = lowX, highX = -lowX, highY = -lowX;
+    GrsFour lowX = grsEveryLane(FLT_MAX), lowY = lowX, highX = -lowX, highY = -lowX;
     for (int g = 0; g < n; g += 4) {
         GrsFour x, y;
         std::memcpy(&x, batch->x + g, sizeof x);
@@ -591,19 +595,11 @@ static void lookAtBatch(Walk* walk, Batch* batch, int n, Look* look)
         highX = highX < x ? x : highX;
         highY = highY < y ? y : highY;
         GrsFourMask valid = g + 4 <= n ? ~GrsFourMask{} : lanes < n - g;
-        GrsFourMask beyond = ((x < left) | (right < x) | (y < bottom) | (top < y)) & valid;
-        if (anyLane(beyond)) {
-            unsigned bits = laneBits(beyond);
-            if (look->outside.count == 0)
-                firstCase(&look->outside, batch, g + std::countr_zero(bits));
-            look->outside.count += static_cast<unsigned>(std::popcount(bits));
-        }
-        GrsFourMask near = pick->x.direct ? grsNearCentres(&pick->x, x) & valid : valid;
+        GrsFourMask beyond = (x < left) | (right < x) | (y < bottom) | (top < y);
+        GrsFourMask near = grsNearCentres(screen, x);
         unsigned picked = 0;
-        if (anyLane(near)) {
-            picked = pickLanes(pick, batch, g, laneBits(near));
-            look->pickable += static_cast<unsigned>(std::popcount(picked));
-        }
+        if (anyLane((beyond | near) & valid))
+            picked = lookCloser(batch, g, laneBits(beyond & valid), laneBits(near & valid), pick, look);
         if (look->unpicked.point == 0) {
             unsigned unpicked = laneBits(valid) & ~picked;
             if (unpicked != 0)

@@ -129,16 +129,35 @@ inline bool grsPickOnAxis(const GrsPickAxis* axis, float v)
 typedef float GrsFour __attribute__((vector_size(16)));
 typedef std::int32_t GrsFourMask __attribute__((vector_size(16)));
 
-// The lanes whose value lies as near its cell's centre as a value some
-// square takes in, on a direct axis: every value a square takes in, and a
-// few more. grsOffCentre, four at once.
-inline GrsFourMask grsNearCentres(const GrsPickAxis* axis, GrsFour v)
+// An axis's cells, with each number in every lane. On an axis that is not
+// direct every value passes.
+struct GrsCellScreen {
+    GrsFour scale, offset, most, margin;
+};
+
+inline GrsFour grsEveryLane(float value)
 {
-    GrsFour cell = v * axis->cellScale + axis->cellOffset;
+    return GrsFour{value, value, value, value};
+}
+
+inline GrsCellScreen grsCellScreen(const GrsPickAxis* axis)
+{
+    if (!axis->direct)
+        return {grsEveryLane(0), grsEveryLane(0), grsEveryLane(0), grsEveryLane(__builtin_inff())};
+    return {grsEveryLane(axis->cellScale), grsEveryLane(axis->cellOffset), grsEveryLane(axis->cellMost),
+            grsEveryLane(axis->cellMargin)};
+}
+
+// The lanes whose value lies as near its cell's centre as a value some
+// square takes in: every value a square takes in, and a few more.
+// grsOffCentre, four at once.
+inline GrsFourMask grsNearCentres(const GrsCellScreen& screen, GrsFour v)
+{
+    GrsFour cell = v * screen.scale + screen.offset;
     cell = cell > 0 ? cell : 0;
-    cell = cell < axis->cellMost ? cell : axis->cellMost;
+    cell = cell < screen.most ? cell : screen.most;
     GrsFour off = cell - __builtin_convertvector(__builtin_convertvector(cell, GrsFourMask), GrsFour) - 0.5f;
-    return (off <= axis->cellMargin) & (-axis->cellMargin <= off);
+    return (off <= screen.margin) & (-screen.margin <= off);
 }
 
 // True when some pixel of the main view puts the pick point where

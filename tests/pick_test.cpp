@@ -89,8 +89,8 @@ TEST(PickTable, AgreesWithEveryPixelOnEdgeVertices)
 }
 
 // The four-lane screen before the exact test passes every value that a
-// square of a direct axis takes in (where the squares cross the average
-// cells' ends the axis is not direct, and the screen is not used).
+// square takes in: on a direct axis by its distance from the cell's centre,
+// on another (where the squares cross the average cells' ends) every value.
 TEST(PickTable, NearCentresPassesEveryPickedValue)
 {
     const GrsExtent extents[] = {
@@ -102,14 +102,12 @@ TEST(PickTable, NearCentresPassesEveryPickedValue)
         GrsPickTable table;
         grsStartPickTable(&table, extent, width, height);
         for (const GrsPickAxis* axis : {&table.x, &table.y}) {
-            if (!axis->direct)
-                continue;
             std::vector<GrsPoint> vertices = edgeVertices(extent, &random);
             for (std::size_t i = 0; i < vertices.size(); i += 4) {
                 GrsFour values = {};
                 for (std::size_t lane = 0; lane < 4 && i + lane < vertices.size(); lane++)
                     values[lane] = axis == &table.x ? vertices[i + lane].x : vertices[i + lane].y;
-                GrsFourMask near = grsNearCentres(axis, values);
+                GrsFourMask near = grsNearCentres(grsCellScreen(axis), values);
                 for (int lane = 0; lane < 4; lane++) {
                     if (grsPickOnAxis(axis, values[lane])) {
                         EXPECT_NE(near[lane], 0) << "value " << values[lane] << " in extent " << extent.left << " "
