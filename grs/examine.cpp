@@ -545,17 +545,18 @@ static float greatestOf(GrsFour lanes, const float* values, int count)
     return greatest;
 }
 
-// The group of four at g where some lane is beyond the extent or near a
-// pick square, as bits: the vertices beyond counted, those near tried one by
-// one. The bits of those some pixel picks.
-[[gnu::noinline]] static unsigned lookCloser(const Batch* batch, int g, unsigned beyond, unsigned near,
-                                             const GrsPickTable* pick, Look* look)
+// The lanes of the group at g that hold one of the batch's n vertices, as
+// bits; the lanes past them repeat its last.
+static inline unsigned heldLanes(int g, int n)
 {
-    if (beyond != 0) {
-        if (look->outside.count == 0)
-            firstCase(&look->outside, batch, g + std::countr_zero(beyond));
-        look->outside.count += static_cast<unsigned>(std::popcount(beyond));
-    }
+    return n - g >= 4 ? 15u : (1u << (n - g)) - 1;
+}
+
+// The vertices of lanes `near` of the group at g, tried one by one: the bits
+// of those some pixel picks, counted.
+[[gnu::noinline]] static unsigned pickLanes(const Batch* batch, int g, unsigned near, const GrsPickTable* pick,
+                                            Look* look)
+{
     unsigned picked = 0;
     for (; near != 0; near &= near - 1) {
         int lane = std::countr_zero(near);
@@ -566,8 +567,23 @@ static float greatestOf(GrsFour lanes, const float* values, int count)
     return picked;
 }
 
+// The batch's n vertices beyond the visible extent, one by one, counted.
+[[gnu::noinline]] static void countBeyond(const Batch* batch, int n, const GrsExtent& visible, Look* look)
+{
+    for (int i = 0; i < n; i++) {
+        float x = batch->x[i], y = batch->y[i];
+        if (x < visible.left || visible.right < x || y < visible.bottom || visible.top < y) {
+            if (look->outside.count++ == 0)
+                firstCase(&look->outside, batch, i);
+        }
+    }
+}
+
 // Hands the batch's first n vertices to the drawing, checks them, and makes
-// the next vertex the batch's first.
+// the next vertex the batch's first. The bounds come from the least and
+// greatest of each lane; only a batch whose bounds lie beyond the visible
+// extent is looked at vertex by vertex for it, and only the groups with a
+// value near a pick square for the pick.
 static void lookAtBatch(Walk* walk, Batch* batch, int n, Look* look)
 {
     if (n == 0)
@@ -580,11 +596,7 @@ static void lookAtBatch(Walk* walk, Batch* batch, int n, Look* look)
         batch->y[i] = batch->y[n - 1];
     }
     const GrsPickTable* pick = walk->pick;
-    const GrsExtent& visible = walk->visible;
-    const GrsFour left = grsEveryLane(visible.left), right = grsEveryLane(visible.right);
-    const GrsFour bottom = grsEveryLane(visible.bottom), top = grsEveryLane(visible.top);
     const GrsCellScreen screen = grsCellScreen(&pick->x);
-    const GrsFourMask lanes = {0, 1, 2, 3};
     GrsFour lowX = grsEveryLane(FLT_MAX), lowY = lowX, highX = -lowX, highY = -lowX;
     for (int g = 0; g < n; g += 4) {
         GrsFour x, y;
@@ -594,23 +606,26 @@ static void lookAtBatch(Walk* walk, Batch* batch, int n, Look* look)
         lowY = y < lowY ? y : lowY;
         highX = highX < x ? x : highX;
         highY = highY < y ? y : highY;
-        GrsFourMask valid = g + 4 <= n ? ~GrsFourMask{} : lanes < n - g;
-        GrsFourMask beyond = (x < left) | (right < x) | (y < bottom) | (top < y);
-        GrsFourMask near = grsNearCentres(screen, x);
         unsigned picked = 0;
-        if (anyLane((beyond | near) & valid))
-            picked = lookCloser(batch, g, laneBits(beyond & valid), laneBits(near & valid), pick, look);
+        GrsFourMask near = grsNearCentres(screen, x);
+        if (anyLane(near))
+            picked = pickLanes(batch, g, laneBits(near) & heldLanes(g, n), pick, look);
         if (look->unpicked.point == 0) {
-            unsigned unpicked = laneBits(valid) & ~picked;
+            unsigned unpicked = heldLanes(g, n) & ~picked;
             if (unpicked != 0)
                 firstCase(&look->unpicked, batch, g + std::countr_zero(unpicked));
         }
     }
+    float left = leastOf(lowX, batch->x, n), bottom = leastOf(lowY, batch->y, n);
+    float right = greatestOf(highX, batch->x, n), top = greatestOf(highY, batch->y, n);
+    const GrsExtent& visible = walk->visible;
+    if (left < visible.left || visible.right < right || bottom < visible.bottom || visible.top < top)
+        countBeyond(batch, n, visible, look);
     GrsExtent& bounds = walk->result->bounds;
-    bounds.left = std::min(bounds.left, leastOf(lowX, batch->x, n));
-    bounds.bottom = std::min(bounds.bottom, leastOf(lowY, batch->y, n));
-    bounds.right = std::max(bounds.right, greatestOf(highX, batch->x, n));
-    bounds.top = std::max(bounds.top, greatestOf(highY, batch->y, n));
+    bounds.left = std::min(bounds.left, left);
+    bounds.bottom = std::min(bounds.bottom, bottom);
+    bounds.right = std::max(bounds.right, right);
+    bounds.top = std::max(bounds.top, top);
     batch->first += static_cast<std::uint64_t>(n);
 }
 

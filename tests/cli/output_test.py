@@ -186,6 +186,19 @@ CASES = [
      '    "pickable": 1, "bytes": 21,\n'
      '    "stops": null}\n'
      ']}\n', ""),
+    ("info --json: of equal bounds, a zero and a minus zero, the first one read is kept",
+     {"z.grs": b"*\n-2 2 2 -2\n1\n5 1 -1 -0 0 1 -1 1 -1 0 -0\n"}, ["info", "--json", "z.grs"], 0,
+     '{"files": [\n'
+     '  {"file": "z.grs",\n'
+     '    "header": {"lines": 1, "longest": 1, "closed": true},\n'
+     '    "extent": {"left": -2, "top": 2, "right": 2, "bottom": -2},\n'
+     '    "aspect": 1, "viewAspect": 0.75,\n'
+     '    "polylineCount": 1, "polylines": 1, "points": 5,\n'
+     '    "largestPolyline": {"number": 1, "points": 5},\n'
+     '    "bounds": {"left": -0, "top": 0, "right": 1, "bottom": -1},\n'
+     '    "pickable": 5, "bytes": 41,\n'
+     '    "stops": null}\n'
+     ']}\n', ""),
     ("info --json: nothing read, a flat extent, a stop, and a file that cannot be read",
      {"n.grs": b"", "h.grs": b"*\n0 1 1 1\n2\n"}, ["info", "--json", "n.grs", "h.grs", "gone.grs"], 2,
      '{"files": [\n'
