@@ -87,11 +87,12 @@ struct Walk {
     const char* counted;
     Place number;             // where the number last read begins
     std::uint64_t numberOffset;
-    // The first bytes of the number being read when it starts this close to
-    // the buffer's end, kept for quoting it should the read fail after a
-    // refill: one comparison per read, a copy once per buffer.
+    // The first bytes of the number being read that refills dropped during
+    // its read, kept for quoting it should the read fail: enough for the
+    // quote, which stops after 20.
     char carry[24];
     std::size_t carried;
+    bool keeping;             // a number is being read through readNumber
     Failure failure;          // the read that failed, said once the warnings before it are
     std::uint64_t shown[kindCount];
     std::uint64_t suppressed[kindCount];
@@ -242,11 +243,27 @@ static inline bool skipSpace(Walk* walk)
     return skipSpaceLoop(walk);
 }
 
+// The reader's hook before a refill: the bytes of the number being read
+// that the buffer holds are kept in the carry, up to its size.
+static void keepDropped(const GrsReader* reader, void* context)
+{
+    Walk* walk = static_cast<Walk*>(context);
+    if (!walk->keeping)
+        return;
+    std::uint64_t start = std::max<std::uint64_t>(walk->numberOffset, reader->bufferStart);
+    std::uint64_t end = offsetOf(reader, reader->end);
+    if (start >= end)
+        return;
+    std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(end - start), sizeof walk->carry - walk->carried);
+    std::memcpy(walk->carry + walk->carried, reader->buffer + (start - reader->bufferStart), size);
+    walk->carried += size;
+}
+
 // What the number at the failed read begins with, quoted: at most 20 bytes
 // up to white space, other bytes escaped. A number may cross the buffer's
-// end: its first bytes, gone with the refill during the read, are in the
-// walk's carry, and bytes beyond the end are brought in by refills here,
-// where the reading has stopped (they count as read).
+// end, once or over several refills: its first bytes, gone with them during
+// the read, are in the walk's carry, and bytes beyond the end are brought in
+// by refills here, where the reading has stopped (they count as read).
 static void quoteToken(Walk* walk, char* out, std::size_t size)
 {
     GrsReader* reader = walk->reader;
@@ -256,7 +273,7 @@ static void quoteToken(Walk* walk, char* out, std::size_t size)
     // no pointer is formed into the buffer for them.
     bool carried = offset < bufferStart;
     out[0] = '\0';
-    if (carried && offset + walk->carried != bufferStart)
+    if (carried && offset + walk->carried != bufferStart && walk->carried < sizeof walk->carry)
         return;
     const char* p = carried ? walk->carry : reader->buffer + (offset - bufferStart);
     const char* end = carried ? walk->carry + walk->carried : reader->end;
@@ -367,16 +384,14 @@ template <typename Number>
     walk->numberOffset = grsConsumed(walk->reader);
     walk->number.line = walk->line;
     walk->number.column = walk->numberOffset - walk->lineStart + 1;
-    std::size_t left = static_cast<std::size_t>(walk->reader->end - walk->reader->cursor);
-    if (left < sizeof walk->carry) {
-        std::memcpy(walk->carry, walk->reader->cursor, left);
-        walk->carried = left;
-    }
+    walk->carried = 0;
+    walk->keeping = true;
     bool read;
     if constexpr (std::is_same_v<Number, int>)
         read = grsReadInt(walk->reader, value);
     else
         read = grsReadFloat(walk->reader, value);
+    walk->keeping = false;
     // No line ends inside a number.
     walk->counted = walk->reader->cursor;
     if (read)
@@ -840,7 +855,11 @@ void grsExamine(GrsReader* reader, GrsReport* report, void* context, GrsExaminat
     walk.result = result;
     walk.drawing = drawing;
     walk.line = 1;
+    reader->dropping = keepDropped;
+    reader->droppingContext = &walk;
     readPicture(&walk);
+    reader->dropping = nullptr;
+    reader->droppingContext = nullptr;
     for (int kind = 0; kind < kindCount; kind++)
         if (walk.suppressed[kind] > 0)
             say(&walk, moreLikeThis, walk.firstSuppressed[kind], "%llu more warnings like this (%s) in this file",

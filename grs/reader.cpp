@@ -35,6 +35,8 @@ static bool grsRefill(GrsReader* reader)
 {
     if (reader->atEnd)
         return false;
+    if (reader->dropping != nullptr)
+        reader->dropping(reader, reader->droppingContext);
     std::size_t chunk = std::min(grsRefillChunk, grsBufferSize);
     std::size_t size = 0;
     if (reader->descriptor >= 0) {
@@ -74,6 +76,8 @@ static void grsStart(GrsReader* reader)
     std::memset(reader->buffer, 0, grsBufferTail);
     reader->atEnd = false;
     reader->failed = false;
+    reader->dropping = nullptr;
+    reader->droppingContext = nullptr;
 }
 
 void grsStartDescriptor(GrsReader* reader, int descriptor)

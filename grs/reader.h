@@ -31,6 +31,10 @@ struct GrsReader {
     char* end;
     bool atEnd;               // the source has no more bytes
     bool failed;              // a read failed; every later read fails too
+    // When set, handed the buffer just before a refill drops its bytes; the
+    // starts leave it unset.
+    void (*dropping)(const GrsReader* reader, void* context);
+    void* droppingContext;
     char buffer[grsBufferSize + grsBufferTail];
 };
 
