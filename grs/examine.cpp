@@ -171,7 +171,10 @@ static Place placeAfter(Walk* walk, const char* p)
     return {walk->line, offsetOf(walk->reader, p) - walk->lineStart + 1};
 }
 
-static void say(Walk* walk, Kind kind, Place place, const char* format, ...)
+// Counts a diagnostic found at place: true when it is to be shown, false
+// when it is one of the warnings of its kind past those shown, which are
+// only counted (and the first of them kept for the closing note).
+static bool count(Walk* walk, Kind kind, Place place)
 {
     GrsSeverity severity = severityOf(kind);
     if (severity == grsError)
@@ -181,21 +184,43 @@ static void say(Walk* walk, Kind kind, Place place, const char* format, ...)
     if (severity == grsWarning && walk->shown[kind] >= grsWarningsShown) {
         if (walk->suppressed[kind]++ == 0)
             walk->firstSuppressed[kind] = place;
-        return;
+        return false;
     }
     walk->shown[kind]++;
     if (severity == grsNote)
         walk->result->notes++;
+    return true;
+}
+
+// Reports a diagnostic that count has let through.
+static void vreport(Walk* walk, Kind kind, Place place, const char* format, va_list arguments)
+{
     GrsDiagnostic diagnostic;
-    diagnostic.severity = severity;
+    diagnostic.severity = severityOf(kind);
     diagnostic.code = codes[kind];
     diagnostic.line = place.line;
     diagnostic.column = place.column;
+    std::vsnprintf(diagnostic.message, sizeof diagnostic.message, format, arguments);
+    walk->report(&diagnostic, walk->context);
+}
+
+static void report(Walk* walk, Kind kind, Place place, const char* format, ...)
+{
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(diagnostic.message, sizeof diagnostic.message, format, arguments);
+    vreport(walk, kind, place, format, arguments);
     va_end(arguments);
-    walk->report(&diagnostic, walk->context);
+}
+
+// Counts a diagnostic and reports it when it is shown.
+static void say(Walk* walk, Kind kind, Place place, const char* format, ...)
+{
+    if (!count(walk, kind, place))
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    vreport(walk, kind, place, format, arguments);
+    va_end(arguments);
 }
 
 // Skips white space as the reader does before a number, counting lines,
@@ -729,9 +754,13 @@ static Share share(std::uint64_t count, std::uint64_t points)
     return s;
 }
 
+// The vertex warnings come once a polyline: their words are made only for
+// those shown.
 static void tellOutside(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
 {
-    say(walk, outsideExtent, found.at.place,
+    if (!count(walk, outsideExtent, found.at.place))
+        return;
+    report(walk, outsideExtent, found.at.place,
         "point %llu (%s, %s) of polyline %llu lies outside the extent, where the viewer clips it away "
         "(%s)",
         static_cast<unsigned long long>(found.point), grsShortestText(found.vertex.x).text, grsShortestText(found.vertex.y).text,
@@ -740,7 +769,9 @@ static void tellOutside(Walk* walk, const VertexCase& found, std::uint64_t polyl
 
 static void tellUnpickable(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
 {
-    say(walk, unpickable, found.at.place,
+    if (!count(walk, unpickable, found.at.place))
+        return;
+    report(walk, unpickable, found.at.place,
         "point %llu (%s, %s) of polyline %llu cannot be picked in the %d x %d start window: no pixel puts "
         "the pick point within %g of it (%s)",
         static_cast<unsigned long long>(found.point), grsShortestText(found.vertex.x).text, grsShortestText(found.vertex.y).text,
