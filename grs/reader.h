@@ -68,8 +68,13 @@ inline bool grsClosesHeader(const GrsHeaderLine& line) { return line.first == '*
 int grsPeekByte(GrsReader* reader);
 
 // The white space of the classic locale, which the reads skip: space, \t,
-// \n, \v, \f and \r.
-inline bool grsIsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// \n, \v, \f and \r, as bits 32 and 9 to 13 of a mask, tested at once
+// with no branch between them.
+inline bool grsIsSpace(int c)
+{
+    constexpr std::uint64_t spaces = std::uint64_t{1} << ' ' | std::uint64_t{0x1f} << '\t';
+    return static_cast<unsigned>(c) <= ' ' && ((spaces >> c) & 1) != 0;
+}
 
 // Each read skips leading white space and scans one number. True when it gave
 // a value; a float too small for its type gives the rounded value or ±0, as

@@ -139,6 +139,14 @@ TEST(ReadPoint, ReadsAsTwoFloatReads)
             }
 }
 
+// Every byte before a number: skipped exactly when the stream skips it.
+TEST(ReadFloat, SkipsWhatTheStreamSkipsBeforeANumber)
+{
+    for (int c = 0; c < 256; c++)
+        for (std::size_t chunk : {std::size_t{1}, grsBufferSize})
+            compareWithStream(std::string(2, static_cast<char>(c)) + "5 6", threeFloats, chunk);
+}
+
 TEST(ReadInt, MatchesStreamOnEveryText)
 {
     for (const char* text : intTexts)
