@@ -524,12 +524,12 @@ static Place placeOf(Walk* walk, VertexAt* at)
 // squares are tried on four at a time once up to batchMost are read, so that
 // the reading of one vertex does not wait on the checks of the one before.
 // Their places stay to be found until the buffer may change.
-constexpr int batchMost = 64;
+constexpr int batchMost = 256;
 
 struct Batch {
     float x[batchMost + 3], y[batchMost + 3];  // room to fill up the last four
     const char* from[batchMost];                // as in VertexAt
-    Place place[batchMost];
+    Place place;                                // of the first, when from[0] is null
     std::uint64_t first;  // the number in the polyline of the first, from 1
 };
 
@@ -557,7 +557,7 @@ static void firstCase(VertexCase* found, const Batch* batch, int i)
 {
     found->point = batch->first + static_cast<std::uint64_t>(i);
     found->vertex = {batch->x[i], batch->y[i]};
-    found->at = {batch->from[i], batch->place[i]};
+    found->at = {batch->from[i], batch->place};
 }
 
 // The least of four lanes as std::min takes them one after another from
@@ -683,56 +683,39 @@ static void settleCases(Walk* walk, Look* look)
         placeOf(walk, &later->at);
 }
 
-// A vertex's two reads when the buffer does not hold both numbers whole,
-// into the batch at i: each read through readNumber, which may refill, but
-// an x already read in place (when afterX is not null) kept. Before that,
-// the places still to be found are found, in file order.
-[[gnu::noinline]] static bool readVertexSlowly(Walk* walk, GrsPoint* vertex, Batch* batch, int i, Look* look,
-                                              const char* afterX, std::uint64_t polyline, std::uint64_t point)
+// A vertex read into the batch at i where the buffer holds both its numbers
+// whole, as it does for nearly every vertex: read in place, with no line
+// counted and no place kept (the x's place is found from the white space
+// before it if a warning asks for it). False, with nothing read, elsewhere.
+static inline bool readVertexInPlace(GrsReader* reader, Batch* batch, int i)
 {
-    settleCases(walk, look);
-    for (int k = 0; k < i; k++) {
-        if (batch->from[k] != nullptr)
-            batch->place[k] = placeAfter(walk, batch->from[k]);
-        batch->from[k] = nullptr;
-    }
-    GrsReader* reader = walk->reader;
-    batch->from[i] = nullptr;
-    if (afterX != nullptr) {
-        batch->place[i] = placeAfter(walk, reader->cursor);
-        reader->cursor = const_cast<char*>(afterX);
-    } else {
-        if (!readNumber(walk, &vertex->x, dueX, polyline, point))
-            return false;
-        batch->place[i] = walk->number;
-    }
-    return readNumber(walk, &vertex->y, dueY, polyline, point);
+    const char* from = reader->cursor;
+    float x, y;
+    const char* afterX = grsFloatAt(from, reader->end, &x);
+    const char* afterY = afterX != nullptr ? grsFloatAt(afterX, reader->end, &y) : nullptr;
+    if (afterY == nullptr)
+        return false;
+    reader->cursor = const_cast<char*>(afterY);
+    batch->from[i] = from;
+    batch->x[i] = x;
+    batch->y[i] = y;
+    return true;
 }
 
-// A vertex's two reads, into the batch at i; false when one failed. Where
-// the buffer holds both numbers whole, as it does for nearly every vertex,
-// they are read in place, with no line counted and no place kept: the x's
-// place is found from the white space before it if a warning asks for it.
-static inline bool readVertex(Walk* walk, Batch* batch, int i, Look* look, std::uint64_t polyline,
-                              std::uint64_t point)
+// A vertex's two reads through readNumber, which may refill, into the
+// batch as its first; false when one failed.
+[[gnu::noinline]] static bool readVertexSlowly(Walk* walk, Batch* batch, std::uint64_t polyline,
+                                              std::uint64_t point)
 {
-    GrsReader* reader = walk->reader;
-    const char* from = reader->cursor;
     GrsPoint vertex = {0, 0};
-    const char* afterX = grsFloatAt(from, reader->end, &vertex.x);
-    const char* afterY = afterX != nullptr ? grsFloatAt(afterX, reader->end, &vertex.y) : nullptr;
-    if (afterY == nullptr) {
-        // Through a copy, so that the vertex itself can stay in registers.
-        GrsPoint slow = vertex;
-        if (!readVertexSlowly(walk, &slow, batch, i, look, afterX, polyline, point))
-            return false;
-        vertex = slow;
-    } else {
-        reader->cursor = const_cast<char*>(afterY);
-        batch->from[i] = from;
-    }
-    batch->x[i] = vertex.x;
-    batch->y[i] = vertex.y;
+    if (!readNumber(walk, &vertex.x, dueX, polyline, point))
+        return false;
+    batch->from[0] = nullptr;
+    batch->place = walk->number;
+    if (!readNumber(walk, &vertex.y, dueY, polyline, point))
+        return false;
+    batch->x[0] = vertex.x;
+    batch->y[0] = vertex.y;
     return true;
 }
 
@@ -794,14 +777,25 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
     Batch batch;
     batch.first = 1;
     Look look = {};
-    while (read < static_cast<std::uint64_t>(std::max(count, 0)) && whole) {
-        int n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count) - read, batchMost));
+    const std::uint64_t points = static_cast<std::uint64_t>(std::max(count, 0));
+    while (read < points && whole) {
+        int n = static_cast<int>(std::min<std::uint64_t>(points - read, batchMost));
         int held = 0;
-        for (; held < n; held++)
-            if (!readVertex(walk, &batch, held, &look, polyline, read + static_cast<std::uint64_t>(held) + 1)) {
+        for (; held < n; held++) {
+            if (readVertexInPlace(walk->reader, &batch, held))
+                continue;
+            // The buffer may change: what the batch holds is checked first,
+            // and the places still to be found are found.
+            lookAtBatch(walk, &batch, held, &look);
+            settleCases(walk, &look);
+            read += static_cast<std::uint64_t>(held);
+            n -= held;
+            held = 0;
+            if (!readVertexSlowly(walk, &batch, polyline, read + 1)) {
                 whole = false;
                 break;
             }
+        }
         lookAtBatch(walk, &batch, held, &look);
         read += static_cast<std::uint64_t>(held);
     }
