@@ -560,29 +560,19 @@ static void firstCase(VertexCase* found, const Batch* batch, int i)
     found->at = {batch->from[i], batch->place};
 }
 
-// The least of four lanes as std::min takes them one after another from
-// the batch's vertices, which keeps the first of equal values: only zeros
-// are equal with other bits, and then it is the batch's first zero.
-static float leastOf(GrsFour lanes, const float* values, int count)
+// The least or the greatest of four lanes as std::min or std::max takes them
+// one after another from the batch's vertices, which keeps the first of
+// equal values: only zeros are equal with other bits, and then it is the
+// batch's first zero.
+static float extremeOf(GrsFour lanes, bool greatest, const float* values, int count)
 {
-    float least = lanes[0];
+    float extreme = lanes[0];
     for (int lane = 1; lane < 4; lane++)
-        least = std::min(least, lanes[lane]);
-    for (int i = 0; least == 0 && i < count; i++)
+        extreme = greatest ? std::max(extreme, lanes[lane]) : std::min(extreme, lanes[lane]);
+    for (int i = 0; extreme == 0 && i < count; i++)
         if (values[i] == 0)
             return values[i];
-    return least;
-}
-
-static float greatestOf(GrsFour lanes, const float* values, int count)
-{
-    float greatest = lanes[0];
-    for (int lane = 1; lane < 4; lane++)
-        greatest = std::max(greatest, lanes[lane]);
-    for (int i = 0; greatest == 0 && i < count; i++)
-        if (values[i] == 0)
-            return values[i];
-    return greatest;
+    return extreme;
 }
 
 // The lanes of the group at g that hold one of the batch's n vertices, as
@@ -656,8 +646,8 @@ static void lookAtBatch(Walk* walk, Batch* batch, int n, Look* look)
                 firstCase(&look->unpicked, batch, g + std::countr_zero(unpicked));
         }
     }
-    float left = leastOf(lowX, batch->x, n), bottom = leastOf(lowY, batch->y, n);
-    float right = greatestOf(highX, batch->x, n), top = greatestOf(highY, batch->y, n);
+    float left = extremeOf(lowX, false, batch->x, n), bottom = extremeOf(lowY, false, batch->y, n);
+    float right = extremeOf(highX, true, batch->x, n), top = extremeOf(highY, true, batch->y, n);
     const GrsExtent& visible = walk->visible;
     if (left < visible.left || visible.right < right || bottom < visible.bottom || visible.top < top)
         countBeyond(batch, n, visible, look);
