@@ -511,6 +511,7 @@ static void checkCount(Walk* walk, int count, std::uint64_t polyline)
             grsPolylineMost);
 }
 
+// A vertex's place, found now if it is still to be found.
 static Place placeOf(Walk* walk, VertexAt* at)
 {
     if (at->from != nullptr) {
