@@ -73,6 +73,29 @@ struct GrsPickTable {
 // to width - 1, its rows from 0 to height - 1.
 void grsStartPickTable(GrsPickTable* table, const GrsExtent& extent, int width, int height);
 
+// Where v falls among the cells of a direct axis, clamped to the first and
+// the middle of the last; NaN falls at the first.
+inline float grsCellValue(const GrsPickAxis* axis, float v)
+{
+    float cell = v * axis->cellScale + axis->cellOffset;
+    cell = cell > 0 ? cell : 0;
+    return cell < axis->cellMost ? cell : axis->cellMost;
+}
+
+// The cell of v on a direct axis.
+inline int grsPickCell(const GrsPickAxis* axis, float v)
+{
+    return static_cast<int>(grsCellValue(axis, v));
+}
+
+// How far v lies from the centre of its cell on a direct axis, in cells,
+// with a sign.
+inline float grsOffCentre(const GrsPickAxis* axis, float v)
+{
+    float cell = grsCellValue(axis, v);
+    return cell - static_cast<float>(static_cast<int>(cell)) - 0.5f;
+}
+
 // True when some pixel's square on the axis takes in v. Where the squares lie
 // apart, each in its cell, that is the square of v's cell, tried on both
 // bounds in one comparison (a branch on the first would go either way): a
@@ -82,25 +105,6 @@ void grsStartPickTable(GrsPickTable* table, const GrsExtent& extent, int width, 
 // the squares that do, it has the lowest, so if it does not reach down to v,
 // none does. The pixel just past the guess from the average step is that one
 // on an evenly spaced axis; the walk makes up for rounding.
-// The cell of v on a direct axis; NaN falls in the first.
-inline int grsPickCell(const GrsPickAxis* axis, float v)
-{
-    float cell = v * axis->cellScale + axis->cellOffset;
-    cell = cell > 0 ? cell : 0;
-    cell = cell < axis->cellMost ? cell : axis->cellMost;
-    return static_cast<int>(cell);
-}
-
-// How far v lies from the centre of its cell on a direct axis, in cells,
-// with a sign: the same operations as grsPickCell, and then its fraction.
-inline float grsOffCentre(const GrsPickAxis* axis, float v)
-{
-    float cell = v * axis->cellScale + axis->cellOffset;
-    cell = cell > 0 ? cell : 0;
-    cell = cell < axis->cellMost ? cell : axis->cellMost;
-    return cell - static_cast<float>(static_cast<int>(cell)) - 0.5f;
-}
-
 inline bool grsPickOnAxis(const GrsPickAxis* axis, float v)
 {
     if (axis->direct) {
@@ -149,8 +153,8 @@ inline GrsCellScreen grsCellScreen(const GrsPickAxis* axis)
 }
 
 // The lanes whose value lies as near its cell's centre as a value some
-// square takes in: every value a square takes in, and a few more.
-// grsOffCentre, four at once.
+// square takes in: every value a square takes in, and a few more. The
+// operations of grsOffCentre, four at once.
 inline GrsFourMask grsNearCentres(const GrsCellScreen& screen, GrsFour v)
 {
     GrsFour cell = v * screen.scale + screen.offset;
