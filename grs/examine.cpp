@@ -294,12 +294,10 @@ static void quoteToken(Walk* walk, char* out, std::size_t size)
     GrsReader* reader = walk->reader;
     std::uint64_t offset = walk->numberOffset;
     std::uint64_t bufferStart = grsConsumed(reader) - static_cast<std::uint64_t>(reader->cursor - reader->buffer);
-    // Before the buffer's start the number's first bytes are in the carry;
-    // no pointer is formed into the buffer for them.
+    // Before the buffer's start the number's first bytes are in the carry,
+    // all of them up to the buffer or more than the quote takes; no pointer
+    // is formed into the buffer for them.
     bool carried = offset < bufferStart;
-    out[0] = '\0';
-    if (carried && offset + walk->carried != bufferStart && walk->carried < sizeof walk->carry)
-        return;
     const char* p = carried ? walk->carry : reader->buffer + (offset - bufferStart);
     const char* end = carried ? walk->carry + walk->carried : reader->end;
     std::size_t used = std::snprintf(out, size, ", found '");
@@ -391,8 +389,6 @@ static void sayFailure(Walk* walk)
         if (f.outOfRange)
             std::strcat(found, f.due == dueCount || f.due == duePoints ? ", beyond the range of an int"
                                                                        : ", beyond the range of a float");
-        else if (found[0] == '\0')
-            std::strcpy(found, ", found something that is not a number");
     }
     say(walk, kind, walk->number, "expected %s%s; the viewer draws %s, then stops", what, found, drawn);
 }
