@@ -6,7 +6,9 @@ usage: examples_test.py GRS PAGE...
 
 Each example runs in a scratch folder holding the files the pages name
 (this folder's a.grs, bad.grs, example.grs, house.svg, the bundled
-pictures under pictures/ and rex.grs beside them), with `grs` on PATH as the
+pictures under pictures/ and rex.grs beside them, North Carolina's
+counties as nc.shp and Natural Earth's countries as naturalearth_lowres.shp,
+from the copies tests/convert/data holds), with `grs` on PATH as the
 built program. Standard output and standard error are compared together,
 line by line; the exit status is not shown by the pages and not compared.
 """
@@ -19,6 +21,7 @@ import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 PICTURES = HERE.parent.parent / "pictures"
+MAPS = HERE.parent / "convert" / "data"
 
 
 def markdown_blocks(text):
@@ -74,6 +77,9 @@ def scratch_folder(root):
         shutil.copy(HERE / name, root / name)
     shutil.copytree(PICTURES, root / "pictures")
     shutil.copy(PICTURES / "rex.grs", root / "rex.grs")
+    for copy, name in (("nc_counties", "nc"), ("ne_countries", "naturalearth_lowres")):
+        for part in ("shp", "shx", "dbf", "prj"):
+            shutil.copy(MAPS / f"{copy}.{part}", root / f"{name}.{part}")
     bin_dir = root / ".bin"
     bin_dir.mkdir()
     (bin_dir / "grs").symlink_to(pathlib.Path(sys.argv[1]).resolve())
