@@ -433,7 +433,7 @@ static int chooseFormat(const std::string& out, const char* format, bool* svg, G
         *driver = driverForExtension(extension);
     if (!*svg && *driver == nullptr)
         return exportUsageError(out + (extension.empty() ? std::string(": no extension names its format")
-                                                         : ": '." + extension + "' names no format")
+                                                         : ": '." + extension + "' names no format grs export writes")
                                 + "; end OUT with one of " + knownExtensions()
                                 + ", or name a GDAL driver with --format");
     return -1;

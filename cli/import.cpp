@@ -192,6 +192,9 @@ static int parseImportOptions(int argc, char** argv, ImportOptions* options, boo
     options->source = argv[optind];
     if (options->output == nullptr)
         return usageError("no output given; name it with -o OUT.grs (- for standard output)");
+    std::string problem = outputNameProblem(options->output, "import", "grs");
+    if (!problem.empty())
+        return usageError(problem);
     return 0;
 }
 

@@ -185,6 +185,9 @@ static int readRequest(int argc, char** argv, Request* request)
         return usageError("no picture file given");
     if (request->out == nullptr)
         return usageError("no -o OUT.png given");
+    std::string nameProblem = outputNameProblem(request->out, "render", "png");
+    if (!nameProblem.empty())
+        return usageError(nameProblem);
     if (std::strcmp(request->picture, "-") == 0)
         return usageError("the picture is read by name, as the viewer reads it; standard input cannot be");
     if (sized && request->window)

@@ -44,6 +44,15 @@ std::string fileExtension(const std::string& name)
     return extension;
 }
 
+std::string outputNameProblem(const std::string& out, const char* command, const char* extension)
+{
+    std::string given = fileExtension(out);
+    if (out == "-" || given.empty() || given == extension)
+        return "";
+    return out + ": '." + given + "' names no format grs " + command + " writes; end OUT with ." + extension
+           + ", or with no extension";
+}
+
 namespace {
 
 enum TargetKind { targetStdout, targetMissing, targetRegular, targetInPlace };

@@ -19,6 +19,13 @@ std::string baseName(const std::string& path);
 // "svg" for "Drawing.SVG", "" for "a.d/file" or "file".
 std::string fileExtension(const std::string& name);
 
+// Empty when OUT suits a command that writes one format, whose extension
+// is given ("grs", "png"): standard output, a name with no extension, or
+// that extension in any case. Else the usage problem, in the words every
+// command uses: "a.svg: '.svg' names no format grs import writes; end OUT
+// with .grs, or with no extension".
+std::string outputNameProblem(const std::string& out, const char* command, const char* extension);
+
 // One file of what is written: where it goes, and its bytes.
 struct OutputFile {
     std::string path;

@@ -177,7 +177,7 @@ USAGE = [
      usage("import", "one SOURCE only; 'other.geojson' is one too many")),
     (["export"], usage("export", "no FILE.grs given")),
     (["export", "a.grs"], usage("export", "no output given; name it with -o OUT")),
-    (["export", "a.grs", "-o", "a.zzz"], usage("export", "a.zzz: '.zzz' names no format; end OUT with one of .svg .geojson .json .geojsons "
+    (["export", "a.grs", "-o", "a.zzz"], usage("export", "a.zzz: '.zzz' names no format grs export writes; end OUT with one of .svg .geojson .json .geojsons "
                    ".geojsonl .shp .gpkg .kml .gpx .dxf .gml .fgb .csv .sqlite .gmt .mif .tab, or name a GDAL "
                    "driver with --format")),
     (["export", "a.grs", "-o", "a", "--format", "Nope"],
