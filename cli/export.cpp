@@ -293,9 +293,22 @@ static bool writeOgr(GDALDriver* driver, const std::string& path, const Picture&
                  + " format holds no geometry, so the polylines would be lost; choose another";
         return false;
     }
+    // A CSV row of its geometry alone gets a header with an empty column
+    // after it ("WKT,"): its rows are numbered instead, as grs check counts
+    // the polylines.
+    bool numbered = std::strcmp(driver->GetDescription(), "CSV") == 0;
+    if (numbered) {
+        OGRFieldDefn number("polyline", OFTInteger);
+        if (layer->CreateField(&number) != OGRERR_NONE) {
+            *error = gdalMessage("the driver could not make the polyline number's column");
+            return false;
+        }
+    }
     const Polylines& lines = picture.lines;
     for (std::size_t i = 0, begin = 0; i < lines.ends.size(); begin = lines.ends[i], i++) {
         OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+        if (numbered)
+            feature->SetField(0, int(i + 1));
         auto line = std::make_unique<OGRLineString>();
         line->setPoints(int(lines.ends[i] - begin), lines.x.data() + begin, lines.y.data() + begin);
         feature->SetGeometryDirectly(line.release());

@@ -798,11 +798,20 @@ void Recorder::expandUse()
     commands_.clear();
 }
 
-void noteCount(long count, const char* what, const std::string& why, SvgDrawing* drawing)
+// "1 use element left out; it refers to ...", "2 use elements left out;
+// they refer to ...": the reason in the number the count takes, where it
+// differs.
+void noteCount(long count, const char* what, const std::string& whyOne, const std::string& whyMany,
+               SvgDrawing* drawing)
 {
     if (count > 0)
         drawing->notes.push_back(std::to_string(count) + " " + what + (count == 1 ? "" : "s")
-                                 + " left out; " + why);
+                                 + " left out; " + (count == 1 ? whyOne : whyMany));
+}
+
+void noteCount(long count, const char* what, const std::string& why, SvgDrawing* drawing)
+{
+    noteCount(count, what, why, why, drawing);
 }
 
 void Recorder::addNotes() const
@@ -817,19 +826,20 @@ void Recorder::addNotes() const
         drawing_->notes.push_back("the markers of " + std::to_string(left.markedShapes) + " shape"
                                   + (left.markedShapes == 1 ? "" : "s")
                                   + " left out; markers are not drawn");
-    noteCount(left.missingUses, "use element",
-              "what it refers to is not in the file (the first: " + left.firstMissing + ")",
-              drawing_);
+    std::string firstMissing = " (the first: " + left.firstMissing + ")";
+    noteCount(left.missingUses, "use element", "what it refers to is not in the file" + firstMissing,
+              "what they refer to is not in the file" + firstMissing, drawing_);
     noteCount(left.cyclicUses, "use element", "it refers to an element that contains it",
-              drawing_);
+              "they refer to elements that contain them", drawing_);
     noteCount(left.externalUses, "use element", "it refers to another file, which is never read",
-              drawing_);
+              "they refer to other files, which are never read", drawing_);
     noteCount(left.deepUses, "use element",
               "uses nest more than " + std::to_string(maxUseDepth) + " deep, or the elements they draw more than "
                   + std::to_string(maxWalkDepth),
               drawing_);
-    noteCount(left.badValues, "attribute",
-              "its value does not parse (the first: " + left.firstBadValue + ")", drawing_);
+    std::string firstBad = " (the first: " + left.firstBadValue + ")";
+    noteCount(left.badValues, "attribute", "its value does not parse" + firstBad,
+              "their values do not parse" + firstBad, drawing_);
 }
 
 

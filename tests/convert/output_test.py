@@ -55,6 +55,9 @@ CASES = [
     ("export keeps every polyline that draws, in order",
      {"a.grs": PICTURE + b"4\n2 1 1 2 2\n1 5 5\n3 3 3 4 4 5 3\n2 6 6 7 7\n"}, ["export", "a.grs", "-o", "a.svg"],
      0, "", "", {"a.svg": svg("0 -10 10 10", (375, 375), "0.026666667", ["1,-1 2,-2", "3,-3 4,-4 5,-3", "6,-6 7,-7"])}),
+    ("a CSV export's header names each of its columns: the geometry and the polyline's number",
+     {"a.grs": PICTURE + b"2\n2 1 1 2 2\n3 3 3 4 4 5 3\n"}, ["export", "a.grs", "-o", "a.csv"], 0, "", "",
+     {"a.csv": 'WKT,polyline\n"LINESTRING (1 1,2 2)","1"\n"LINESTRING (3 3,4 4,5 3)","2"\n'}),
     ("export of a mirrored extent mirrors the drawing back",
      {"m.grs": b"*\n1 0 0 1\n1\n2 .1 .2 .3 .4\n"}, ["export", "m.grs", "-o", "m.svg"], 0, "", "",
      {"m.svg": svg("0 -1 1 1", (375, 375), "0.0026666666", ["0.1,-0.2 0.3,-0.4"], "matrix(-1 0 0 -1 1 -1)")}),
@@ -131,6 +134,14 @@ CASES = [
      {"wide.svg": b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><path d="M0 0 L100 10"/></svg>'},
      ["import", "wide.svg", "-o", "-"], 0,
      "Imported by grs import from wide.svg\n*\n1 9 7 1\n1\n2\n1.016 5.2984\n6.984 4.7016\n", "", {}),
+    ("a note reads as a sentence whatever its count",
+     {"bad.svg": b'<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0 L1 1" transform="q"/>'
+                 b'<path d="M0 0 L2 1" transform="r"/><use href="#a"/><use href="#b"/>'
+                 b'<path d="M0 0 L3 1" transform="s"/></svg>'},
+     ["import", "bad.svg", "-o", "out.grs"], 0, "",
+     "grs import: note: 2 use elements left out; what they refer to is not in the file (the first: bad.svg:1 '#a')\n"
+     "grs import: note: 3 attributes left out; their values do not parse (the first: bad.svg:1 transform=\"q\")\n",
+     {}),
     ("a missing source",
      {}, ["import", "gone.geojson", "-o", "out.grs"], 1, "", "grs import: gone.geojson: No such file or directory\n",
      {"out.grs": OLD}),
