@@ -189,6 +189,29 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.page.canvas, (200, 200, 500, 500))
         self.assertEqual(self.page.browser.evaluate("[Module.canvas.width, Module.canvas.height]"), [500, 500])
 
+    def test_narrow_pages_reflow_around_the_window(self):
+        # At a laptop's width and a small one, nothing is cut off at the
+        # right: the text wraps, and the trace goes beside the canvas or
+        # under it, never over it; the window stays where it is.
+        b = self.page.browser
+        boxes = ("(id => (r => [r.left, r.top, r.right, r.bottom])"
+                 "(document.getElementById(id).getBoundingClientRect()))")
+        try:
+            for width, height in ((1024, 768), (800, 600), (1200, 760)):
+                with self.subTest(width=width, height=height):
+                    b.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                           deviceScaleFactor=1, mobile=False)
+                    self.assertLessEqual(b.evaluate("document.documentElement.scrollWidth"), width)
+                    about, trace, canvas = (b.evaluate(f"{boxes}({name!r})") for name in ("about", "trace", "canvas"))
+                    self.assertEqual(canvas, [200, 200, 700, 700])
+                    for box in (about, trace):
+                        self.assertLessEqual(box[2], width)
+                    self.assertLessEqual(about[3], canvas[1])
+                    self.assertTrue(trace[0] >= canvas[2] or trace[1] >= canvas[3], trace)
+                    self.assertGreaterEqual(trace[2] - trace[0], 440)
+        finally:
+            b.call("Emulation.setDeviceMetricsOverride", width=1200, height=760, deviceScaleFactor=1, mobile=False)
+
     def test_pointer_script_traces_as_the_native_viewer(self):
         web = self.page.run(SCRIPT)
         desktop, _ = run_native(SCRIPT, PICTURES)
