@@ -5,7 +5,7 @@
 
 #include <getopt.h>
 
-#include "cli/cli.h"
+#include "command/command.h"
 
 static const char usage[] = "usage: grs check [--strict] [--json] FILE...\n";
 

@@ -1,7 +1,7 @@
 // grs import and grs export as grs runs them: in grs-convert, the program
 // that links GDAL and SVG++, so that the other commands start without
 // loading the hundred libraries those bring.
-#include "cli/cli.h"
+#include "command/command.h"
 
 int importCommand(int argc, char** argv)
 {

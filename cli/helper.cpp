@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "cli/cli.h"
+#include "command/command.h"
 
 int runHelper(const char* helper, int argc, char** argv)
 {

@@ -5,7 +5,7 @@
 
 #include <getopt.h>
 
-#include "cli/cli.h"
+#include "command/command.h"
 #include "grs/layout.h"
 
 static const char usage[] = "usage: grs info [--json] FILE...\n";

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/cli.h"
+#include "command/command.h"
 
 namespace {
 

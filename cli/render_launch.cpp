@@ -1,6 +1,6 @@
 // grs render as grs runs it: in grs-render, the program that links EGL, GL
 // and libpng, so that the other commands start without loading them.
-#include "cli/cli.h"
+#include "command/command.h"
 
 int renderCommand(int argc, char** argv)
 {

@@ -2,7 +2,7 @@
 // packages to install.
 #include <cstdio>
 
-#include "cli/cli.h"
+#include "command/command.h"
 
 int renderCommand(int, char**)
 {

@@ -1,7 +1,7 @@
 // grs import and grs export in a build that lacked their libraries.
 #include <cstdio>
 
-#include "cli/cli.h"
+#include "command/command.h"
 
 static int unavailable(const char* name)
 {

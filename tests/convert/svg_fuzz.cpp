@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/convert.h"
-#include "cli/svg_source.h"
+#include "convert/convert.h"
+#include "convert/svg/svg_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,0 +1,555 @@
+// grs import: a drawing or map from another program made into a GRS picture.
+#include <getopt.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command/command.h"
+#include "convert/convert.h"
+#include "convert/maps/maps.h"
+#include "command/options.h"
+#include "convert/sources/local_source.h"
+#include "convert/sources/ogr_source.h"
+#include "convert/svg/svg_source.h"
+
+namespace {
+
+struct ImportOptions {
+    const char* source = nullptr;
+    const char* output = nullptr;
+    const char* layer = nullptr;
+    const char* where = nullptr;
+    const char* header = nullptr;
+    const char* fromSrs = nullptr;
+    const char* toSrs = nullptr;
+    bool bordersOnce = false;
+    double simplify = 0;
+    long long maxPoints = 0;    // 0: no budget
+    bool keepCoordinates = false;
+    Extent extent = defaultFitExtent;
+    std::string given;          // the options as given, for the default header
+};
+
+}  // namespace
+
+static const char importUsage[] =
+    "usage: grs import SOURCE -o OUT.grs [--layer NAME] [--where SQL] [--from-srs SRS]\n"
+    "                  [--to-srs SRS] [--borders-once] [--simplify TOL] [--max-points N]\n"
+    "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT]\n";
+
+static const char importAbout[] =
+    "Makes a GRS picture of a drawing or map: SVG, or any vector format GDAL reads\n"
+    "(GeoJSON, Shapefile, DXF, KML, GPX, GeoPackage, ...).\n"
+    "\n";
+
+static int usageError(const std::string& message)
+{
+    return usageError("import", importUsage, message);
+}
+
+static bool parseExtent(const char* text, Extent* extent)
+{
+    double v[4];
+    const char* at = text;
+    for (int i = 0; i < 4; i++) {
+        char* end;
+        v[i] = std::strtod(at, &end);
+        // A picture's extent is four floats: a number beyond them is refused.
+        if (end == at || !std::isfinite(float(v[i])))
+            return false;
+        if (i < 3 && *end != ',')
+            return false;
+        at = end + (i < 3 ? 1 : 0);
+        if (i == 3 && *end != '\0')
+            return false;
+    }
+    *extent = {v[0], v[1], v[2], v[3]};
+    return float(extent->left) != float(extent->right) && float(extent->top) != float(extent->bottom);
+}
+
+static bool parseNumber(const char* text, double* value)
+{
+    char* end;
+    *value = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(*value) && *value >= 0;
+}
+
+// Options first: 0 when the import may go on, else the exit status.
+namespace {
+
+enum ImportOption { layerOption = 256, whereOption, simplifyOption, maxPointsOption, fitOption,
+                    extentOption, headerOption, fromSrsOption, toSrsOption, bordersOnceOption };
+
+}  // namespace
+
+static const CommandOption importOptions[] = {
+    {"output", 'o', 'o', "OUT", "the picture to write; - for standard output"},
+    {"layer", 0, layerOption, "NAME", "read only this layer (default: all)"},
+    {"where", 0, whereOption, "SQL", "only the features this attribute filter passes"},
+    {"to-srs", 0, toSrsOption, "SRS", "reproject into SRS: EPSG:5070, ESRI:54030, a PROJ string,\n"
+                                   "a WKT file (PROJ's grids are never fetched)"},
+    {"from-srs", 0, fromSrsOption, "SRS", "what the source's coordinates are in, over what it says"},
+    {"borders-once", 0, bordersOnceOption, nullptr, "draw every border polygons share once, as a network of\n"
+                                                 "lines (simplified as one, so neighbours stay gap-free)"},
+    {"simplify", 0, simplifyOption, "TOL", "drop vertices within TOL picture units of the line"},
+    {"max-points", 0, maxPointsOption, "N", "simplify just enough to write at most N points"},
+    {"fit", 0, fitOption, "L,T,R,B", "fit into this extent (default 1,9,7,1)"},
+    {"extent", 0, extentOption, "L,T,R,B", "keep the source's coordinates (an SVG's with y negated)\n"
+                                        "and write this extent"},
+    {"header", 0, headerOption, "TEXT", "the comment lines (default: the source and the options)"},
+};
+constexpr int importOptionCount = sizeof importOptions / sizeof importOptions[0];
+
+// One long option and its value into the options, and into the record of
+// what was given that the default header shows. -1 when taken, else the
+// usage error's status.
+static int takeOption(int c, const char* value, ImportOptions* options, bool* fit)
+{
+    for (const CommandOption& o : importOptions)
+        if (o.key == c)
+            options->given += std::string(options->given.empty() ? "" : " ") + "--" + o.name
+                              + (value != nullptr ? std::string(" ") + value : "");
+    double number;
+    switch (c) {
+    case layerOption:
+        options->layer = value;
+        break;
+    case whereOption:
+        options->where = value;
+        break;
+    case simplifyOption:
+        if (!parseNumber(value, &options->simplify))
+            return usageError(std::string("--simplify wants a tolerance of 0 or more, not '") + value + "'");
+        break;
+    case maxPointsOption:
+        if (!parseNumber(value, &number) || number < 2 || number != std::floor(number) || number > 1e15)
+            return usageError(std::string("--max-points wants a whole number of 2 or more, not '") + value + "'");
+        options->maxPoints = static_cast<long long>(number);
+        break;
+    case fitOption:
+    case extentOption:
+        if (!parseExtent(value, &options->extent))
+            return usageError(std::string(c == fitOption ? "--fit" : "--extent")
+                              + " wants four numbers L,T,R,B with L != R and T != B, each "
+                                "within a float's range, not '"
+                              + value + "'");
+        if (c == fitOption)
+            *fit = true;
+        else
+            options->keepCoordinates = true;
+        break;
+    case headerOption:
+        options->header = value;
+        break;
+    case fromSrsOption:
+        options->fromSrs = value;
+        break;
+    case toSrsOption:
+        options->toSrs = value;
+        break;
+    case bordersOnceOption:
+        options->bordersOnce = true;
+        break;
+    }
+    return -1;
+}
+
+static int parseImportOptions(int argc, char** argv, ImportOptions* options, bool* done)
+{
+    bool fit = false;
+    opterr = 0;
+    optind = 1;
+    int c;
+    const std::vector<option> longOptions = longOptionsOf(importOptions, importOptionCount);
+    while ((c = getopt_long(argc, argv, ":o:h", longOptions.data(), nullptr)) != -1) {
+        if (c == 'o') {
+            options->output = optarg;
+        } else if (c == 'h') {
+            std::fputs(importUsage, stdout);
+            std::fputs(importAbout, stdout);
+            printOptionLines(importOptions, importOptionCount, 23);
+            *done = true;
+            return exitClean;
+        } else if (c == ':') {
+            return usageError(std::string("option '") + argv[optind - 1] + "' wants a value");
+        } else if (c < layerOption) {
+            return usageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        } else if (int status = takeOption(c, optarg, options, &fit); status >= 0) {
+            return status;
+        }
+    }
+    if (fit && options->keepCoordinates)
+        return usageError("--fit and --extent exclude each other");
+    if (optind >= argc)
+        return usageError("no SOURCE given");
+    if (optind + 1 < argc)
+        return usageError(std::string("one SOURCE only; '") + argv[optind + 1] + "' is one too many");
+    options->source = argv[optind];
+    if (options->output == nullptr)
+        return usageError("no output given; name it with -o OUT.grs (- for standard output)");
+    std::string problem = outputNameProblem(options->output, "import", "grs");
+    if (!problem.empty())
+        return usageError(problem);
+    return 0;
+}
+
+// Names that GDAL would open other than as a local file: URLs, its virtual
+// file systems (the network ones, and the archive ones that can wrap them),
+// and a driver prefix in front of either.
+static bool isNetworkName(const std::string& name)
+{
+    return name.find("://") != std::string::npos || name.rfind("/vsi", 0) == 0
+           || name.find(":/vsi") != std::string::npos;
+}
+
+static std::size_t pointsToWrite(const Polylines& lines)
+{
+    std::size_t total = 0;
+    for (std::size_t i = 0, begin = 0; i < lines.ends.size(); begin = lines.ends[i], i++)
+        total += writtenPoints(lines.ends[i] - begin);
+    return total;
+}
+
+// The polylines of every geometry, simplified first when tolerance (in
+// source units) is above 0, without the vertices that are not finite
+// numbers (counted in dropped when it is not null). False when GDAL cannot
+// simplify.
+static bool polylinesOf(const SourceShapes& shapes, double tolerance, Polylines* lines,
+                        long long* points, std::size_t* dropped = nullptr)
+{
+    *lines = Polylines();
+    *points = 0;
+    for (const OGRGeometryUniquePtr& geometry : shapes.geometries) {
+        if (tolerance <= 0) {
+            collectPolylines(*geometry, lines, points);
+            continue;
+        }
+        OGRGeometryUniquePtr simpler(geometry->SimplifyPreserveTopology(tolerance));
+        if (!simpler)
+            return false;
+        collectPolylines(*simpler, lines, points);
+    }
+    std::size_t gone = keepFinite(lines, nullptr);
+    if (dropped != nullptr)
+        *dropped = gone;
+    return true;
+}
+
+// The least tolerance, to 1 %, whose simplification writes at most budget
+// points: halving the range of tolerances in proportion, from least (the
+// --simplify tolerance, or 0) to most, which must meet the budget.
+static bool toleranceForBudget(const SourceShapes& shapes, double least, double most,
+                               std::size_t budget, double* tolerance, std::size_t* fewest)
+{
+    Polylines lines;
+    long long points;
+    if (!polylinesOf(shapes, most, &lines, &points))
+        return false;
+    *fewest = pointsToWrite(lines);
+    if (*fewest > budget)
+        return false;
+    if (least > 0 && polylinesOf(shapes, least, &lines, &points) && pointsToWrite(lines) <= budget) {
+        *tolerance = least;
+        return true;
+    }
+    double low = least > 0 ? least : most * 1e-9;
+    double high = most;
+    for (int i = 0; i < 60 && high > low * 1.01; i++) {
+        double middle = std::sqrt(low * high);
+        if (!polylinesOf(shapes, middle, &lines, &points))
+            return false;
+        std::size_t count = pointsToWrite(lines);
+        if (count <= budget)
+            high = middle;
+        else
+            low = middle;
+        if (count <= budget && count >= budget - budget / 200)
+            break;
+    }
+    *tolerance = high;
+    return true;
+}
+
+static bool looksLikeSvg(const std::string& name, const std::string& start)
+{
+    std::string extension = fileExtension(name);
+    return extension == "svg" || extension == "svgz" || svgRootInText(start);
+}
+
+// Each drawn element of the SVG as one geometry of its polylines, so that
+// simplifying keeps its pieces apart as it does a polygon's rings; an
+// element of one polyline is that line string alone, which simplifies the
+// same in half the memory.
+static void svgShapes(const SvgDrawing& drawing, double tolerance, SourceShapes* shapes)
+{
+    Polylines element;
+    auto lineOf = [&element](std::size_t piece) {
+        std::size_t begin = piece == 0 ? 0 : element.ends[piece - 1];
+        auto line = std::make_unique<OGRLineString>();
+        line->setNumPoints(int(element.ends[piece] - begin), FALSE);
+        for (std::size_t j = begin; j < element.ends[piece]; j++)
+            line->setPoint(int(j - begin), element.x[j], element.y[j]);
+        return line;
+    };
+    for (std::size_t i = 0; i < drawing.elements.size(); i++) {
+        element.x.clear();
+        element.y.clear();
+        element.ends.clear();
+        flattenSvgElement(drawing, i, tolerance, &element);
+        if (element.ends.size() == 1) {
+            shapes->geometries.push_back(OGRGeometryUniquePtr(lineOf(0).release()));
+            continue;
+        }
+        if (element.ends.empty())
+            continue;
+        auto collection = std::make_unique<OGRMultiLineString>();
+        for (std::size_t piece = 0; piece < element.ends.size(); piece++)
+            collection->addGeometryDirectly(lineOf(piece).release());
+        shapes->geometries.push_back(OGRGeometryUniquePtr(collection.release()));
+    }
+}
+
+// A quarter of a main-view pixel at the output extent, in source units.
+static double curveTolerance(const ImportOptions& options, const Box& box)
+{
+    double pixel = std::min(std::fabs(options.extent.right - options.extent.left) / grsStartViewWidth,
+                            std::fabs(options.extent.top - options.extent.bottom) / grsStartViewHeight);
+    double scale = 1;
+    if (!options.keepCoordinates)
+        scale = fitPlacement(box, options.extent).scale;
+    if (!(scale > 0))
+        return pixel / 4;
+    return pixel / 4 / scale;
+}
+
+static SourceStatus readSource(const ImportOptions& options, SourceShapes* shapes,
+                               std::string* error, Progress* progress)
+{
+    std::string name = options.source;
+    if (!looksLikeSvg(name, svgFileStart(name, 4096)))
+        return readOgrSource(name, options.layer, options.where, shapes, error, progress);
+    if (options.layer != nullptr || options.where != nullptr) {
+        *error = "--layer and --where choose among the features of a map; an SVG has none";
+        return sourceUsage;
+    }
+    SvgDrawing drawing;
+    std::string problem;
+    if (!readSvgFile(name, &drawing, &problem)) {
+        *error = name + ": " + problem;
+        return sourceBad;
+    }
+    for (const std::string& note : drawing.notes)
+        shapes->notes.push_back(note);
+    Box box = svgBounds(drawing);
+    if (box.empty && drawing.emptyViewport) {
+        *error = name + ": its svg element's viewBox or size is empty (a width or height of 0, as "
+                        "viewBox=\"0 0 0 0\"), so it draws nothing";
+        return sourceBad;
+    }
+    if (box.empty) {
+        *error = name + ": nothing drawable in it (no path, line, polyline, polygon, rect, circle "
+                        "or ellipse)";
+        // What was left out says why nothing is.
+        for (const std::string& note : drawing.notes)
+            *error += "\ngrs import: note: " + note;
+        return sourceBad;
+    }
+    svgShapes(drawing, curveTolerance(options, box), shapes);
+    return sourceRead;
+}
+
+static std::vector<std::string> headerLines(const ImportOptions& options)
+{
+    std::vector<std::string> lines;
+    if (options.header != nullptr) {
+        std::string text = options.header;
+        std::size_t at = 0;
+        while (at <= text.size() && !text.empty()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    }
+    lines.push_back("Imported by grs import from " + baseName(options.source));
+    if (!options.given.empty())
+        lines.push_back("Options: " + options.given);
+    return lines;
+}
+
+namespace {
+
+// One import on its way through: what was read, the polylines made of it and
+// where they are placed.
+struct Import {
+    const ImportOptions& options;
+    Reprojection reprojection;
+    Progress progress;
+    SourceShapes shapes;
+    Polylines lines;
+    Box box;
+    Placement placement;
+    long long points = 0;     // point features, which a picture cannot draw
+    std::size_t dropped = 0;  // vertices that are no finite number a picture holds
+};
+
+}  // namespace
+
+// A failure said on standard error, once the progress count is gone.
+static int importFailed(Import* run, const std::string& message)
+{
+    endProgress(&run->progress);
+    std::fprintf(stderr, "grs import: %s\n", visibleText(message).c_str());
+    return exitFailure;
+}
+
+// Step 1: before any work, a local source that is a file that can be read,
+// an OUT that may be written and is not the source, and the projections
+// known. -1 when all is well, else the exit status.
+static int checkBeforeWork(Import* run)
+{
+    std::string name = run->options.source;
+    if (isNetworkName(name)) {
+        std::fprintf(stderr, "grs import: %s: refused: grs import reads local files only\n",
+                     visibleText(name).c_str());
+        return exitFailure;
+    }
+    std::string error;
+    if (!parseReprojection(run->options.fromSrs, run->options.toSrs, &run->reprojection, &error))
+        return usageError(error);
+    protectSource(name);
+    if (!checkSourceFile(name, &error) || !checkOutput(run->options.output, true, &error)) {
+        std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
+        return exitFailure;
+    }
+    return -1;
+}
+
+// Step 2: the source's shapes, by the reader its kind needs, reprojected and
+// with shared borders taken once as asked.
+static int readShapes(Import* run)
+{
+    startProgress(&run->progress);
+    std::string error;
+    SourceStatus read = readSource(run->options, &run->shapes, &error, &run->progress);
+    if (read == sourceUsage || (read == sourceRead && !reprojectShapes(&run->shapes, run->reprojection,
+                                                                        run->options.source, &error))) {
+        endProgress(&run->progress);
+        return usageError(error);
+    }
+    if (read != sourceRead)
+        return importFailed(run, error);
+    if (run->options.bordersOnce)
+        bordersOnce(&run->shapes);
+    return -1;
+}
+
+// Step 3: the shapes as polylines, unsimplified, and their box.
+static int collectPolylines(Import* run)
+{
+    polylinesOf(run->shapes, 0, &run->lines, &run->points, &run->dropped);
+    run->box = emptyBox();
+    for (std::size_t i = 0; i < run->lines.x.size(); i++)
+        growBox(&run->box, run->lines.x[i], run->lines.y[i]);
+    if (run->box.empty)
+        return importFailed(run, std::string(run->options.source) + ": no line strings or polygons in it"
+                                     + (run->points > 0 ? " (only points)" : ""));
+    return -1;
+}
+
+// Step 4: where the polylines go in the picture, simplified as --simplify
+// and --max-points ask, and without a vertex a picture cannot hold.
+static int placeAndSimplify(Import* run)
+{
+    const ImportOptions& options = run->options;
+    run->placement = {1, 0, 0, 0, 0};
+    if (!options.keepCoordinates)
+        run->placement = fitPlacement(run->box, options.extent);
+    double perOutputUnit = run->placement.scale > 0 ? 1 / run->placement.scale : 0;
+    double tolerance = options.simplify * perOutputUnit;
+    if (options.maxPoints > 0 && pointsToWrite(run->lines) > std::size_t(options.maxPoints)) {
+        const Box& box = run->box;
+        double diagonal = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
+        std::size_t fewest = 0;
+        double budgetTolerance = 0;
+        if (!toleranceForBudget(run->shapes, tolerance, std::max(diagonal, tolerance),
+                                std::size_t(options.maxPoints), &budgetTolerance, &fewest))
+            return importFailed(run, std::string(options.source) + ": --max-points "
+                                         + std::to_string(options.maxPoints)
+                                         + " cannot be met: simplified as far as it goes, the drawing still takes "
+                                         + std::to_string(fewest) + " points");
+        tolerance = budgetTolerance;
+    }
+    if (tolerance > 0 && !polylinesOf(run->shapes, tolerance, &run->lines, &run->points))
+        return importFailed(run, "--simplify: " + gdalMessage("this GDAL cannot simplify (it was built without GEOS)"));
+    // Kept coordinates beyond a float's range have no place in a picture.
+    run->dropped += keepFinite(&run->lines, &run->placement);
+    if (run->lines.ends.empty())
+        return importFailed(run, std::string(options.source)
+                                     + ": no vertex lies within the range of a picture's numbers");
+    return -1;
+}
+
+// What was left out of the picture, and why.
+static void sayNotes(const Import& run)
+{
+    if (run.points > 0)
+        std::fprintf(stderr, "grs import: note: %lld point%s skipped; a picture draws lines only\n",
+                     run.points, run.points == 1 ? "" : "s");
+    if (run.shapes.texts > 0)
+        std::fprintf(stderr, "grs import: note: %lld text%s left out; a picture holds lines, not text\n",
+                     run.shapes.texts, run.shapes.texts == 1 ? "" : "s");
+    if (run.dropped > 0)
+        std::fprintf(stderr,
+                     "grs import: note: %zu %s dropped: not a finite number, or beyond "
+                     "the range of a picture's numbers\n",
+                     run.dropped, run.dropped == 1 ? "vertex" : "vertices");
+    for (const std::string& note : run.shapes.notes)
+        std::fprintf(stderr, "grs import: note: %s\n", visibleText(note).c_str());
+}
+
+// Step 5: the picture's text, written whole to OUT.
+static int writePicture(Import* run)
+{
+    showProgress(&run->progress, "points written", (long long)run->lines.x.size());
+    // The lines are final: the geometries they came from go before the
+    // picture's text is made.
+    run->shapes.geometries = std::vector<OGRGeometryUniquePtr>();
+    std::string text = grsText(headerLines(run->options), run->options.extent, run->lines, run->placement);
+    endProgress(&run->progress);
+    sayNotes(*run);
+    std::string error;
+    if (!writeWhole(run->options.output, text, &error)) {
+        std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
+        return exitFailure;
+    }
+    return exitClean;
+}
+
+static int runImport(const ImportOptions& options)
+{
+    Import run = {options, {}, {}, {}, {}, {}, {}};
+    for (int (*step)(Import*) : {checkBeforeWork, readShapes, collectPolylines, placeAndSimplify})
+        if (int status = step(&run); status >= 0)
+            return status;
+    return writePicture(&run);
+}
+
+int importCommand(int argc, char** argv)
+{
+    ImportOptions options;
+    bool done = false;
+    int status = parseImportOptions(argc, argv, &options, &done);
+    if (status != 0 || done)
+        return status;
+    startGdal();
+    keepProjOffline();
+    return runImport(options);
+}

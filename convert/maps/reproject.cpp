@@ -1,0 +1,287 @@
+// grs import --to-srs and --from-srs: a source's geometries reprojected
+// through OGR's coordinate transformation (PROJ), offline, with the points
+// that do not transform dropped and their lines split there.
+#include "convert/maps/maps.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <cpl_error.h>
+#include <ogr_srs_api.h>
+
+namespace {
+
+struct TransformDeleter {
+    void operator()(OGRCoordinateTransformation* transform) const
+    {
+        OGRCoordinateTransformation::DestroyCT(transform);
+    }
+};
+using TransformPtr = std::unique_ptr<OGRCoordinateTransformation, TransformDeleter>;
+
+// One transformation per source SRS met (one per layer, as a rule). The
+// SRS is held, so that its address stays its own while geometries that
+// name it are replaced.
+struct CachedTransform {
+    OgrSrsPtr from;
+    TransformPtr transform;
+};
+
+// One curve's vertices after transforming, and which of them transformed.
+struct MovedCurve {
+    std::vector<double> x, y;
+    std::vector<int> ok;
+    bool closed;
+};
+
+}  // namespace
+
+void keepProjOffline()
+{
+    // The environment variable is what PROJ consults for every context it
+    // makes, GDAL's switch what GDAL hands its own.
+    setenv("PROJ_NETWORK", "OFF", 1);
+    OSRSetPROJEnableNetwork(FALSE);
+}
+
+static bool parseSrs(const char* option, const char* text, OgrSrsPtr* srs, std::string* error)
+{
+    if (text == nullptr)
+        return true;
+    std::string name = text;
+    // A definition in a file is read, but never through GDAL's virtual
+    // file systems, some of which reach over the network.
+    if (name.rfind("/vsi", 0) == 0 || name.find(":/vsi") != std::string::npos) {
+        *error = std::string(option) + " '" + text + "': refused: an SRS is read from local "
+                 "definitions and files only";
+        return false;
+    }
+    OgrSrsPtr parsed(new OGRSpatialReference());
+    const char* const options[] = {"ALLOW_NETWORK_ACCESS=NO", "ALLOW_FILE_ACCESS=YES", nullptr};
+    CPLErrorReset();
+    if (parsed->SetFromUserInput(text, options) != OGRERR_NONE) {
+        *error = std::string(option) + " '" + text + "': not an SRS OGR knows: "
+                 + gdalMessage("give an authority code (EPSG:5070), a PROJ string or a WKT file");
+        return false;
+    }
+    // x is easting or longitude, y northing or latitude, whatever order the
+    // authority gives its axes, as in the sources' own coordinates.
+    parsed->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    *srs = std::move(parsed);
+    return true;
+}
+
+bool parseReprojection(const char* from, const char* to, Reprojection* reprojection,
+                       std::string* error)
+{
+    if (!parseSrs("--from-srs", from, &reprojection->from, error)
+        || !parseSrs("--to-srs", to, &reprojection->to, error))
+        return false;
+    reprojection->toText = to != nullptr ? to : "";
+    return true;
+}
+
+// The line strings and rings of a geometry, walked as collectPolylines
+// walks them (curves are made lines before this).
+static void simpleCurves(OGRGeometry* geometry, std::vector<OGRSimpleCurve*>* curves)
+{
+    if (geometry->IsEmpty())
+        return;
+    OGRwkbGeometryType type = wkbFlatten(geometry->getGeometryType());
+    if (type == wkbLineString || type == wkbLinearRing) {
+        curves->push_back(geometry->toSimpleCurve());
+    } else if (type == wkbPolygon || type == wkbTriangle) {
+        for (OGRLinearRing* ring : *geometry->toPolygon())
+            curves->push_back(ring);
+    } else if (type == wkbPolyhedralSurface || type == wkbTIN) {
+        for (OGRPolygon* face : *geometry->toPolyhedralSurface())
+            simpleCurves(face, curves);
+    } else if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
+        for (OGRGeometry* part : *geometry->toGeometryCollection())
+            simpleCurves(part, curves);
+    }
+}
+
+static void addRun(OGRMultiLineString* runs, const MovedCurve& moved, const std::vector<int>& run)
+{
+    if (run.size() < 2)
+        return;
+    auto line = std::make_unique<OGRLineString>();
+    line->setNumPoints(int(run.size()), FALSE);
+    for (std::size_t i = 0; i < run.size(); i++)
+        line->setPoint(int(i), moved.x[run[i]], moved.y[run[i]]);
+    runs->addGeometryDirectly(line.release());
+}
+
+// The runs of transformed vertices of one curve: the whole curve when all
+// of it transformed. A closed curve is walked round from just after a
+// vertex that failed, so that the run across its closing vertex stays one
+// line.
+static void addRuns(OGRMultiLineString* runs, const MovedCurve& moved)
+{
+    int count = int(moved.x.size());
+    int cycle = moved.closed ? count - 1 : count;
+    int start = 0;
+    bool whole = true;
+    for (int i = 0; i < count && whole; i++)
+        whole = moved.ok[i] != 0;
+    if (whole) {
+        std::vector<int> all(count);
+        for (int i = 0; i < count; i++)
+            all[i] = i;
+        addRun(runs, moved, all);
+        return;
+    }
+    if (moved.closed) {
+        while (start < cycle && moved.ok[start])
+            start++;
+        start++;
+    }
+    std::vector<int> run;
+    for (int k = 0; k < cycle; k++) {
+        int i = (start + k) % cycle;
+        if (moved.ok[i]) {
+            run.push_back(i);
+            continue;
+        }
+        addRun(runs, moved, run);
+        run.clear();
+    }
+    addRun(runs, moved, run);
+}
+
+// Transforms one geometry in place, or, when some of its points do not
+// transform, replaces it by the runs of those that do. Returns the number
+// of points dropped (a closed ring's closing vertex counted once).
+static long long transformGeometry(OGRGeometryUniquePtr* geometry,
+                                   OGRCoordinateTransformation* transform)
+{
+    if ((*geometry)->IsEmpty())
+        return 0;
+    if ((*geometry)->hasCurveGeometry(TRUE)) {
+        OGRGeometryUniquePtr linear((*geometry)->getLinearGeometry());
+        if (!linear)
+            return 0;
+        *geometry = std::move(linear);
+    }
+    std::vector<OGRSimpleCurve*> curves;
+    simpleCurves(geometry->get(), &curves);
+    std::vector<MovedCurve> moved(curves.size());
+    long long dropped = 0;
+    for (std::size_t c = 0; c < curves.size(); c++) {
+        const OGRSimpleCurve& curve = *curves[c];
+        MovedCurve& m = moved[c];
+        int count = curve.getNumPoints();
+        m.x.resize(count);
+        m.y.resize(count);
+        m.ok.assign(count, FALSE);
+        curve.getPoints(m.x.data(), sizeof(double), m.y.data(), sizeof(double));
+        m.closed = count > 2 && m.x.front() == m.x.back() && m.y.front() == m.y.back();
+        if (count > 0)
+            transform->Transform(count, m.x.data(), m.y.data(), nullptr, m.ok.data());
+        for (int i = 0; i < count; i++) {
+            if (!std::isfinite(m.x[i]) || !std::isfinite(m.y[i]))
+                m.ok[i] = FALSE;
+            if (!m.ok[i] && !(m.closed && i == count - 1))
+                dropped++;
+        }
+        if (m.closed)
+            m.ok[count - 1] = m.ok[0];
+    }
+    if (dropped == 0) {
+        for (std::size_t c = 0; c < curves.size(); c++)
+            curves[c]->setPoints(int(moved[c].x.size()), moved[c].x.data(), moved[c].y.data());
+        return 0;
+    }
+    auto runs = std::make_unique<OGRMultiLineString>();
+    for (const MovedCurve& m : moved)
+        addRuns(runs.get(), m);
+    geometry->reset(runs.release());
+    return dropped;
+}
+
+static std::string srsName(const OGRSpatialReference& srs)
+{
+    const char* name = srs.GetName();
+    return name != nullptr && *name != '\0' ? name : "unnamed";
+}
+
+// Without --to-srs a map in longitude and latitude is drawn as it is, in
+// degrees; the note says so and names the option, with a projection that
+// suits any map: equal-area, centred on it.
+static void noteDegrees(SourceShapes* shapes, const Reprojection& reprojection,
+                        const std::string& sourceName)
+{
+    const OGRSpatialReference* srs = reprojection.from.get();
+    if (srs == nullptr && !shapes->geometries.empty())
+        srs = shapes->geometries.front()->getSpatialReference();
+    if (srs == nullptr || !srs->IsGeographic())
+        return;
+    OGREnvelope all;
+    for (const OGRGeometryUniquePtr& geometry : shapes->geometries) {
+        OGREnvelope one;
+        geometry->getEnvelope(&one);
+        all.Merge(one);
+    }
+    // Coordinates beyond longitude and latitude mean that the SRS named is
+    // not what the coordinates are in: no note then.
+    if (!all.IsInit() || all.MinX < -180.5 || all.MaxX > 180.5 || all.MinY < -90.5
+        || all.MaxY > 90.5)
+        return;
+    char centre[96];
+    std::snprintf(centre, sizeof centre, "'+proj=laea +lat_0=%.1f +lon_0=%.1f'",
+                  (all.MinY + all.MaxY) / 2, (all.MinX + all.MaxX) / 2);
+    shapes->notes.push_back(baseName(sourceName) + " is in longitude and latitude ("
+                            + srsName(*srs) + "), so the map is drawn in degrees: stretched "
+                            "east-west, the more the farther from the equator; --to-srs SRS "
+                            "reprojects it (for this map, e.g. --to-srs " + centre
+                            + ", equal-area and centred on it)");
+}
+
+bool reprojectShapes(SourceShapes* shapes, const Reprojection& reprojection,
+                     const std::string& sourceName, std::string* error)
+{
+    if (!reprojection.to) {
+        noteDegrees(shapes, reprojection, sourceName);
+        return true;
+    }
+    std::vector<CachedTransform> transforms;
+    long long dropped = 0;
+    for (OGRGeometryUniquePtr& geometry : shapes->geometries) {
+        const OGRSpatialReference* from = reprojection.from ? reprojection.from.get()
+                                                            : geometry->getSpatialReference();
+        if (from == nullptr) {
+            *error = sourceName + " names no SRS to reproject from; say what it is in with "
+                                  "--from-srs SRS";
+            return false;
+        }
+        OGRCoordinateTransformation* transform = nullptr;
+        for (const CachedTransform& cached : transforms) {
+            if (cached.from.get() == from || cached.from->IsSame(from)) {
+                transform = cached.transform.get();
+                break;
+            }
+        }
+        if (transform == nullptr) {
+            CPLErrorReset();
+            TransformPtr made(OGRCreateCoordinateTransformation(from, reprojection.to.get()));
+            if (!made) {
+                *error = "--to-srs '" + reprojection.toText + "': no transformation from "
+                         + srsName(*from) + ": " + gdalMessage("PROJ knows none");
+                return false;
+            }
+            transform = made.get();
+            OGRSpatialReference* held = const_cast<OGRSpatialReference*>(from);
+            held->Reference();
+            transforms.push_back({OgrSrsPtr(held), std::move(made)});
+        }
+        dropped += transformGeometry(&geometry, transform);
+    }
+    if (dropped > 0)
+        shapes->notes.push_back(std::to_string(dropped) + (dropped == 1 ? " point" : " points")
+                                + " outside what --to-srs '" + reprojection.toText
+                                + "' can draw dropped; the lines through them are split there");
+    return true;
+}

@@ -1,0 +1,147 @@
+// Drawings from every vector format GDAL/OGR reads: the geometries of the
+// chosen features, taken over whole from OGR.
+#include "convert/sources/ogr_source.h"
+
+#include <cstring>
+
+#include <cpl_error.h>
+#include <gdal.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include "convert/sources/local_source.h"
+
+void startGdal()
+{
+    GDALAllRegister();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    keepGdalLocal();
+}
+
+std::string gdalMessage(const char* fallback)
+{
+    const char* message = CPLGetLastErrorMsg();
+    if (message == nullptr || *message == '\0')
+        return fallback;
+    // One line: GDAL's parser messages run over several.
+    std::string line;
+    for (const char* at = message; *at != '\0'; at++) {
+        bool space = *at == '\n' || *at == '\r' || *at == ' ' || *at == '\t';
+        if (!space)
+            line += *at;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+static void collectLine(const OGRSimpleCurve& curve, Polylines* lines)
+{
+    int count = curve.getNumPoints();
+    if (count < 2)
+        return;
+    for (int i = 0; i < count; i++) {
+        lines->x.push_back(curve.getX(i));
+        lines->y.push_back(curve.getY(i));
+    }
+    lines->ends.push_back(lines->x.size());
+}
+
+void collectPolylines(const OGRGeometry& geometry, Polylines* lines, long long* points)
+{
+    if (geometry.IsEmpty())
+        return;
+    if (geometry.hasCurveGeometry(TRUE)) {
+        OGRGeometryUniquePtr linear(geometry.getLinearGeometry());
+        if (linear && !linear->hasCurveGeometry(TRUE))
+            collectPolylines(*linear, lines, points);
+        return;
+    }
+    OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
+    if (type == wkbPoint) {
+        (*points)++;
+    } else if (type == wkbLineString || type == wkbLinearRing) {
+        collectLine(*geometry.toSimpleCurve(), lines);
+    } else if (type == wkbPolygon || type == wkbTriangle) {
+        for (const OGRLinearRing* ring : *geometry.toPolygon())
+            collectLine(*ring, lines);
+    } else if (type == wkbPolyhedralSurface || type == wkbTIN) {
+        for (const OGRPolygon* face : *geometry.toPolyhedralSurface())
+            collectPolylines(*face, lines, points);
+    } else if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
+        for (const OGRGeometry* part : *geometry.toGeometryCollection())
+            collectPolylines(*part, lines, points);
+    }
+}
+
+static void readLayer(OGRLayer* layer, SourceShapes* shapes, long long* features,
+                      Progress* progress)
+{
+    layer->ResetReading();
+    for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature;
+         feature.reset(layer->GetNextFeature())) {
+        if ((++*features & 1023) == 0)
+            showProgress(progress, "features read", *features);
+        // A label is a point with its text in the feature's style (as a
+        // DXF's TEXT comes): counted as text, not as a point.
+        const char* style = feature->GetStyleString();
+        const OGRGeometry* place = feature->GetGeometryRef();
+        if (style != nullptr && std::strncmp(style, "LABEL(", 6) == 0 && place != nullptr
+            && wkbFlatten(place->getGeometryType()) == wkbPoint) {
+            shapes->texts++;
+            continue;
+        }
+        for (int i = 0; i < feature->GetGeomFieldCount(); i++) {
+            OGRGeometryUniquePtr geometry(feature->StealGeometry(i));
+            if (!geometry)
+                continue;
+            // What the layer says its coordinates are in, for reprojecting.
+            if (geometry->getSpatialReference() == nullptr)
+                geometry->assignSpatialReference(
+                    layer->GetLayerDefn()->GetGeomFieldDefn(i)->GetSpatialRef());
+            shapes->geometries.push_back(std::move(geometry));
+        }
+    }
+}
+
+SourceStatus readOgrSource(const std::string& name, const char* layerName, const char* where,
+                           SourceShapes* shapes, std::string* error, Progress* progress)
+{
+    GDALDatasetUniquePtr dataset = openLocalDataset(name, error);
+    if (!dataset)
+        return sourceBad;
+    std::vector<OGRLayer*> layers;
+    if (layerName != nullptr) {
+        OGRLayer* layer = dataset->GetLayerByName(layerName);
+        if (layer == nullptr) {
+            *error = name + ": no layer named '" + layerName + "'; it has";
+            for (OGRLayer* each : dataset->GetLayers())
+                *error += std::string(" '") + each->GetName() + "'";
+            return sourceUsage;
+        }
+        layers.push_back(layer);
+    } else {
+        for (OGRLayer* each : dataset->GetLayers())
+            layers.push_back(each);
+    }
+    long long features = 0;
+    for (OGRLayer* layer : layers) {
+        if (where != nullptr) {
+            CPLErrorReset();
+            if (layer->SetAttributeFilter(where) != OGRERR_NONE) {
+                *error = std::string("--where '") + where + "' on layer '" + layer->GetName()
+                         + "': " + gdalMessage("not a filter OGR accepts");
+                return sourceUsage;
+            }
+        }
+        CPLErrorReset();
+        readLayer(layer, shapes, &features, progress);
+        if (CPLGetLastErrorType() >= CE_Failure) {
+            *error = name + ": layer '" + layer->GetName() + "': " + gdalMessage("reading failed");
+            return sourceBad;
+        }
+    }
+    return sourceRead;
+}

@@ -1,0 +1,37 @@
+// Reading the drawings grs import takes in: every vector format GDAL/OGR
+// reads, and SVG. Both end as OGR geometries, so that simplifying and
+// walking them is one path for all sources.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <ogr_geometry.h>
+
+#include "convert/convert.h"
+
+struct SourceShapes {
+    std::vector<OGRGeometryUniquePtr> geometries;
+    long long points = 0;       // point geometries met, which draw nothing
+    long long texts = 0;        // text labels (a DXF's TEXT and MTEXT), left out
+    std::vector<std::string> notes;
+};
+
+enum SourceStatus { sourceRead = 0, sourceBad = 1, sourceUsage = 2 };
+
+// Reads the features of one layer (or every layer when layer is null) that
+// pass the attribute filter where (null for none).
+SourceStatus readOgrSource(const std::string& name, const char* layer, const char* where,
+                           SourceShapes* shapes, std::string* error, Progress* progress);
+
+// The line strings and polygon rings of a geometry, walked through
+// multi-geometries and collections; curves are made lines first. Points
+// are counted, lines of fewer than two points dropped.
+void collectPolylines(const OGRGeometry& geometry, Polylines* lines, long long* points);
+
+// Installs GDAL's drivers and keeps its messages off the terminal; the
+// caller reports them itself. Once per run.
+void startGdal();
+
+// The last message GDAL gave, or fallback when it gave none.
+std::string gdalMessage(const char* fallback);

@@ -1,0 +1,1270 @@
+// SVG through SVG++ on libxml2. SVG++ is a template library that takes long
+// to compile, so all of it stays in this one file. libxml2 parses the file
+// (expanding the document's own entities, reading nothing else); SVG++
+// walks what a browser draws, uses and symbols included, and hands each
+// outline, with the transforms in force, to a recording context. The walk
+// follows the parse child by child of the outermost element, so that only
+// one child's XML is held at a time; a document with uses or entities is
+// parsed whole first.
+#include "convert/svg/svg_source.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+
+// libxml's own headers come before SVG++'s adapter, which uses them.
+#include <libxml/parser.h>
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+
+#include <boost/mpl/erase_key.hpp>
+#include <boost/mpl/fold.hpp>
+#include <boost/mpl/insert.hpp>
+#include <boost/mpl/joint_view.hpp>
+#include <boost/mpl/pair.hpp>
+#include <boost/mpl/set.hpp>
+#include <svgpp/parser/grammar/path_data.hpp>
+#include <svgpp/policy/xml/libxml2.hpp>
+#include <svgpp/svgpp.hpp>
+
+namespace {
+
+const char svgNamespace[] = "http://www.w3.org/2000/svg";
+
+struct Matrix {
+    double a, b, c, d, e, f;  // x' = a x + c y + e, y' = b x + d y + f
+};
+
+const Matrix identity = {1, 0, 0, 1, 0, 0};
+
+Matrix times(const Matrix& m, const Matrix& n)
+{
+    return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b, m.a * n.c + m.c * n.d,
+            m.b * n.c + m.d * n.d, m.a * n.e + m.c * n.f + m.e, m.b * n.e + m.d * n.f + m.f};
+}
+
+// How deep uses may nest, and how deep the walk may go through them: each
+// level costs the traversal's stack, and no drawing needs more.
+constexpr int maxUseDepth = 64;
+constexpr std::size_t maxWalkDepth = 4000;
+// Path data errors are noted one by one up to this many, then counted.
+constexpr long maxPathNotes = 10;
+
+bool isElement(const xmlNode* node, const char* name)
+{
+    return node != nullptr && node->type == XML_ELEMENT_NODE
+           && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+long lineOf(const xmlNode* node)
+{
+    return node != nullptr ? xmlGetLineNo(node) : 0;
+}
+
+std::string quoted(const char* begin, const char* end)
+{
+    std::string text(begin, std::min<std::size_t>(end - begin, 40));
+    if (std::size_t(end - begin) > 40)
+        text += "...";
+    return "\"" + text + "\"";
+}
+
+// Where SVG++'s own path grammar stops in a path's data: the offset of the
+// first error, run with a context that records nothing.
+struct PathScan {
+    template <class... A> void path_move_to(A...) {}
+    template <class... A> void path_line_to(A...) {}
+    template <class... A> void path_line_to_ortho(A...) {}
+    template <class... A> void path_cubic_bezier_to(A...) {}
+    template <class... A> void path_quadratic_bezier_to(A...) {}
+    template <class... A> void path_elliptical_arc_to(A...) {}
+    void path_close_subpath() {}
+    void path_exit() {}
+};
+
+std::size_t pathDataEnd(const char* begin, const char* end)
+{
+    typedef svgpp::path_data_grammar<const char*, PathScan, double,
+                                     svgpp::policy::path_events::forward_to_method<PathScan>>
+        Grammar;
+    static const Grammar grammar;
+    PathScan scan;
+    const char* at = begin;
+    boost::spirit::qi::phrase_parse(at, end, grammar(boost::phoenix::ref(scan)),
+                                    Grammar::skipper_type());
+    return std::size_t(at - begin);
+}
+
+// Whether a systemLanguage list names the reader's language, English: a
+// tag "en" or one that starts "en-".
+bool languageMatches(const char* begin, const char* end)
+{
+    std::string list(begin, end);
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t comma = list.find(',', at);
+        if (comma == std::string::npos)
+            comma = list.size();
+        std::string tag = list.substr(at, comma - at);
+        tag.erase(0, tag.find_first_not_of(" \t\r\n"));
+        tag.erase(tag.find_last_not_of(" \t\r\n") + 1);
+        for (char& c : tag)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (tag == "en" || tag.rfind("en-", 0) == 0)
+            return true;
+        at = comma + 1;
+    }
+    return false;
+}
+
+// What the walk left out, counted for the notes.
+struct LeftOut {
+    long texts = 0, images = 0, markedShapes = 0;
+    long missingUses = 0, cyclicUses = 0, externalUses = 0, deepUses = 0;
+    std::string firstMissing;  // FILE:LINE '#id' of the first
+    long pathErrors = 0;
+    long badValues = 0;
+    std::string firstBadValue;
+};
+
+// What SVG++ reports per element: where it begins and ends, its transforms,
+// what hides it, what it refers to, and its outline. A class because SVG++
+// calls methods of its context.
+class Recorder {
+public:
+    typedef svgpp::factory::length::unitless<> length_factory_type;
+
+    Recorder(SvgDrawing* drawing, const std::string& name, xmlNode* root, std::size_t bound)
+        : drawing_(drawing), name_(name), bound_(bound)
+    {
+        // The outermost svg element is the document itself: SVG++ reports
+        // no entry or exit for it.
+        Frame frame = {};
+        frame.matrix = identity;
+        frame.width = frame.height = 500;
+        frame.visible = true;
+        frame.kind = group;
+        frame.node = root;
+        frame.outermost = true;
+        startElement(&frame);
+        frames_.push_back(frame);
+        collectIds(root);
+    }
+
+    template <class Tag>
+    void on_enter_element(Tag tag, xmlNode* node)
+    {
+        Frame frame = frames_.back();
+        frame.outermost = false;
+        frame.kind = kindOf(tag);
+        frame.node = node;
+        startElement(&frame);
+        frames_.push_back(frame);
+        commands_.clear();
+        countWork();
+    }
+
+    void on_exit_element()
+    {
+        Frame& frame = frames_.back();
+        bool drawn = !frame.hidden && frame.displayed && frame.conditions;
+        if (drawn && frame.kind == use)
+            expandUse();
+        Frame& done = frames_.back();  // expandUse may have grown the stack
+        drawn = drawn && done.visible;
+        if (drawn && done.kind == text)
+            leftOut_.texts++;
+        if (drawn && done.kind == image)
+            leftOut_.images++;
+        if (drawn && !commands_.empty()) {
+            if (done.markers)
+                leftOut_.markedShapes++;
+            keepElement(done.matrix);
+        }
+        commands_.clear();
+        bool condition = done.conditions;
+        frames_.pop_back();
+        Frame& parent = frames_.back();
+        if (parent.kind == switch_ && condition)
+            parent.switchTaken = true;
+        lengthFactory_.set_viewport_size(parent.width, parent.height);
+    }
+
+    const length_factory_type& length_factory() const { return lengthFactory_; }
+
+    void transform_matrix(const boost::array<double, 6>& m)
+    {
+        Matrix& current = frames_.back().matrix;
+        current = times(current, {m[0], m[1], m[2], m[3], m[4], m[5]});
+    }
+
+    // Viewports of nested svg elements and of symbols map their viewBox
+    // into the parent; the outermost one only scales the whole drawing,
+    // which the fit into the picture's extent undoes, so its user units
+    // stay the source's, save for the stretch of preserveAspectRatio="none",
+    // which is kept in y.
+    void set_viewport(double x, double y, double width, double height)
+    {
+        if (!frames_.back().outermost)
+            transform_matrix({1, 0, 0, 1, x, y});
+        setSize(width, height);
+    }
+    void set_viewbox_size(double width, double height) { setSize(width, height); }
+    void set_viewbox_transform(double tx, double ty, double sx, double sy, bool)
+    {
+        if (!frames_.back().outermost)
+            transform_matrix({sx, 0, 0, sy, tx, ty});
+        else if (sx != sy && sx != 0)
+            transform_matrix({1, 0, 0, sy / sx, 0, 0});
+    }
+    // The use's width and height, where given, size the symbol or svg it
+    // refers to.
+    void get_reference_viewport_size(double& width, double& height)
+    {
+        const Frame& user = frames_[frames_.size() - 2];
+        if (!std::isnan(user.useWidth))
+            width = user.useWidth;
+        if (!std::isnan(user.useHeight))
+            height = user.useHeight;
+    }
+    void disable_rendering()
+    {
+        frames_.back().hidden = true;
+        if (frames_.back().outermost)
+            drawing_->emptyViewport = true;
+    }
+
+    // display is not inherited, but a hidden element's content is never
+    // walked; visibility is inherited, and a child may show itself again.
+    void set(svgpp::tag::attribute::display, svgpp::tag::value::none)
+    {
+        frames_.back().displayed = false;
+    }
+    template <class Value>
+    void set(svgpp::tag::attribute::display, Value)
+    {
+    }
+    void set(svgpp::tag::attribute::visibility, svgpp::tag::value::visible)
+    {
+        frames_.back().visible = true;
+    }
+    void set(svgpp::tag::attribute::visibility, svgpp::tag::value::hidden)
+    {
+        frames_.back().visible = false;
+    }
+    void set(svgpp::tag::attribute::visibility, svgpp::tag::value::collapse)
+    {
+        frames_.back().visible = false;
+    }
+    void set(svgpp::tag::attribute::visibility, svgpp::tag::value::inherit) {}
+
+    // Conditions as a browser reading English evaluates them: no extension
+    // is supported, every feature is.
+    template <class Range>
+    void set(svgpp::tag::attribute::systemLanguage, const Range& value)
+    {
+        if (!languageMatches(boost::begin(value), boost::end(value)))
+            frames_.back().conditions = false;
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::requiredExtensions, const Range&)
+    {
+        frames_.back().conditions = false;
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::requiredFeatures, const Range&)
+    {
+    }
+
+    // A use's place and size, and what it refers to.
+    void set(svgpp::tag::attribute::x, double value) { frames_.back().useX = value; }
+    void set(svgpp::tag::attribute::y, double value) { frames_.back().useY = value; }
+    void set(svgpp::tag::attribute::width, double value) { frames_.back().useWidth = value; }
+    void set(svgpp::tag::attribute::height, double value) { frames_.back().useHeight = value; }
+    template <class Range>
+    void set(svgpp::tag::attribute::xlink::href, svgpp::tag::iri_fragment, const Range& id)
+    {
+        frames_.back().href = "#" + std::string(boost::begin(id), boost::end(id));
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::xlink::href, const Range& iri)
+    {
+        frames_.back().href = std::string(boost::begin(iri), boost::end(iri));
+    }
+
+    // Markers are drawn at a shape's vertices; they are left out and the
+    // shapes that carry them counted.
+    template <class Marker, class Range>
+    void set(Marker, svgpp::tag::iri_fragment, const Range&)
+    {
+        frames_.back().markers = true;
+    }
+    template <class Value>
+    void set(svgpp::tag::attribute::marker_start, const Value& value)
+    {
+        marker(value);
+    }
+    template <class Value>
+    void set(svgpp::tag::attribute::marker_mid, const Value& value)
+    {
+        marker(value);
+    }
+    template <class Value>
+    void set(svgpp::tag::attribute::marker_end, const Value& value)
+    {
+        marker(value);
+    }
+
+    template <class Range>
+    void set_text(const Range&)
+    {
+    }
+
+    void path_move_to(double x, double y, svgpp::tag::coordinate::absolute)
+    {
+        add(SvgCommand::moveTo, {x, y});
+    }
+    void path_line_to(double x, double y, svgpp::tag::coordinate::absolute)
+    {
+        add(SvgCommand::lineTo, {x, y});
+    }
+    void path_cubic_bezier_to(double x1, double y1, double x2, double y2, double x, double y,
+                              svgpp::tag::coordinate::absolute)
+    {
+        add(SvgCommand::cubicTo, {x1, y1, x2, y2, x, y});
+    }
+    void path_elliptical_arc_to(double rx, double ry, double rotation, bool large, bool sweep,
+                                double x, double y, svgpp::tag::coordinate::absolute)
+    {
+        add(SvgCommand::arcTo, {rx, ry, rotation, large ? 1.0 : 0.0, sweep ? 1.0 : 0.0, x, y});
+    }
+    void path_close_subpath() { add(SvgCommand::close, {}); }
+    void path_exit() {}
+
+    // The walk goes on while the expansion stays within its bound; a hidden
+    // element's content, and a switch's children after the one it takes,
+    // are never walked.
+    bool walkContent() const
+    {
+        const Frame& frame = frames_.back();
+        return !overflow_ && frame.displayed && frame.conditions && !frame.hidden;
+    }
+    bool walkNextChild() const
+    {
+        const Frame& frame = frames_.back();
+        return !overflow_ && !(frame.kind == switch_ && frame.switchTaken);
+    }
+
+    // A path's data is drawn up to its first error, as SVG says.
+    void pathError(const char* begin, const char* end) const
+    {
+        LeftOut& left = const_cast<LeftOut&>(leftOut_);
+        if (++left.pathErrors > maxPathNotes)
+            return;
+        std::size_t offset = pathDataEnd(begin, end);
+        drawing_->notes.push_back(name_ + ":" + std::to_string(lineOf(frames_.back().node))
+                                  + ": the path's data is drawn up to its error at offset "
+                                  + std::to_string(offset) + " ("
+                                  + quoted(begin + offset, end) + ")");
+    }
+    void badValue(const char* attribute, const char* begin, const char* end) const
+    {
+        LeftOut& left = const_cast<LeftOut&>(leftOut_);
+        if (left.badValues++ == 0)
+            left.firstBadValue = name_ + ":" + std::to_string(lineOf(frames_.back().node)) + " "
+                                 + attribute + "=" + quoted(begin, end);
+    }
+
+    bool overflowed() const { return overflow_; }
+
+    // How many elements the drawing holds with every use expanded, counted
+    // on the XML tree before anything is walked, and no further than just
+    // past the bound: a file of nested uses is refused at once instead of
+    // after ten million steps of the walk.
+    bool expandsPastBound()
+    {
+        std::unordered_map<const xmlNode*, std::size_t> counted;
+        return instances(frames_.front().node, 0, &counted) > bound_;
+    }
+    void addNotes() const;
+
+private:
+    enum Kind { shape, group, switch_, use, text, image };
+
+    struct Frame {
+        Matrix matrix;
+        double width, height;  // the viewport size percentages refer to
+        bool hidden;           // an empty viewport
+        bool displayed;        // display is not none
+        bool visible;          // visibility, inherited
+        bool conditions;       // systemLanguage and the other tests hold
+        bool markers;          // markers drawn on it, inherited
+        bool outermost;
+        bool switchTaken;      // a switch has drawn its child
+        Kind kind;
+        xmlNode* node;
+        double useX, useY, useWidth, useHeight;
+        std::string href;
+    };
+
+    static Kind kindOf(svgpp::tag::element::switch_) { return switch_; }
+    static Kind kindOf(svgpp::tag::element::use_) { return use; }
+    static Kind kindOf(svgpp::tag::element::text) { return text; }
+    static Kind kindOf(svgpp::tag::element::image) { return image; }
+    static Kind kindOf(svgpp::tag::element::g) { return group; }
+    static Kind kindOf(svgpp::tag::element::a) { return group; }
+    static Kind kindOf(svgpp::tag::element::svg) { return group; }
+    static Kind kindOf(svgpp::tag::element::symbol) { return group; }
+    template <class Tag>
+    static Kind kindOf(Tag)
+    {
+        return shape;
+    }
+
+    static void startElement(Frame* frame)
+    {
+        frame->hidden = false;
+        frame->displayed = true;
+        frame->conditions = true;
+        frame->switchTaken = false;
+        frame->useX = frame->useY = 0;
+        frame->useWidth = frame->useHeight = std::numeric_limits<double>::quiet_NaN();
+        frame->href.clear();
+    }
+
+    template <class Range>
+    void marker(const Range&)  // in another file
+    {
+        frames_.back().markers = true;
+    }
+    void marker(svgpp::tag::value::none) { frames_.back().markers = false; }
+    void marker(svgpp::tag::value::inherit) {}
+
+    void setSize(double width, double height)
+    {
+        frames_.back().width = width;
+        frames_.back().height = height;
+        lengthFactory_.set_viewport_size(width, height);
+    }
+
+    void countWork()
+    {
+        if (++work_ > bound_)
+            overflow_ = true;
+    }
+
+    void add(SvgCommand::Kind kind, std::initializer_list<double> values)
+    {
+        countWork();
+        if (overflow_)
+            return;
+        SvgCommand command = {kind, {0, 0, 0, 0, 0, 0, 0}};
+        std::copy(values.begin(), values.end(), command.v);
+        commands_.push_back(command);
+    }
+
+    // The element's steps appended to the drawing's, its matrix shared
+    // with the element before where they are the same.
+    void keepElement(const Matrix& matrix)
+    {
+        Matrix flip = {1, 0, 0, -1, 0, 0};
+        Matrix m = times(flip, matrix);
+        std::array<double, 6> values = {m.a, m.b, m.c, m.d, m.e, m.f};
+        SvgDrawing& drawing = *drawing_;
+        // Compared bit for bit: a -0 stays a -0.
+        if (drawing.matrices.empty()
+            || std::memcmp(drawing.matrices.back().data(), values.data(), sizeof values) != 0)
+            drawing.matrices.push_back(values);
+        drawing.elements.push_back({drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size()});
+        for (const SvgCommand& command : commands_) {
+            drawing.kinds.push_back((unsigned char)command.kind);
+            drawing.values.insert(drawing.values.end(), command.v, command.v + svgCommandValues[command.kind]);
+        }
+    }
+
+    // The first element of each id, in document order, as a browser finds it.
+    void collectIds(xmlNode* node)
+    {
+        for (; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            xmlChar* id = xmlGetNoNsProp(node, BAD_CAST "id");
+            if (id != nullptr) {
+                ids_.emplace(reinterpret_cast<const char*>(id), node);
+                xmlFree(id);
+            }
+            collectIds(node->children);
+        }
+    }
+
+    static bool isAncestorOrSelf(const xmlNode* ancestor, const xmlNode* node)
+    {
+        for (; node != nullptr; node = node->parent)
+            if (node == ancestor)
+                return true;
+        return false;
+    }
+
+    void expandUse();
+
+    std::size_t instances(const xmlNode* node, int depth,
+                          std::unordered_map<const xmlNode*, std::size_t>* counted) const
+    {
+        auto known = counted->find(node);
+        if (known != counted->end())
+            return known->second;
+        (*counted)[node] = 0;  // a cycle counts nothing more
+        std::size_t total = 1;
+        if (isElement(node, "use") && depth < maxUseDepth) {
+            xmlChar* href = xmlGetNoNsProp(node, BAD_CAST "href");
+            if (href == nullptr)
+                href = xmlGetNsProp(node, BAD_CAST "href", BAD_CAST "http://www.w3.org/1999/xlink");
+            if (href != nullptr) {
+                auto target = href[0] == '#' ? ids_.find(reinterpret_cast<const char*>(href) + 1) : ids_.end();
+                if (target != ids_.end())
+                    total += instances(target->second, depth + 1, counted);
+                xmlFree(href);
+            }
+        }
+        for (const xmlNode* child = node->children; child != nullptr && total <= bound_; child = child->next)
+            if (child->type == XML_ELEMENT_NODE)
+                total += instances(child, depth, counted);
+        total = std::min(total, bound_ + 1);
+        (*counted)[node] = total;
+        return total;
+    }
+
+    SvgDrawing* drawing_;
+    std::string name_;
+    std::size_t bound_;
+    std::size_t work_ = 0;
+    bool overflow_ = false;
+    std::vector<Frame> frames_;
+    std::vector<SvgCommand> commands_;
+    std::unordered_map<std::string, xmlNode*> ids_;
+    std::vector<const xmlNode*> expanding_;  // the targets of the uses being drawn
+    length_factory_type lengthFactory_;
+    LeftOut leftOut_;
+};
+
+// Attributes and elements SVG++ does not know (editors' own, newer SVG's),
+// or where SVG does not expect them, are passed over, as a browser does; a
+// value that does not parse leaves its attribute out, and path data is
+// drawn up to its first error.
+struct Lenient : svgpp::policy::error::raise_exception<Recorder> {
+    template <class XMLElement, class ElementName>
+    static bool unknown_element(const Recorder&, const XMLElement&, const ElementName&)
+    {
+        return true;
+    }
+    template <class XMLAttribute, class AttributeName, class Source>
+    static bool unknown_attribute(const Recorder&, const XMLAttribute&, const AttributeName&,
+                                  BOOST_SCOPED_ENUM(svgpp::detail::namespace_id), Source)
+    {
+        return true;
+    }
+    template <class XMLAttribute, class AttributeName>
+    static bool unknown_attribute(const Recorder&, const XMLAttribute&, const AttributeName&,
+                                  svgpp::tag::source::css)
+    {
+        return true;
+    }
+    static bool unexpected_attribute(const Recorder&, svgpp::detail::attribute_id,
+                                     svgpp::tag::source::attribute)
+    {
+        return true;
+    }
+    template <class AttributeTag>
+    static bool required_attribute_not_found(const Recorder&, AttributeTag)
+    {
+        return true;
+    }
+    template <class AttributeValue>
+    static bool parse_failed(const Recorder& recorder, svgpp::tag::attribute::d,
+                             const AttributeValue& value)
+    {
+        recorder.pathError(boost::begin(value), boost::end(value));
+        return true;
+    }
+    template <class AttributeTag, class AttributeValue>
+    static bool parse_failed(const Recorder& recorder, AttributeTag, const AttributeValue& value)
+    {
+        recorder.badValue(svgpp::attribute_name<char>::get<AttributeTag>(), boost::begin(value),
+                          boost::end(value));
+        return true;
+    }
+    template <class XMLElement>
+    static bool unexpected_element(const Recorder&, const XMLElement&)
+    {
+        return true;
+    }
+    template <class AttributeTag>
+    static bool negative_value(const Recorder&, AttributeTag)
+    {
+        return true;
+    }
+};
+
+struct WalkControl {
+    static bool proceed_to_element_content(const Recorder& recorder) { return recorder.walkContent(); }
+    static bool proceed_to_next_child(const Recorder& recorder) { return recorder.walkNextChild(); }
+    template <class XMLElement>
+    static bool process_child(const Recorder&, const XMLElement&)
+    {
+        return true;
+    }
+};
+
+// Every element enters the one recorder, which is also told the element's
+// XML node (for its line, its id and an SVG 2 href).
+template <class ParentContext, class ElementTag>
+class EnterWithNode : boost::noncopyable {
+public:
+    typedef ParentContext type;
+    EnterWithNode(ParentContext& context, xmlNode* node) : context_(context)
+    {
+        context_.on_enter_element(ElementTag(), node);
+    }
+    type& get() const { return context_; }
+    void on_exit_element() const { context_.on_exit_element(); }
+
+private:
+    type& context_;
+};
+
+struct ContextFactories {
+    template <class ParentContext, class ElementTag>
+    struct apply {
+        typedef EnterWithNode<ParentContext, ElementTag> type;
+    };
+};
+
+// Styles parsed, a style's property hiding the attribute of the same name;
+// no attribute is required (a shape without its data draws nothing).
+struct AttributeOrder {
+    static const bool parse_style = true;
+    static const bool css_hides_presentation_attribute = true;
+    typedef boost::mpl::always<boost::mpl::empty_sequence> get_priority_attributes_by_element;
+    typedef boost::mpl::always<boost::mpl::empty_sequence> get_deferred_attributes_by_element;
+    typedef boost::mpl::always<boost::mpl::empty_sequence> get_required_attributes_by_element;
+};
+
+// Absolute coordinates only, shorthands and quadratic curves made full
+// cubics, arcs kept as arcs so that they are flattened exactly.
+struct PathPolicy {
+    static const bool absolute_coordinates_only = true;
+    static const bool no_ortho_line_to = true;
+    static const bool no_quadratic_bezier_shorthand = true;
+    static const bool no_cubic_bezier_shorthand = true;
+    static const bool quadratic_bezier_as_cubic = true;
+    static const bool arc_as_cubic_bezier = false;
+};
+
+namespace tag = svgpp::tag;
+
+// The elements walked where they stand. defs, symbol, clipPath, mask,
+// pattern and marker are not among them: their content is drawn only where
+// a use refers to it (or never). text and image are walked to be counted.
+typedef boost::mpl::set<tag::element::svg, tag::element::g, tag::element::a,
+                        tag::element::switch_, tag::element::use_, tag::element::path,
+                        tag::element::rect, tag::element::circle, tag::element::ellipse,
+                        tag::element::line, tag::element::polyline, tag::element::polygon,
+                        tag::element::text, tag::element::image>::type DrawnElements;
+
+typedef boost::mpl::insert<DrawnElements, tag::element::symbol>::type ReferencedElements;
+
+template <class Element>
+struct ViewportOf {
+    typedef typename boost::mpl::set<
+        boost::mpl::pair<Element, tag::attribute::x>, boost::mpl::pair<Element, tag::attribute::y>,
+        boost::mpl::pair<Element, tag::attribute::width>,
+        boost::mpl::pair<Element, tag::attribute::height>,
+        boost::mpl::pair<Element, tag::attribute::viewBox>,
+        boost::mpl::pair<Element, tag::attribute::preserveAspectRatio>>::type type;
+};
+
+typedef boost::mpl::set<
+    tag::attribute::transform, tag::attribute::display, tag::attribute::visibility,
+    tag::attribute::systemLanguage, tag::attribute::requiredExtensions,
+    tag::attribute::requiredFeatures, tag::attribute::marker_start, tag::attribute::marker_mid,
+    tag::attribute::marker_end, boost::mpl::pair<tag::element::use_, tag::attribute::x>,
+    boost::mpl::pair<tag::element::use_, tag::attribute::y>,
+    boost::mpl::pair<tag::element::use_, tag::attribute::width>,
+    boost::mpl::pair<tag::element::use_, tag::attribute::height>,
+    boost::mpl::pair<tag::element::use_, tag::attribute::xlink::href>>::type OwnAttributes;
+
+template <class Set, class More>
+struct Joined {
+    typedef typename boost::mpl::fold<More, Set, boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type type;
+};
+
+typedef Joined<Joined<Joined<OwnAttributes, svgpp::traits::shapes_attributes_by_element>::type,
+                      ViewportOf<tag::element::svg>::type>::type,
+               ViewportOf<tag::element::symbol>::type>::type ReadAttributes;
+
+}  // namespace
+
+// The policies that SVG++ takes by the context's type (its named template
+// parameters are too few for all of them).
+namespace svgpp::policy {
+template <>
+struct path::by_context<Recorder> {
+    typedef PathPolicy type;
+};
+template <>
+struct viewport::by_context<Recorder> {
+    typedef viewport::calculate type;
+};
+// SVG++ asks for the size a use gives through the context's wrapper, so
+// the wrapper is unwrapped here.
+struct ViewportEvents : viewport_events::forward_to_method<Recorder> {
+    using forward_to_method::get_reference_viewport_size;
+    template <class Wrapped, class Coordinate>
+    static void get_reference_viewport_size(const Wrapped& wrapper, Coordinate& width, Coordinate& height)
+    {
+        svgpp::detail::unwrap_context<Wrapped, svgpp::tag::viewport_events_policy>::get(wrapper)
+            .get_reference_viewport_size(width, height);
+    }
+};
+template <>
+struct viewport_events::default_policy<Recorder> : ViewportEvents {
+};
+template <>
+struct basic_shapes::by_context<Recorder> {
+    typedef basic_shapes::all_to_path type;
+};
+}  // namespace svgpp::policy
+
+namespace {
+
+typedef svgpp::document_traversal<
+    svgpp::processed_elements<DrawnElements>, svgpp::processed_attributes<ReadAttributes>,
+    svgpp::context_factories<ContextFactories>,
+    svgpp::attribute_traversal_policy<AttributeOrder>,
+    svgpp::document_traversal_control_policy<WalkControl>,
+    svgpp::length_policy<svgpp::policy::length::forward_to_method<Recorder>>,
+    svgpp::error_policy<Lenient>>
+    Traversal;
+
+// Draws what a use refers to in the use's place: its own x and y a
+// translation after its transform. A missing target, one that is being
+// drawn already (a cycle), or uses nested past their bound are skipped.
+void Recorder::expandUse()
+{
+    Frame& frame = frames_.back();
+    // SVG 2's href, where given, wins over xlink:href.
+    xmlChar* plain = xmlGetNoNsProp(frame.node, BAD_CAST "href");
+    if (plain != nullptr) {
+        frame.href = reinterpret_cast<const char*>(plain);
+        xmlFree(plain);
+    }
+    if (frame.href.empty())
+        return;
+    std::string place = name_ + ":" + std::to_string(lineOf(frame.node));
+    if (frame.href[0] != '#') {
+        leftOut_.externalUses++;
+        return;
+    }
+    auto found = ids_.find(frame.href.substr(1));
+    if (found == ids_.end()) {
+        if (leftOut_.missingUses++ == 0)
+            leftOut_.firstMissing = place + " '" + frame.href + "'";
+        return;
+    }
+    xmlNode* target = found->second;
+    if (isAncestorOrSelf(target, frame.node)
+        || std::find(expanding_.begin(), expanding_.end(), target) != expanding_.end()) {
+        leftOut_.cyclicUses++;
+        return;
+    }
+    if (expanding_.size() >= std::size_t(maxUseDepth) || frames_.size() > maxWalkDepth) {
+        leftOut_.deepUses++;
+        return;
+    }
+    frame.matrix = times(frame.matrix, {1, 0, 0, 1, frame.useX, frame.useY});
+    expanding_.push_back(target);
+    Traversal::load_referenced_element<
+        svgpp::referencing_element<tag::element::use_>,
+        svgpp::expected_elements<svgpp::traits::reusable_elements>,
+        svgpp::processed_elements<ReferencedElements>>::load(target, *this);
+    expanding_.pop_back();
+    commands_.clear();
+}
+
+// "1 use element left out; it refers to ...", "2 use elements left out;
+// they refer to ...": the reason in the number the count takes, where it
+// differs.
+void noteCount(long count, const char* what, const std::string& whyOne, const std::string& whyMany,
+               SvgDrawing* drawing)
+{
+    if (count > 0)
+        drawing->notes.push_back(std::to_string(count) + " " + what + (count == 1 ? "" : "s")
+                                 + " left out; " + (count == 1 ? whyOne : whyMany));
+}
+
+void noteCount(long count, const char* what, const std::string& why, SvgDrawing* drawing)
+{
+    noteCount(count, what, why, why, drawing);
+}
+
+void Recorder::addNotes() const
+{
+    const LeftOut& left = leftOut_;
+    if (left.pathErrors > maxPathNotes)
+        drawing_->notes.push_back(std::to_string(left.pathErrors - maxPathNotes)
+                                  + " more paths drawn up to an error in their data");
+    noteCount(left.texts, "text element", "a picture holds lines, not text", drawing_);
+    noteCount(left.images, "image element", "a picture holds lines, not images", drawing_);
+    if (left.markedShapes > 0)
+        drawing_->notes.push_back("the markers of " + std::to_string(left.markedShapes) + " shape"
+                                  + (left.markedShapes == 1 ? "" : "s")
+                                  + " left out; markers are not drawn");
+    std::string firstMissing = " (the first: " + left.firstMissing + ")";
+    noteCount(left.missingUses, "use element", "what it refers to is not in the file" + firstMissing,
+              "what they refer to is not in the file" + firstMissing, drawing_);
+    noteCount(left.cyclicUses, "use element", "it refers to an element that contains it",
+              "they refer to elements that contain them", drawing_);
+    noteCount(left.externalUses, "use element", "it refers to another file, which is never read",
+              "they refer to other files, which are never read", drawing_);
+    noteCount(left.deepUses, "use element",
+              "uses nest more than " + std::to_string(maxUseDepth) + " deep, or the elements they draw more than "
+                  + std::to_string(maxWalkDepth),
+              drawing_);
+    std::string firstBad = " (the first: " + left.firstBadValue + ")";
+    noteCount(left.badValues, "attribute", "its value does not parse" + firstBad,
+              "their values do not parse" + firstBad, drawing_);
+}
+
+
+// A root svg element without a namespace (older clip art) is read as SVG,
+// and so is every element without one under it: libxml2 gives an element
+// that an entity's text brings in no namespace even where SVG's is the
+// default.
+void adoptIntoSvg(xmlNode* node, xmlNs* svg)
+{
+    for (; node != nullptr; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        if (node->ns == nullptr)
+            xmlSetNs(node, svg);
+        adoptIntoSvg(node->children, svg);
+    }
+}
+
+struct XmlDocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct XmlContextFree {
+    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+
+// libxml2 asks this for the document file itself and for every external
+// entity or DTD; only the one file is opened.
+const char* allowedFile = nullptr;
+xmlExternalEntityLoader defaultLoader = nullptr;
+long refusedFiles = 0;
+std::string firstRefused;
+
+xmlParserInputPtr refuseOtherFiles(const char* url, const char* id, xmlParserCtxtPtr context)
+{
+    if (allowedFile != nullptr && url != nullptr && std::strcmp(url, allowedFile) == 0) {
+        allowedFile = nullptr;
+        return defaultLoader(url, id, context);
+    }
+    if (refusedFiles++ == 0)
+        firstRefused = url != nullptr ? url : id != nullptr ? id : "";
+    return nullptr;
+}
+
+// The parser's first error, which names a limit where later ones only say
+// what broke because of it.
+int firstProblemCode = 0;
+std::string firstProblem;
+
+void keepFirstProblem(void*, xmlErrorPtr problem)
+{
+    if (firstProblem.empty() && problem != nullptr && problem->level >= XML_ERR_ERROR
+        && problem->message != nullptr) {
+        firstProblem = problem->message;
+        firstProblemCode = problem->code;
+    }
+}
+
+// libxml2's limits said in words a user can act on; an option of the
+// parser's own is never named, since grs has no way to pass it.
+std::string limitInWords(int code, const std::string& message)
+{
+    if (message.find("Excessive depth") != std::string::npos)
+        return "elements are nested more than 256 deep, more than grs reads; flatten the groups";
+    if (code == XML_ERR_ATTRIBUTE_NOT_FINISHED || message.find("length too long") != std::string::npos
+        || message.find("huge text node") != std::string::npos
+        || message.find("too long") != std::string::npos)
+        return "an attribute or a text holds more than 10,000,000 characters (a path's data, say), "
+               "more than grs reads in one; split it over several elements";
+    if (message.find("amplification") != std::string::npos
+        || message.find("reference loop") != std::string::npos)
+        return "its entities expand to far more than the file holds; refused, as a file built to "
+               "exhaust memory would be";
+    return "";
+}
+
+// Internal entities substituted, with libxml2's limits on their expansion
+// (no huge mode); no network; messages taken from the parser, not printed.
+const int parseOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+bool parsed(xmlParserCtxt* parser, const xmlDoc* doc, std::string* error)
+{
+    const xmlError* problem = xmlCtxtGetLastError(parser);
+    if (doc != nullptr && (problem == nullptr || problem->level < XML_ERR_ERROR))
+        return true;
+    std::string limit = limitInWords(firstProblemCode, firstProblem);
+    if (!limit.empty()) {
+        *error = "not SVG grs can read: " + limit;
+        return false;
+    }
+    std::string message = problem != nullptr && problem->message != nullptr ? problem->message
+                                                                             : std::string("not XML");
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    if (problem != nullptr && problem->code == XML_IO_LOAD_ERROR)
+        message = "it refers to an external entity or DTD; other files are never read";
+    *error = (problem != nullptr && problem->line > 0 ? "line " + std::to_string(problem->line) + ": " : "")
+             + "not well-formed XML: " + message;
+    return false;
+}
+
+bool walkDocument(xmlDoc* doc, const std::string& name, SvgDrawing* drawing, std::string* error,
+                  std::size_t bound)
+{
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!isElement(root, "svg")
+        || (root->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(root->ns->href), svgNamespace) != 0)) {
+        *error = "not SVG: the root element is not an svg element";
+        return false;
+    }
+    xmlNs* svg = root->ns != nullptr ? root->ns : xmlNewNs(root, BAD_CAST svgNamespace, nullptr);
+    if (svg == nullptr) {
+        *error = "out of memory";
+        return false;
+    }
+    adoptIntoSvg(root, svg);
+    Recorder recorder(drawing, name, root, bound);
+    if (recorder.expandsPastBound()) {
+        *error = "its uses expand to more than " + std::to_string(bound)
+                 + " elements; refused, as a file built to exhaust memory would be";
+        return false;
+    }
+    try {
+        Traversal::load_document(root, recorder);
+    } catch (const std::exception& failure) {
+        *error = std::string("not SVG grs can read: ") + failure.what();
+        return false;
+    } catch (...) {
+        *error = "not SVG grs can read";
+        return false;
+    }
+    if (recorder.overflowed()) {
+        *error = "its uses expand to more than " + std::to_string(bound)
+                 + " elements and outline steps; refused, as a file built to exhaust memory would be";
+        return false;
+    }
+    recorder.addNotes();
+    return true;
+}
+
+// The walk of a drawing as libxml2 parses it: each child of the outermost
+// svg element is walked as soon as its end tag is read and then freed, so
+// the XML tree never holds more than one of them. A drawing that refers
+// across the document (a use) or declares entities (whose nodes libxml2
+// shares between their references) is read whole instead.
+struct Stream {
+    SvgDrawing* drawing = nullptr;
+    const std::string* name = nullptr;
+    std::size_t bound = 0;
+    xmlNode* root = nullptr;
+    xmlNs* svg = nullptr;
+    std::unique_ptr<Recorder> recorder;
+    bool readWhole = false;  // given up: the document is read again, whole
+    bool notSvg = false;
+    bool outOfMemory = false;
+    bool walking = false;    // the outermost element's content is being walked
+    std::size_t elements = 0;
+    bool walkFailed = false;
+    std::string walkError;   // what SVG++ threw, when it says
+};
+
+Stream* stream = nullptr;
+
+typedef boost::mpl::erase_key<svgpp::traits::child_element_types<tag::element::svg>::type,
+                              tag::element::a>::type RootChildren;
+
+void readWhole(xmlParserCtxt* parser)
+{
+    stream->readWhole = true;
+    xmlStopParser(parser);
+}
+
+// Sets SVG's namespace on an element that has none, and on its content.
+void adoptElement(xmlNode* node, xmlNs* svg)
+{
+    if (node->ns == nullptr)
+        xmlSetNs(node, svg);
+    adoptIntoSvg(node->children, svg);
+}
+
+void startRoot(xmlNode* root)
+{
+    stream->root = root;
+    if (!isElement(root, "svg")
+        || (root->ns != nullptr && std::strcmp(reinterpret_cast<const char*>(root->ns->href), svgNamespace) != 0)) {
+        stream->notSvg = true;
+        return;
+    }
+    stream->svg = root->ns != nullptr ? root->ns : xmlNewNs(root, BAD_CAST svgNamespace, nullptr);
+    if (stream->svg == nullptr) {
+        stream->outOfMemory = true;
+        return;
+    }
+    if (root->ns == nullptr)
+        xmlSetNs(root, stream->svg);
+    stream->recorder = std::make_unique<Recorder>(stream->drawing, *stream->name, root, stream->bound);
+    // Its attributes only: it has no content yet.
+    Traversal::load_document(root, *stream->recorder);
+    stream->walking = stream->recorder->walkContent();
+}
+
+// Walks the outermost element's children read so far, all of them complete,
+// in document order, and frees them.
+void walkRootChildren()
+{
+    xmlNode* root = stream->root;
+    while (root->children != nullptr) {
+        xmlNode* node = root->children;
+        if (node->type == XML_ELEMENT_NODE && stream->walking && stream->elements <= stream->bound) {
+            adoptElement(node, stream->svg);
+            Recorder& recorder = *stream->recorder;
+            bool walked = Traversal::load_referenced_element<
+                svgpp::expected_elements<RootChildren>,
+                svgpp::processed_elements<DrawnElements>>::load(node, recorder);
+            stream->walking = walked && recorder.walkNextChild();
+        }
+        xmlUnlinkNode(node);
+        xmlFreeNode(node);
+    }
+}
+
+void walkFailed(const char* what)
+{
+    stream->walkFailed = true;
+    stream->walkError = what;
+    stream->walking = false;
+}
+
+void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                 int namespaces, const xmlChar** namespaceList, int attributes, int defaulted,
+                 const xmlChar** attributeList)
+{
+    xmlSAX2StartElementNs(context, localName, prefix, uri, namespaces, namespaceList, attributes,
+                          defaulted, attributeList);
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    if (stream->readWhole || parser->node == nullptr)
+        return;
+    stream->elements++;
+    const char* local = reinterpret_cast<const char*>(localName);
+    if (std::strcmp(local, "use") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
+        // A use may refer to anything in the document; an a takes its
+        // content's rules from its parent, which SVG++ walks itself.
+        readWhole(parser);
+        return;
+    }
+    if (parser->nodeNr != 1 || stream->root != nullptr)
+        return;
+    try {
+        startRoot(parser->node);
+    } catch (const std::exception& failure) {
+        walkFailed(failure.what());
+    } catch (...) {
+        walkFailed("");
+    }
+}
+
+void streamEnd(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
+{
+    xmlSAX2EndElementNs(context, localName, prefix, uri);
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    if (stream->readWhole || stream->root == nullptr || parser->nodeNr != 1 || parser->node != stream->root)
+        return;
+    try {
+        walkRootChildren();
+    } catch (const std::exception& failure) {
+        walkFailed(failure.what());
+    } catch (...) {
+        walkFailed("");
+    }
+}
+
+void streamEntity(void* context, const xmlChar* name, int type, const xmlChar* publicId,
+                  const xmlChar* systemId, xmlChar* content)
+{
+    xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+    if (!stream->readWhole)
+        readWhole(static_cast<xmlParserCtxt*>(context));
+}
+
+// What the walk as the document was parsed found, in the order a walk of
+// the whole tree reports it.
+bool streamed(const Stream& walk, std::string* error)
+{
+    if (walk.notSvg || walk.root == nullptr) {
+        *error = "not SVG: the root element is not an svg element";
+        return false;
+    }
+    if (walk.outOfMemory) {
+        *error = "out of memory";
+        return false;
+    }
+    if (walk.elements > walk.bound) {
+        *error = "its uses expand to more than " + std::to_string(walk.bound)
+                 + " elements; refused, as a file built to exhaust memory would be";
+        return false;
+    }
+    if (walk.walkFailed) {
+        *error = "not SVG grs can read" + (walk.walkError.empty() ? "" : ": " + walk.walkError);
+        return false;
+    }
+    if (walk.recorder->overflowed()) {
+        *error = "its uses expand to more than " + std::to_string(walk.bound)
+                 + " elements and outline steps; refused, as a file built to exhaust memory would be";
+        return false;
+    }
+    walk.recorder->addNotes();
+    return true;
+}
+
+enum Read { readDone, readFailed, readAgainWhole };
+
+// Parses from memory, or from the named file, which libxml2 opens itself
+// so that it can uncompress it; then walks the drawing, as it is parsed
+// when streaming.
+Read readDocument(const char* data, std::size_t size, const std::string& name, bool fromFile,
+                  bool streaming, SvgDrawing* drawing, std::string* error, std::size_t bound)
+{
+    std::unique_ptr<xmlParserCtxt, XmlContextFree> parser(xmlNewParserCtxt());
+    if (!parser) {
+        *error = "out of memory";
+        return readFailed;
+    }
+    defaultLoader = xmlGetExternalEntityLoader();
+    allowedFile = fromFile ? name.c_str() : nullptr;
+    refusedFiles = 0;
+    xmlSetExternalEntityLoader(refuseOtherFiles);
+    firstProblem.clear();
+    firstProblemCode = 0;
+    parser->sax->serror = keepFirstProblem;
+    Stream walk;
+    walk.drawing = drawing;
+    walk.name = &name;
+    walk.bound = bound;
+    if (streaming) {
+        stream = &walk;
+        parser->sax->startElementNs = streamStart;
+        parser->sax->endElementNs = streamEnd;
+        parser->sax->entityDecl = streamEntity;
+    }
+    std::unique_ptr<xmlDoc, XmlDocFree> doc(
+        fromFile ? xmlCtxtReadFile(parser.get(), name.c_str(), nullptr, parseOptions)
+                 : xmlCtxtReadMemory(parser.get(), data, int(size), name.c_str(), nullptr, parseOptions));
+    stream = nullptr;
+    xmlSetExternalEntityLoader(defaultLoader);
+    allowedFile = nullptr;
+    if (walk.readWhole)
+        return readAgainWhole;
+    if (!parsed(parser.get(), doc.get(), error))
+        return readFailed;
+    if (streaming ? !streamed(walk, error) : !walkDocument(doc.get(), name, drawing, error, bound))
+        return readFailed;
+    if (refusedFiles > 0)
+        drawing->notes.push_back(std::to_string(refusedFiles) + " external entit"
+                                 + (refusedFiles == 1 ? "y" : "ies") + " left out (the first: '"
+                                 + firstRefused + "'); other files are never read");
+    return readDone;
+}
+
+bool readEither(const char* data, std::size_t size, const std::string& name, bool fromFile,
+                SvgDrawing* drawing, std::string* error, std::size_t bound)
+{
+    Read read = readDocument(data, size, name, fromFile, true, drawing, error, bound);
+    if (read == readAgainWhole) {
+        *drawing = SvgDrawing();
+        read = readDocument(data, size, name, fromFile, false, drawing, error, bound);
+    }
+    return read == readDone;
+}
+
+}  // namespace
+
+bool readSvg(const char* data, std::size_t size, const std::string& name, SvgDrawing* drawing,
+             std::string* error, std::size_t bound)
+{
+    if (size > std::size_t(INT32_MAX)) {
+        *error = "too large for an SVG document";
+        return false;
+    }
+    return readEither(data, size, name, false, drawing, error, bound);
+}
+
+bool readSvgFile(const std::string& name, SvgDrawing* drawing, std::string* error)
+{
+    return readEither(nullptr, 0, name, true, drawing, error, svgExpansionBound);
+}
+
+std::string svgFileStart(const std::string& name, std::size_t size)
+{
+    std::string bytes;
+    xmlParserInputBufferPtr input = xmlParserInputBufferCreateFilename(name.c_str(), XML_CHAR_ENCODING_NONE);
+    if (input == nullptr)
+        return bytes;
+    std::vector<char> chunk(size);
+    int got = input->readcallback != nullptr ? input->readcallback(input->context, chunk.data(), int(size)) : 0;
+    if (got > 0)
+        bytes.assign(chunk.data(), std::size_t(got));
+    xmlFreeParserInputBuffer(input);
+    return bytes;
+}
+
+bool svgRootInText(const std::string& start)
+{
+    std::size_t at = 0;
+    if (start.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        at = 3;
+    while (at < start.size()) {
+        at = start.find('<', at);
+        if (at == std::string::npos || at + 1 >= start.size())
+            return false;
+        char next = start[at + 1];
+        if (next == '?' || next == '!') {
+            // A declaration, comment or DOCTYPE: look past its end.
+            std::size_t end = start.compare(at, 4, "<!--") == 0 ? start.find("-->", at) : start.find('>', at);
+            if (end == std::string::npos)
+                return false;
+            at = end + 1;
+            continue;
+        }
+        std::size_t nameEnd = at + 1;
+        while (nameEnd < start.size() && !std::isspace(static_cast<unsigned char>(start[nameEnd]))
+               && start[nameEnd] != '>' && start[nameEnd] != '/')
+            nameEnd++;
+        std::string name = start.substr(at + 1, nameEnd - at - 1);
+        std::size_t colon = name.find(':');
+        return (colon == std::string::npos ? name : name.substr(colon + 1)) == "svg";
+    }
+    return false;
+}
+

@@ -1,0 +1,84 @@
+// SVG drawings read through SVG++ on libxml2: the outlines of the shapes
+// and paths that a browser would draw, in the picture's orientation (y up),
+// flattened on demand.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+
+// One step of an outline in its element's own user space. Arcs keep their
+// SVG form (radii, rotation in degrees, flags, end point), so that they are
+// flattened against the tolerance where they end up.
+struct SvgCommand {
+    enum Kind { moveTo, lineTo, cubicTo, arcTo, close } kind;
+    double v[7];
+};
+
+// How many numbers a step of each kind holds.
+constexpr unsigned char svgCommandValues[] = {2, 2, 6, 7, 0};
+
+// An element's outline: its steps from command on, their numbers from value
+// on, each element's running up to where the next one's begin.
+struct SvgElement {
+    std::size_t matrix;   // in SvgDrawing::matrices
+    std::size_t command;  // in SvgDrawing::kinds
+    std::size_t value;    // in SvgDrawing::values
+};
+
+// Every element's outline in one run of steps and one of numbers, so that a
+// drawing of a million lines holds a few dozen bytes for each.
+struct SvgDrawing {
+    std::vector<SvgElement> elements;
+    std::vector<unsigned char> kinds;   // SvgCommand::Kind of each step
+    std::vector<double> values;         // the steps' numbers, one after another
+    // a b c d e f: user space to the picture's, y flipped; elements in a
+    // row with the same matrix share it.
+    std::vector<std::array<double, 6>> matrices;
+    std::vector<std::string> notes;  // what was left out, and why
+    bool emptyViewport = false;      // the outermost svg's viewBox or size is empty
+};
+
+// The steps of element i of a drawing, one after another.
+struct SvgSteps {
+    const SvgDrawing* drawing;
+    std::size_t command, end, value;
+};
+SvgSteps svgSteps(const SvgDrawing& drawing, std::size_t i);
+// The next step into command; false after the last.
+bool nextSvgStep(SvgSteps* steps, SvgCommand* command);
+
+// The most outline steps and elements a drawing may expand to through its
+// uses: nested uses can ask for billions from a few bytes.
+constexpr std::size_t svgExpansionBound = 10000000;
+
+// Parses an SVG document from memory; name is what notes and errors call
+// it. Internal entities are expanded (within libxml2's limits); external
+// entities and DTDs are never read, nor anything from the network. False
+// with a message when the text is not SVG that parses, or when its uses
+// expand past bound.
+bool readSvg(const char* data, std::size_t size, const std::string& name, SvgDrawing* drawing,
+             std::string* error, std::size_t bound = svgExpansionBound);
+
+// The same for a file, which may be gzip-compressed (.svgz).
+bool readSvgFile(const std::string& name, SvgDrawing* drawing, std::string* error);
+
+// The first bytes of a file, uncompressed when it is gzip-compressed; empty
+// when it cannot be read.
+std::string svgFileStart(const std::string& name, std::size_t size);
+
+// Whether the first start tag of the text is an svg element.
+bool svgRootInText(const std::string& start);
+
+// The box of every end and control point, in the picture's orientation.
+Box svgBounds(const SvgDrawing& drawing);
+
+// Every element's outline as polylines, each curve within tolerance of its
+// chords, one Polylines per element.
+void flattenSvg(const SvgDrawing& drawing, double tolerance, std::vector<Polylines>* elements);
+
+// Element i's outline added to lines, as flattenSvg makes it.
+void flattenSvgElement(const SvgDrawing& drawing, std::size_t i, double tolerance, Polylines* lines);
