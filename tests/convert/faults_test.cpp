@@ -189,9 +189,12 @@ TEST_F(Faults, OutIsReplacedWholeOrWrittenInPlaceOrRefused)
              EXPECT_EQ(namesHere(), (std::vector<std::string>{"pic.grs", "set.dbf", "set.shp", "set.shx"}));
              EXPECT_NE(readWhole("set.shp"), "old shp");
          }},
-        {"import over its own source is refused", [] { writeFile("same.svg", "<svg><line x1='0' y1='0' x2='1' y2='1'/></svg>"); },
-         "GRS import same.svg -o same.svg", 1, "same.svg: is the source itself",
-         [](const Outcome&) { EXPECT_NE(readWhole("same.svg").find("<svg>"), std::string::npos); }},
+        // A name without an extension is the one an import can share with its
+        // source: any other names a format, and only .grs is import's.
+        {"import over its own source is refused",
+         [] { writeFile("same", R"({"type": "LineString", "coordinates": [[0, 0], [1, 1]]})"); },
+         "GRS import same -o same", 1, "same: is the source itself",
+         [](const Outcome&) { EXPECT_NE(readWhole("same").find("LineString"), std::string::npos); }},
         {"export over its own source is refused", nullptr,
          "GRS export pic.grs --format GeoJSON -o pic.grs", 1, "pic.grs: is the source itself",
          [](const Outcome&) { EXPECT_EQ(readWhole("pic.grs"), smallPicture); }},
