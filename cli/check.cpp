@@ -5,7 +5,9 @@
 
 #include <getopt.h>
 
+#include "cli/cli.h"
 #include "command/command.h"
+#include "command/options.h"
 
 static const char usage[] = "usage: grs check [--strict] [--json] FILE...\n";
 
@@ -19,6 +21,13 @@ static const char about[] =
 static const char exitStatus[] =
     "Exit status: 0 no file has an error, 1 some file has one (or, with\n"
     "--strict, a warning), 2 a file could not be read or a usage error.\n";
+
+static const CommandOption checkOptions[] = {
+    {"strict", 0, 1, nullptr, "exit 1 on warnings too"},
+    {"json", 0, 2, nullptr, "write one JSON document instead"},
+    {"help", 0, 'h', nullptr, "show this help and exit"},
+};
+constexpr int checkOptionCount = sizeof checkOptions / sizeof checkOptions[0];
 
 static const char* const severityNames[] = {"error", "warning", "note"};
 
@@ -71,12 +80,11 @@ static void summaryJson(const GrsExamination& r)
 
 int checkCommand(int argc, char** argv)
 {
-    bool strict = false, json = false;
-    const Switch switches[] = {{"strict", &strict, "exit 1 on warnings too"},
-                               {"json", &json, "write one JSON document instead"}};
-    int status = readSwitches(argc, argv, {"check", usage, about, exitStatus, switches, 2});
+    bool given[checkOptionCount] = {};
+    int status = readSwitches(argc, argv, "check", {usage, about, exitStatus}, checkOptions, checkOptionCount, given);
     if (status >= 0)
         return status;
+    bool strict = given[0], json = given[1];
 
     // Each diagnostic reaches a pipe as soon as it is found, even while a
     // long file is still being read; there are few of them, thanks to the cap.

@@ -2,44 +2,42 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
+#include <string>
 
 #include <getopt.h>
 
+#include "cli/cli.h"
 #include "command/command.h"
+#include "command/options.h"
 #include "grs/layout.h"
 
 static const char usage[] = "usage: grs info [--json] FILE...\n";
 
-static const char about[] =
+// The main view's proportions in lowest terms, as they are said: 3 : 4.
+constexpr int viewRatioDivisor = std::gcd(grsStartViewWidth, grsStartViewHeight);
+constexpr int viewWide = grsStartViewWidth / viewRatioDivisor;
+constexpr int viewHigh = grsStartViewHeight / viewRatioDivisor;
+
+static const std::string about =
     "Shows what each picture file (\"-\" for standard input) holds: its\n"
-    "header lines, extent and aspect against the main view's 3 : 4, polylines,\n"
+    "header lines, extent and aspect against the main view's " + std::to_string(viewWide) + " : "
+    + std::to_string(viewHigh) + ", polylines,\n"
     "points, the bounding box of its vertices, its size, and how many vertices\n"
-    "can be picked in the 500 x 500 start window. A file the viewer stops\n"
+    "can be picked in the " + std::to_string(grsStartWidth) + " x " + std::to_string(grsStartHeight)
+    + " start window. A file the viewer stops\n"
     "reading early is shown as far as the viewer reads it, and where it stops.\n";
 
 static const char exitStatus[] = "Exit status: 0 all files read, 2 a file could not be read or a usage error.\n";
 
+static const CommandOption infoOptions[] = {
+    {"json", 0, 1, nullptr, "write one JSON document instead"},
+    {"help", 0, 'h', nullptr, "show this help and exit"},
+};
+constexpr int infoOptionCount = sizeof infoOptions / sizeof infoOptions[0];
+
 constexpr double viewAspect = grsStartViewAspect;
 
-// The error, if any: where the viewer stops.
-struct Stop {
-    bool stopped;
-    GrsDiagnostic error;
-};
-
-static void keepError(const GrsDiagnostic* d, void* context)
-{
-    Stop* stop = static_cast<Stop*>(context);
-    if (d->severity == grsError) {
-        stop->stopped = true;
-        stop->error = *d;
-    }
-}
-
-static unsigned long long llu(std::uint64_t value)
-{
-    return static_cast<unsigned long long>(value);
-}
 
 static double width(const GrsExtent& e)
 {
@@ -73,7 +71,7 @@ static void printExtent(const GrsExtent& e, const ExtentLayout& layout)
     std::fputs(layout.after, stdout);
 }
 
-static void infoText(const char* name, const GrsExamination& r, const Stop& stop)
+static void infoText(const char* name, const GrsExamination& r, const ReadStop& stop)
 {
     std::printf("%s\n  header     %llu line%s, the longest %llu characters%s\n", name, llu(r.headerLines),
                 r.headerLines == 1 ? "" : "s", llu(r.longestHeaderLine), r.headerEnded ? "" : ", never closed");
@@ -82,7 +80,8 @@ static void infoText(const char* name, const GrsExamination& r, const Stop& stop
         std::fputs("  extent     ", stdout);
         printExtent(e, extentText);
         double aspect = width(e) / height(e);
-        std::printf("\n  aspect     %.4g (width / height); the main view's is %.4g (3 : 4)", aspect, viewAspect);
+        std::printf("\n  aspect     %.4g (width / height); the main view's is %.4g (%d : %d)", aspect, viewAspect,
+                    viewWide, viewHigh);
         double stretch = viewAspect / aspect;
         if (e.left == e.right || e.top == e.bottom)
             std::fputs(", so the viewer draws it as if the extent were -1 1 1 -1\n", stdout);
@@ -108,7 +107,7 @@ static void infoText(const char* name, const GrsExamination& r, const Stop& stop
                     stop.error.message);
 }
 
-static void infoJson(const GrsExamination& r, const Stop& stop)
+static void infoJson(const GrsExamination& r, const ReadStop& stop)
 {
     std::printf(",\n    \"header\": {\"lines\": %llu, \"longest\": %llu, \"closed\": %s},\n    \"extent\": ",
                 llu(r.headerLines), llu(r.longestHeaderLine), r.headerEnded ? "true" : "false");
@@ -150,11 +149,11 @@ static void infoJson(const GrsExamination& r, const Stop& stop)
 
 int infoCommand(int argc, char** argv)
 {
-    bool json = false;
-    const Switch switches[] = {{"json", &json, "write one JSON document instead"}};
-    int status = readSwitches(argc, argv, {"info", usage, about, exitStatus, switches, 1});
+    bool given[infoOptionCount] = {};
+    int status = readSwitches(argc, argv, "info", {usage, about.c_str(), exitStatus}, infoOptions, infoOptionCount, given);
     if (status >= 0)
         return status;
+    bool json = given[0];
 
     bool trouble = false;
     if (json)
@@ -166,7 +165,7 @@ int infoCommand(int argc, char** argv)
             jsonString(stdout, name);
         }
         std::fflush(stdout);
-        Stop stop = {};
+        ReadStop stop = {};
         GrsExamination result;
         if (!examineFile(argv[i], keepError, &stop, true, &result, nullptr)) {
             trouble = true;

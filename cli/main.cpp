@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/cli.h"
 #include "command/command.h"
 
 namespace {
@@ -18,9 +19,9 @@ struct Subcommand {
 static const Subcommand subcommands[] = {
     {"check", checkCommand, "say what the viewer will do with pictures, and why"},
     {"info", infoCommand, "show what pictures hold, at a glance"},
-    {"import", importCommand, "convert a drawing or a map to a picture"},
-    {"export", exportCommand, "convert a picture to a drawing or a map"},
-    {"render", renderCommand, "draw a picture as the viewer shows it, into a PNG"},
+    {"import", startConverter, "convert a drawing or a map to a picture"},
+    {"export", startConverter, "convert a picture to a drawing or a map"},
+    {"render", startRenderer, "draw a picture as the viewer shows it, into a PNG"},
 };
 
 static const char usageLine[] = "usage: grs {check|info|import|export|render} [options] FILE...\n";

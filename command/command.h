@@ -1,20 +1,14 @@
-// The grs command's subcommands and what they share. Each subcommand takes
-// the arguments that follow its name (argv[0] is the subcommand's name) and
-// returns the exit status.
+// The kit every grs program (grs, grs-convert, grs-render) is built on: exit
+// statuses, how a file's name is shown, usage errors, the picture read as the
+// viewer reads it, and JSON. A command takes the arguments that follow its
+// name (argv[0] is the command's name) and returns the exit status.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string>
 
 #include "grs/examine.h"
-
-int checkCommand(int argc, char** argv);
-int infoCommand(int argc, char** argv);
-int importCommand(int argc, char** argv);
-int exportCommand(int argc, char** argv);
-int renderCommand(int argc, char** argv);
 
 // Exit statuses: all well; findings (check), or the work could not be done
 // (import, export, render: a source that cannot be read, an OUT that cannot
@@ -28,12 +22,6 @@ constexpr int exitTrouble = 2;
 // is flushed and checked, and a loss (a full disk, a closed pipe) is said on
 // standard error and made exitTrouble.
 int checkedExit(int status);
-
-// Replaces this process with the helper program at the path helper, relative
-// to grs's own folder, on the same arguments (argv[0] is the command's
-// name), so that its output, its input and its exit status are the
-// command's own. Returns only when the helper cannot be run.
-int runHelper(const char* helper, int argc, char** argv);
 
 // A usage error, said as every command says one: the problem in one line,
 // then the command's usage lines and how to get help, on standard error.
@@ -63,32 +51,20 @@ int openFileToRead(const char* name, const char** why);
 bool examineFile(const char* argument, GrsReport* report, void* context, bool toEnd,
                  GrsExamination* examination, const GrsDrawing* drawing);
 
-// One of a command's switches: a long option that sets its flag, and what
-// the help says of it.
-struct Switch {
-    const char* name;
-    bool* flag;
-    const char* help;
+// Where the viewer stops reading a picture, if it does: its first error.
+struct ReadStop {
+    bool stopped;
+    GrsDiagnostic error;
 };
 
-// A command that takes switches, then files: its name, its usage line, what
-// its help says before the options and after them, and its switches, from
-// which both the reading of the command line and the help's list of options
-// are made.
-struct SwitchCommand {
-    const char* name;
-    const char* usage;
-    const char* about;
-    const char* exitStatus;
-    const Switch* switches;
-    int count;
-};
+// A GrsReport that keeps the first error in the ReadStop it is handed.
+void keepError(const GrsDiagnostic* diagnostic, void* stop);
 
-// Reads the switches before the files (--help is one of every command's),
-// leaving optind at the first file. -1 when the files follow; else the exit
-// status, after the help, or after a usage error (an unknown option, no
-// file) said in one line with how to get help.
-int readSwitches(int argc, char** argv, const SwitchCommand& command);
+// A count as printf's %llu takes it.
+inline unsigned long long llu(std::uint64_t value)
+{
+    return static_cast<unsigned long long>(value);
+}
 
 // JSON output: a string with its escapes (bytes that are not UTF-8 become
 // U+FFFD), and numbers as their shortest exact text (null when not finite).

@@ -1,19 +1,15 @@
-// The command line the commands share: their switches, and the files they
-// are given, each read through the viewer's reader without ever blocking on
-// something that is not a file.
-#include <algorithm>
+// The files the commands are given, each read through the viewer's reader
+// without ever blocking on something that is not a file, and how their names
+// and the commands' usage errors are shown.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "command/command.h"
-#include "command/options.h"
 #include "grs/open.h"
 
 const char* shownName(const char* argument)
@@ -110,49 +106,6 @@ int usageError(const char* command, const char* usage, const std::string& proble
     return exitTrouble;
 }
 
-// The help: the usage line, what the command does, its options in a column,
-// --help last, and its exit status.
-static void printHelp(const SwitchCommand& command)
-{
-    std::vector<CommandOption> lines;
-    std::size_t width = 0;
-    for (int i = 0; i < command.count; i++)
-        lines.push_back({command.switches[i].name, 0, i + 1, nullptr, command.switches[i].help});
-    lines.push_back({"help", 0, 'h', nullptr, "show this help and exit"});
-    for (const CommandOption& line : lines)
-        width = std::max(width, std::strlen(line.name));
-    std::printf("%s\n%s\nOptions:\n", command.usage, command.about);
-    printOptionLines(lines.data(), int(lines.size()), int(width) + 6);
-    std::printf("\n%s", command.exitStatus);
-}
-
-int readSwitches(int argc, char** argv, const SwitchCommand& command)
-{
-    constexpr int most = 8;
-    option options[most + 2] = {};
-    int count = std::min(command.count, most);
-    for (int i = 0; i < count; i++)
-        options[i] = {command.switches[i].name, no_argument, nullptr, i + 1};
-    options[count] = {"help", no_argument, nullptr, 'h'};
-    opterr = 0;
-    optind = 1;
-    for (int c; (c = getopt_long(argc, argv, "+h", options, nullptr)) != -1;) {
-        if (c == 'h') {
-            printHelp(command);
-            return exitClean;
-        }
-        if (c < 1 || c > count) {
-            // Named whole, however long.
-            std::string problem = std::string("unknown option '") + argv[optind - 1] + "'";
-            return usageError(command.name, command.usage, problem);
-        }
-        *command.switches[c - 1].flag = true;
-    }
-    if (optind == argc)
-        return usageError(command.name, command.usage, "no picture file given");
-    return -1;
-}
-
 int checkedExit(int status)
 {
     errno = 0;
@@ -160,4 +113,13 @@ int checkedExit(int status)
         return status;
     std::fprintf(stderr, "grs: standard output: %s\n", errno ? std::strerror(errno) : "write failed");
     return exitTrouble;
+}
+
+void keepError(const GrsDiagnostic* diagnostic, void* context)
+{
+    ReadStop* stop = static_cast<ReadStop*>(context);
+    if (diagnostic->severity == grsError) {
+        stop->stopped = true;
+        stop->error = *diagnostic;
+    }
 }

@@ -1,5 +1,6 @@
 // A command's options as one table, from which both the reading of its
-// command line (getopt_long) and its help's list of options are made.
+// command line (getopt_long) and its help's list of options are made; every
+// grs command's options are read from such a table.
 #pragma once
 
 #include <vector>
@@ -21,3 +22,19 @@ std::vector<option> longOptionsOf(const CommandOption* options, int count);
 // The help's line for each option, "  -o, --output OUT" ("-o, " for one
 // with a letter) and its text from the given column on.
 void printOptionLines(const CommandOption* options, int count, int column);
+
+// What the help of a command that takes switches, then files, says around
+// its options: the usage line, what the command does, and its exit status.
+struct SwitchesHelp {
+    const char* usage;
+    const char* about;
+    const char* exitStatus;
+};
+
+// Reads the switches (options without a value) before the files, leaving
+// optind at the first file; flags[i] is set when options[i] is given, and
+// --help (key 'h', one of every command's) prints the help. -1 when the
+// files follow; else the exit status, after the help, or after a usage error
+// (an unknown option, no file) said in one line with how to get help.
+int readSwitches(int argc, char** argv, const char* command, const SwitchesHelp& help,
+                 const CommandOption* options, int count, bool* flags);

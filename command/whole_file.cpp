@@ -38,10 +38,14 @@ std::string fileExtension(const std::string& name)
     std::size_t dot = name.find_last_of('.');
     if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
         return "";
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
+    return lowerCase(name.substr(dot + 1));
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
+    return text;
 }
 
 std::string outputNameProblem(const std::string& out, const char* command, const char* extension)

@@ -18,6 +18,9 @@ std::string baseName(const std::string& path);
 // The extension of a file name's last part, in lower case, without its dot:
 // "svg" for "Drawing.SVG", "" for "a.d/file" or "file".
 std::string fileExtension(const std::string& name);
+// The text with its ASCII capitals made small, as names of formats and
+// extensions are compared.
+std::string lowerCase(std::string text);
 
 // Empty when OUT suits a command that writes one format, whose extension
 // is given ("grs", "png"): standard output, a name with no extension, or

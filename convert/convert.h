@@ -12,6 +12,12 @@
 
 struct Placement;
 
+// grs import and grs export, which grs-convert runs for grs. Each takes the
+// arguments that follow its verb (argv[0] is the verb) and returns the exit
+// status.
+int importCommand(int argc, char** argv);
+int exportCommand(int argc, char** argv);
+
 // Polylines in one coordinate space: the vertices of all of them one after
 // another, and where each ends.
 struct Polylines {
@@ -40,9 +46,9 @@ struct Extent {
     double left, top, right, bottom;
 };
 
-// Where drawings are fitted by default: the bundled pictures' extent.
-constexpr Extent defaultFitExtent = {grsDefaultExtent.left, grsDefaultExtent.top,
-                                     grsDefaultExtent.right, grsDefaultExtent.bottom};
+// Where drawings are fitted by default: the bundled pictures' extent, 3 : 4
+// like the viewer's main view.
+constexpr Extent defaultFitExtent = {1, 9, 7, 1};
 
 // Maps source coordinates to picture coordinates about two centres,
 // p' = centre + scale * (p - source centre), so that neither a source far

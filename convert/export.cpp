@@ -18,9 +18,10 @@
 #include <ogrsf_frmts.h>
 
 #include "command/command.h"
-#include "convert/convert.h"
 #include "command/options.h"
+#include "convert/convert.h"
 #include "convert/sources/ogr_source.h"
+#include "grs/layout.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ static const CommandOption exportOptions[] = {
     {"output", 'o', 'o', "OUT", "the file to write; - for standard output (with --format)"},
     // -f too, a letter the help does not show.
     {"format", 0, 'f', "NAME", "the format, when OUT's extension does not say it"},
+    {"help", 0, 'h', nullptr, "show this help and exit"},
 };
 constexpr int exportOptionCount = sizeof exportOptions / sizeof exportOptions[0];
 
@@ -119,8 +121,8 @@ static void appendShortestDouble(std::string* out, double value)
 }
 
 // SVG with y pointing down: a polyline element per polyline, the viewBox
-// the picture's extent, drawn at the size of the viewer's main view (375 x
-// 500 pixels, shaped as the extent) with lines about a pixel wide. A
+// the picture's extent, drawn at the size of the viewer's start main view
+// (shaped as the extent) with lines about a pixel wide. A
 // mirrored extent is mirrored back by a group. The stroke width is in user
 // units, which every program honours; a program that knows vector-effect
 // draws one screen pixel at any zoom instead, through a style rule that the
@@ -135,9 +137,9 @@ static std::string svgText(const Picture& picture)
     // Pixels per world unit at the main view's size, the extent's shape kept.
     double scale = 1;
     if (width > 0 && height > 0)
-        scale = std::min(375 / width, 500 / height);
+        scale = std::min(grsStartViewWidth / width, grsStartViewHeight / height);
     else if (width > 0 || height > 0)
-        scale = width > 0 ? 375 / width : 500 / height;
+        scale = width > 0 ? grsStartViewWidth / width : grsStartViewHeight / height;
     if (!(scale > 0) || !std::isfinite(scale))
         scale = 1;
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -186,13 +188,6 @@ static std::string svgText(const Picture& picture)
     }
     out += "</g>\n</svg>\n";
     return out;
-}
-
-static std::string lowered(std::string text)
-{
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The extensions that name a format, and the GDAL driver that writes it.
@@ -432,7 +427,7 @@ static int chooseFormat(const std::string& out, const char* format, bool* svg, G
     *svg = false;
     *driver = nullptr;
     if (format != nullptr) {
-        *svg = lowered(format) == "svg";
+        *svg = lowerCase(format) == "svg";
         if (!*svg && (*driver = writingDriver(format)) == nullptr)
             return exportUsageError(std::string("--format ") + format
                                     + ": not SVG nor a GDAL driver that writes vector files");

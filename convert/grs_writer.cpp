@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "grs/format.h"
 #include "grs/layout.h"
 #include "grs/number_text.h"
 #include "grs/pick.h"

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "command/command.h"
+#include "command/options.h"
 #include "convert/convert.h"
 #include "convert/maps/maps.h"
-#include "command/options.h"
 #include "convert/sources/local_source.h"
 #include "convert/sources/ogr_source.h"
 #include "convert/svg/svg_source.h"
+#include "grs/layout.h"
 
 namespace {
 
@@ -79,13 +80,26 @@ static bool parseNumber(const char* text, double* value)
     return end != text && *end == '\0' && std::isfinite(*value) && *value >= 0;
 }
 
-// Options first: 0 when the import may go on, else the exit status.
 namespace {
 
 enum ImportOption { layerOption = 256, whereOption, simplifyOption, maxPointsOption, fitOption,
                     extentOption, headerOption, fromSrsOption, toSrsOption, bordersOnceOption };
 
 }  // namespace
+
+// "1,9,7,1": an extent as --fit and --extent take it.
+static std::string extentText(const Extent& extent)
+{
+    std::string text;
+    for (double side : {extent.left, extent.top, extent.right, extent.bottom}) {
+        if (!text.empty())
+            text += ',';
+        appendShortestFloat(&text, float(side));
+    }
+    return text;
+}
+
+static const std::string fitHelp = "fit into this extent (default " + extentText(defaultFitExtent) + ")";
 
 static const CommandOption importOptions[] = {
     {"output", 'o', 'o', "OUT", "the picture to write; - for standard output"},
@@ -98,10 +112,11 @@ static const CommandOption importOptions[] = {
                                                  "lines (simplified as one, so neighbours stay gap-free)"},
     {"simplify", 0, simplifyOption, "TOL", "drop vertices within TOL picture units of the line"},
     {"max-points", 0, maxPointsOption, "N", "simplify just enough to write at most N points"},
-    {"fit", 0, fitOption, "L,T,R,B", "fit into this extent (default 1,9,7,1)"},
+    {"fit", 0, fitOption, "L,T,R,B", fitHelp.c_str()},
     {"extent", 0, extentOption, "L,T,R,B", "keep the source's coordinates (an SVG's with y negated)\n"
                                         "and write this extent"},
     {"header", 0, headerOption, "TEXT", "the comment lines (default: the source and the options)"},
+    {"help", 0, 'h', nullptr, "show this help and exit"},
 };
 constexpr int importOptionCount = sizeof importOptions / sizeof importOptions[0];
 
@@ -159,6 +174,8 @@ static int takeOption(int c, const char* value, ImportOptions* options, bool* fi
     return -1;
 }
 
+// Options first: 0 when the import may go on, else the exit status (with
+// done set after the help).
 static int parseImportOptions(int argc, char** argv, ImportOptions* options, bool* done)
 {
     bool fit = false;
@@ -198,13 +215,11 @@ static int parseImportOptions(int argc, char** argv, ImportOptions* options, boo
     return 0;
 }
 
-// Names that GDAL would open other than as a local file: URLs, its virtual
-// file systems (the network ones, and the archive ones that can wrap them),
-// and a driver prefix in front of either.
+// Names that GDAL would open other than as a local file: URLs, and names
+// through its virtual file systems, a driver prefix in front or not.
 static bool isNetworkName(const std::string& name)
 {
-    return name.find("://") != std::string::npos || name.rfind("/vsi", 0) == 0
-           || name.find(":/vsi") != std::string::npos;
+    return name.find("://") != std::string::npos || namesVirtualFile(name);
 }
 
 static std::size_t pointsToWrite(const Polylines& lines)
@@ -452,7 +467,7 @@ static int readShapes(Import* run)
 }
 
 // Step 3: the shapes as polylines, unsimplified, and their box.
-static int collectPolylines(Import* run)
+static int shapesToPolylines(Import* run)
 {
     polylinesOf(run->shapes, 0, &run->lines, &run->points, &run->dropped);
     run->box = emptyBox();
@@ -536,7 +551,7 @@ static int writePicture(Import* run)
 static int runImport(const ImportOptions& options)
 {
     Import run = {options, {}, {}, {}, {}, {}, {}};
-    for (int (*step)(Import*) : {checkBeforeWork, readShapes, collectPolylines, placeAndSimplify})
+    for (int (*step)(Import*) : {checkBeforeWork, readShapes, shapesToPolylines, placeAndSimplify})
         if (int status = step(&run); status >= 0)
             return status;
     return writePicture(&run);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "command/command.h"
+#include "convert/convert.h"
 
 int main(int argc, char** argv)
 {

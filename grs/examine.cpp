@@ -14,6 +14,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "grs/format.h"
+#include "grs/layout.h"
 #include "grs/number_text.h"
 
 namespace {

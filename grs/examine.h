@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "grs/layout.h"
 #include "grs/pick.h"
 #include "grs/reader.h"
 

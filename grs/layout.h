@@ -1,10 +1,6 @@
-// The window's layout and the format's limits, said once for the viewer, the
-// grs command, the benchmarks and the tests.
+// The window's layout, said once for the viewer, the grs programs, the
+// benchmarks and the tests.
 #pragma once
-
-#include <cstdint>
-
-#include "grs/pick.h"
 
 // The window the viewer opens, in pixels.
 constexpr int grsStartWidth = 500;
@@ -16,16 +12,16 @@ constexpr int grsStartHeight = 500;
 constexpr int grsColumnShare = 4;
 constexpr int grsColumnWidth(int height) { return height / grsColumnShare; }
 
+// The lower bound of the column's band of slot 0 to 3, top to bottom:
+// (slot + 1) quarters of the height, each multiplied first, so that bands and
+// slots coincide only when the height is a multiple of 4. The last band ends
+// at the height itself.
+constexpr int grsColumnBand(int height, int slot)
+{
+    return slot + 1 == grsColumnShare ? height : (slot + 1) * height / grsColumnShare;
+}
+
 // The main view of the start window: 375 × 500 pixels, 3 : 4.
 constexpr int grsStartViewWidth = grsStartWidth - grsColumnWidth(grsStartHeight);
 constexpr int grsStartViewHeight = grsStartHeight;
 constexpr double grsStartViewAspect = double(grsStartViewWidth) / grsStartViewHeight;
-
-// The bundled pictures' extent, 3 : 4 like the main view, which the grs
-// command fits drawings into by default.
-constexpr GrsExtent grsDefaultExtent = {1, 9, 7, 1};
-
-// The format's limits: the longest header line, in bytes, and the most
-// points of a polyline that the main view holds.
-constexpr std::uint64_t grsHeaderLineMost = 79;
-constexpr int grsPolylineMost = 1000;

@@ -1,7 +1,9 @@
 // The off-screen surface grs render draws into: a pbuffer on EGL's
 // surfaceless Mesa platform, which needs no X server, no window and no GPU.
 // Software rendering is forced so that the pixels are those of llvmpipe, the
-// renderer the viewer gets under Xvfb, on every machine.
+// renderer the viewer gets under Xvfb, on every machine. It also holds the
+// stand-in for the toolkit's buffer swap (glutSwapBuffers, below), the one
+// GLUT call the viewer's display pass makes: grs-render links no GLUT.
 #include "render/render.h"
 
 #include <cstdio>
@@ -16,7 +18,8 @@ static EGLDisplay eglScreen = EGL_NO_DISPLAY;
 static EGLSurface eglTarget = EGL_NO_SURFACE;
 static EGLContext eglGl = EGL_NO_CONTEXT;
 
-// The display pass ends with the toolkit's buffer swap. A pbuffer has one
+// The stand-in for the toolkit's buffer swap, with which the display pass
+// ends. A pbuffer has one
 // colour buffer, read back once the pass is over, so the swap has only to
 // let the drawing finish.
 void glutSwapBuffers()

@@ -1,5 +1,5 @@
 // grs render: its command line, the checks of the picture before it is
-// drawn, and the PNG written whole. The drawing is render_draw.cpp's.
+// drawn, and the PNG written whole. The drawing is scene.cpp's.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,9 +11,9 @@
 
 #include "command/command.h"
 #include "command/options.h"
-#include "render/render.h"
 #include "command/whole_file.h"
 #include "grs/layout.h"
+#include "render/render.h"
 
 static const char usage[] =
     "usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
@@ -21,13 +21,18 @@ static const char usage[] =
 
 enum RenderOption { sizeOption = 1000, windowOption, hoverOption, clickOption, dragOption };
 
+// The start window's size and its main view's, as the help says them.
+static const std::string windowSize = std::to_string(grsStartWidth) + " x " + std::to_string(grsStartHeight);
+static const std::string viewSize = std::to_string(grsStartViewWidth) + " x " + std::to_string(grsStartViewHeight);
+static const std::string windowHelp = "the whole " + windowSize + " window of the viewer started in\n"
+                                      "PICTURE's folder, its four thumbnails read from there";
+
 static const CommandOption renderOptions[] = {
     {"output", 'o', 'o', "OUT", "the PNG to write, through a temporary file beside it;\n"
                            "\"-\" for standard output"},
     {"size", 0, sizeOption, "N", "the main view at its own proportions within N x N\n"
                               "pixels (a thumbnail): N * 3 / 4 wide, N high"},
-    {"window", 0, windowOption, nullptr, "the whole 500 x 500 window of the viewer started in\n"
-                                      "PICTURE's folder, its four thumbnails read from there"},
+    {"window", 0, windowOption, nullptr, windowHelp.c_str()},
     {"hover", 0, hoverOption, "X Y", "with --window: the pointer moved to (X, Y) with no\n"
                                   "button held (window pixels from the top left)"},
     {"click", 0, clickOption, "X Y", "with --window: moved to (X, Y), pressed and released"},
@@ -40,13 +45,13 @@ constexpr int renderOptionCount = sizeof renderOptions / sizeof renderOptions[0]
 static void help()
 {
     std::fputs(usage, stdout);
-    std::fputs("\nDraws PICTURE as the viewer shows it, with the viewer's own drawing code\n"
-               "on Mesa's software renderer, and writes it as a PNG. No X server is needed.\n"
-               "By default the picture is drawn as the main view shows it after a click,\n"
-               "375 x 500 pixels. A picture the viewer stops reading early is drawn as\n"
-               "far as the viewer draws it, with a note of where it stops.\n\n"
-               "Options:\n",
-               stdout);
+    std::printf("\nDraws PICTURE as the viewer shows it, with the viewer's own drawing code\n"
+                "on Mesa's software renderer, and writes it as a PNG. No X server is needed.\n"
+                "By default the picture is drawn as the main view shows it after a click,\n"
+                "%s pixels. A picture the viewer stops reading early is drawn as\n"
+                "far as the viewer draws it, with a note of where it stops.\n\n"
+                "Options:\n",
+                viewSize.c_str());
     printOptionLines(renderOptions, renderOptionCount, 22);
     std::fputs("\nThe pointer actions run in the order given, as tools/screenshot.sh takes\n"
                "them; a hover or a click lies inside the window.\n\n"
@@ -73,15 +78,9 @@ struct Request {
     int actionCount;
 };
 
-// Where the viewer stops reading the picture, if it does.
-struct Stop {
-    bool stopped;
-    GrsDiagnostic error;
-};
-
 }  // namespace
 
-// The start window's main view: 375 x 500 pixels.
+// The start window's main view.
 constexpr int defaultSize = grsStartViewHeight;
 // More than any renderer's surface, well within an int's pixel count.
 constexpr int sizeMost = 16384;
@@ -170,7 +169,8 @@ static int readRequest(int argc, char** argv, Request* request)
             *action = {action->kind, numbers[0], numbers[1], numbers[2], numbers[3]};
             // The viewer hears of no move outside its window but a drag's.
             if (!insideWindow(action->x, action->y))
-                return usageError("a hover, a click or the start of a drag lies inside the 500 x 500 window");
+                return usageError("a hover, a click or the start of a drag must lie inside the " + windowSize
+                                  + " window");
             break;
         }
         case ':':
@@ -197,20 +197,6 @@ static int readRequest(int argc, char** argv, Request* request)
     return -1;
 }
 
-static void keepError(const GrsDiagnostic* diagnostic, void* context)
-{
-    Stop* stop = static_cast<Stop*>(context);
-    if (diagnostic->severity == grsError) {
-        stop->stopped = true;
-        stop->error = *diagnostic;
-    }
-}
-
-static unsigned long long llu(std::uint64_t value)
-{
-    return static_cast<unsigned long long>(value);
-}
-
 int renderCommand(int argc, char** argv)
 {
     Request request;
@@ -220,14 +206,16 @@ int renderCommand(int argc, char** argv)
 
     // The picture as the viewer reads it: whether it opens, draws a line at
     // all, and where the reading stops.
-    Stop stop = {};
+    ReadStop stop = {};
     GrsExamination examination = {};
     if (!examineFile(request.picture, keepError, &stop, false, &examination, nullptr))
         return exitFailure;
+    // The name shown escaped, as in every command's messages.
+    const std::string picture = visibleText(request.picture);
     if (examination.largestPoints < 2) {
-        std::fprintf(stderr, "grs render: %s: the viewer draws no line of it", request.picture);
+        std::fprintf(stderr, "grs render: %s: the viewer draws no line of it", picture.c_str());
         if (stop.stopped)
-            std::fprintf(stderr, "; %s:%llu:%llu: %s [%s]", request.picture, llu(stop.error.line),
+            std::fprintf(stderr, "; %s:%llu:%llu: %s [%s]", picture.c_str(), llu(stop.error.line),
                          llu(stop.error.column), stop.error.message, stop.error.code);
         std::fputs("\n", stderr);
         return exitFailure;
@@ -251,7 +239,7 @@ int renderCommand(int argc, char** argv)
     }
     if (stop.stopped)
         std::fprintf(stderr, "%s:%llu:%llu: note: drawn as far as the viewer draws it: %s [%s]\n",
-                     request.picture, llu(stop.error.line), llu(stop.error.column), stop.error.message,
+                     picture.c_str(), llu(stop.error.line), llu(stop.error.column), stop.error.message,
                      stop.error.code);
     return exitClean;
 }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// grs render, which grs-render runs for grs: takes the arguments that follow
+// the verb (argv[0] is the verb) and returns the exit status.
+int renderCommand(int argc, char** argv);
+
 // One pointer action on the window, in window pixels from the top left.
 struct RenderAction {
     enum Kind { hover, click, drag } kind;

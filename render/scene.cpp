@@ -3,6 +3,10 @@
 // display pass, fed the pointer events a real pointer would give. The
 // drawing's console output (the pick line, the event lines, "can't open GRS
 // file!") is the viewer's trace, not the command's: it goes nowhere.
+//
+// By design, this is the one place where a grs program reaches into the
+// viewer's app/ and view/: what is drawn is the viewer's own drawing, not a
+// copy of it.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +18,9 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "render/render.h"
 #include "command/whole_file.h"
 #include "grs/layout.h"
+#include "render/render.h"
 #include "view/draw.h"
 #include "view/view.h"
 

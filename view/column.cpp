@@ -11,13 +11,12 @@
 
 ColumnBands columnBands(int height)
 {
-    const int bounds[] = {grsColumnWidth(height), height / 2, (3 * height) / 4, height};
     // One band per slot of the picture table, which hover and click share: a
-    // table of another size must get bounds of its own.
-    static_assert(sizeof bounds / sizeof bounds[0] == pictureCount);
+    // table of another size must get bands of its own.
+    static_assert(grsColumnShare == pictureCount);
     ColumnBands bands;
     for (int slot = 0; slot < pictureCount; slot++)
-        bands.bound[slot] = bounds[slot];
+        bands.bound[slot] = grsColumnBand(height, slot);
     return bands;
 }
 

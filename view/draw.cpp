@@ -10,6 +10,7 @@
 #include <GL/glut.h>
 #include <unistd.h>
 
+#include "grs/format.h"
 #include "grs/layout.h"
 #include "grs/open.h"
 #include "grs/pick.h"
@@ -40,7 +41,7 @@ static bool beginPicture(GrsReader* reader, int file, GrsExtent* extent)
 // picture vertices since the last wait to this many, and once more at its
 // end if it waited at all, so that the next call starts on an empty queue.
 // A picture of up to a million vertices never waits, and the renderer keeps
-// drawing beside the reading as before.
+// drawing beside the reading.
 constexpr long verticesPerWait = 1L << 20;
 
 struct GlQueue {

@@ -2,6 +2,7 @@
 // through OGR's coordinate transformation (PROJ), offline, with the points
 // that do not transform dropped and their lines split there.
 #include "convert/maps/maps.h"
+#include "convert/sources/local_source.h"
 
 #include <cmath>
 #include <cstdio>
@@ -53,7 +54,7 @@ static bool parseSrs(const char* option, const char* text, OgrSrsPtr* srs, std::
     std::string name = text;
     // A definition in a file is read, but never through GDAL's virtual
     // file systems, some of which reach over the network.
-    if (name.rfind("/vsi", 0) == 0 || name.find(":/vsi") != std::string::npos) {
+    if (namesVirtualFile(name)) {
         *error = std::string(option) + " '" + text + "': refused: an SRS is read from local "
                  "definitions and files only";
         return false;
@@ -83,25 +84,11 @@ bool parseReprojection(const char* from, const char* to, Reprojection* reproject
     return true;
 }
 
-// The line strings and rings of a geometry, walked as collectPolylines
-// walks them (curves are made lines before this).
+// The line strings and rings of a geometry, to be transformed in place
+// (curves are made lines before this).
 static void simpleCurves(OGRGeometry* geometry, std::vector<OGRSimpleCurve*>* curves)
 {
-    if (geometry->IsEmpty())
-        return;
-    OGRwkbGeometryType type = wkbFlatten(geometry->getGeometryType());
-    if (type == wkbLineString || type == wkbLinearRing) {
-        curves->push_back(geometry->toSimpleCurve());
-    } else if (type == wkbPolygon || type == wkbTriangle) {
-        for (OGRLinearRing* ring : *geometry->toPolygon())
-            curves->push_back(ring);
-    } else if (type == wkbPolyhedralSurface || type == wkbTIN) {
-        for (OGRPolygon* face : *geometry->toPolyhedralSurface())
-            simpleCurves(face, curves);
-    } else if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
-        for (OGRGeometry* part : *geometry->toGeometryCollection())
-            simpleCurves(part, curves);
-    }
+    walkLines(*geometry, [curves](OGRSimpleCurve& curve) { curves->push_back(&curve); }, nullptr);
 }
 
 static void addRun(OGRMultiLineString* runs, const MovedCurve& moved, const std::vector<int>& run)

@@ -27,6 +27,11 @@ static const char* const localDrivers[] = {
     "MapML", "VDV", "Geoconcept", "LVBAG", "ODS", "XLSX", "XLS", "SVG", nullptr,
 };
 
+bool namesVirtualFile(const std::string& name)
+{
+    return name.rfind("/vsi", 0) == 0 || name.find(":/vsi") != std::string::npos;
+}
+
 // Every HTTP request GDAL would make ends here, unsent.
 static CPLHTTPResult* refuseFetch(const char* url, CSLConstList, GDALProgressFunc, void*,
                                   CPLHTTPFetchWriteFunc, void*, void*)

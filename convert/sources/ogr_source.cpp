@@ -59,21 +59,7 @@ void collectPolylines(const OGRGeometry& geometry, Polylines* lines, long long* 
             collectPolylines(*linear, lines, points);
         return;
     }
-    OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
-    if (type == wkbPoint) {
-        (*points)++;
-    } else if (type == wkbLineString || type == wkbLinearRing) {
-        collectLine(*geometry.toSimpleCurve(), lines);
-    } else if (type == wkbPolygon || type == wkbTriangle) {
-        for (const OGRLinearRing* ring : *geometry.toPolygon())
-            collectLine(*ring, lines);
-    } else if (type == wkbPolyhedralSurface || type == wkbTIN) {
-        for (const OGRPolygon* face : *geometry.toPolyhedralSurface())
-            collectPolylines(*face, lines, points);
-    } else if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
-        for (const OGRGeometry* part : *geometry.toGeometryCollection())
-            collectPolylines(*part, lines, points);
-    }
+    walkLines(geometry, [lines](const OGRSimpleCurve& curve) { collectLine(curve, lines); }, points);
 }
 
 static void readLayer(OGRLayer* layer, SourceShapes* shapes, long long* features,
