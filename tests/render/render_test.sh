@@ -156,6 +156,21 @@ errors)
         [ ! -s out ] || fail "$name: standard output holds $(head -c 100 out)"
     done
 
+    # A picture's name is shown escaped, as every command shows it: a tab or
+    # an escape in it reaches the terminal as \t or \x1b, never raw.
+    odd=$'odd\tname\e.grs'
+    cp lineless.grs "$odd"
+    printf 'x\n*\n1 9 7 1\n2\n2 1 1 5 5\n2 3\n' >"$odd.cut"
+    for picture in "$odd" "$odd.cut"; do
+        "$grs" render "$picture" -o out.png 2>err
+        grep -qF 'odd\tname\x1b.grs' err || fail "render of $(printf %q "$picture"): name not escaped: $(cat -A err)"
+        ! grep -q $'[\t\e]' err || fail "render of $(printf %q "$picture"): a raw control character: $(cat -A err)"
+    done
+
+    # The pointer rule is said as a rule, not as a fact about the action.
+    "$grs" render --window --hover 500 10 rex.grs -o out.png 2>err
+    grep -q 'must lie inside the 500 x 500 window' err || fail "hover outside the window: $(cat err)"
+
     # An OUT that cannot be written: the old one stays as it was, and no
     # temporary file is left beside it.
     "${asUser[@]}" "$grs" render rex.grs -o locked/out.png >out 2>err
