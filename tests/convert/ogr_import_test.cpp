@@ -74,17 +74,27 @@ TEST_F(Import, SourcesGiveTheirVertices)
     }
 }
 
+// Imports the source file, written with text, into out.grs with the
+// options: the run, which is to succeed and say the note.
+Outcome importSaying(const char* file, const char* text, const std::string& options, const char* note)
+{
+    writeFile(file, text);
+    Outcome run = grs(std::string("import ") + file + " " + options + " -o out.grs");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
+    return run;
+}
+
 // Curves are made lines (the arc through (0, 0), (1, 1), (2, 0) is a half
 // circle about (1, 0)); collections inside collections are walked.
 TEST_F(Import, CurvesAreLinearisedAndCollectionsWalked)
 {
-    writeFile("shapes.csv", "id,WKT\n"
-                            "1,\"CIRCULARSTRING (0 0,1 1,2 0)\"\n"
-                            "2,\"GEOMETRYCOLLECTION (POINT (5 5),LINESTRING (0 2,2 2),"
-                            "MULTIPOLYGON (((0 3,1 3,1 4,0 3))))\"\n");
-    Outcome run = grs("import shapes.csv --extent 0,5,5,0 -o out.grs");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("1 point skipped"), std::string::npos) << run.err;
+    importSaying("shapes.csv",
+                 "id,WKT\n"
+                 "1,\"CIRCULARSTRING (0 0,1 1,2 0)\"\n"
+                 "2,\"GEOMETRYCOLLECTION (POINT (5 5),LINESTRING (0 2,2 2),"
+                 "MULTIPOLYGON (((0 3,1 3,1 4,0 3))))\"\n",
+                 "--extent 0,5,5,0", "1 point skipped");
     Picture picture = pictureFile("out.grs");
     ASSERT_EQ(picture.lines.size(), 3u);
     const Line& arc = picture.lines[0];
@@ -108,13 +118,12 @@ TEST_F(Import, PointsAreSkippedWithOneNote)
 // A DXF's TEXT is a point with a label to OGR: it is counted as text.
 TEST_F(Import, DxfTextIsCountedAsText)
 {
-    writeFile("plan.dxf", "0\nSECTION\n2\nENTITIES\n"
-                          "0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n11\n10.0\n21\n5.0\n"
-                          "0\nTEXT\n8\n0\n10\n1.0\n20\n1.0\n40\n2.0\n1\nKitchen\n"
-                          "0\nENDSEC\n0\nEOF\n");
-    Outcome run = grs("import plan.dxf --extent 0,10,10,0 -o out.grs");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("1 text left out"), std::string::npos) << run.err;
+    Outcome run = importSaying("plan.dxf",
+                               "0\nSECTION\n2\nENTITIES\n"
+                               "0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n11\n10.0\n21\n5.0\n"
+                               "0\nTEXT\n8\n0\n10\n1.0\n20\n1.0\n40\n2.0\n1\nKitchen\n"
+                               "0\nENDSEC\n0\nEOF\n",
+                               "--extent 0,10,10,0", "1 text left out");
     EXPECT_EQ(run.err.find("point"), std::string::npos) << run.err;
     expectLines(pictureFile("out.grs").lines, flatLines({{0, 0, 10, 5}}), 1e-5f);
 }
