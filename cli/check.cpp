@@ -81,7 +81,8 @@ static void summaryJson(const GrsExamination& r)
 int checkCommand(int argc, char** argv)
 {
     bool given[checkOptionCount] = {};
-    int status = readSwitches(argc, argv, "check", {usage, about, exitStatus}, checkOptions, checkOptionCount, given);
+    int status = readSwitchesThenFiles(argc, argv, "check", {usage, about, exitStatus}, checkOptions,
+                                       checkOptionCount, given);
     if (status >= 0)
         return status;
     bool strict = given[0], json = given[1];

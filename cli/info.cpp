@@ -150,7 +150,8 @@ static void infoJson(const GrsExamination& r, const ReadStop& stop)
 int infoCommand(int argc, char** argv)
 {
     bool given[infoOptionCount] = {};
-    int status = readSwitches(argc, argv, "info", {usage, about.c_str(), exitStatus}, infoOptions, infoOptionCount, given);
+    int status = readSwitchesThenFiles(argc, argv, "info", {usage, about.c_str(), exitStatus}, infoOptions,
+                                       infoOptionCount, given);
     if (status >= 0)
         return status;
     bool json = given[0];

@@ -55,8 +55,8 @@ static void printSwitchesHelp(const SwitchesHelp& help, const CommandOption* opt
     std::printf("\n%s", help.exitStatus);
 }
 
-int readSwitches(int argc, char** argv, const char* command, const SwitchesHelp& help,
-                 const CommandOption* options, int count, bool* flags)
+int readSwitchesThenFiles(int argc, char** argv, const char* command, const SwitchesHelp& help,
+                           const CommandOption* options, int count, bool* flags)
 {
     const std::vector<option> table = longOptionsOf(options, count);
     opterr = 0;

@@ -36,5 +36,5 @@ struct SwitchesHelp {
 // --help (key 'h', one of every command's) prints the help. -1 when the
 // files follow; else the exit status, after the help, or after a usage error
 // (an unknown option, no file) said in one line with how to get help.
-int readSwitches(int argc, char** argv, const char* command, const SwitchesHelp& help,
-                 const CommandOption* options, int count, bool* flags);
+int readSwitchesThenFiles(int argc, char** argv, const char* command, const SwitchesHelp& help,
+                          const CommandOption* options, int count, bool* flags);

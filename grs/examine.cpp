@@ -726,29 +726,24 @@ static Share share(std::uint64_t count, std::uint64_t points)
     return s;
 }
 
-// The vertex warnings come once a polyline: their words are made only for
-// those shown.
-static void tellOutside(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
+// The vertex warnings (outsideExtent, unpickable) come once a polyline:
+// their words are made only for those shown.
+static void tellVertex(Walk* walk, Kind kind, const VertexCase& found, std::uint64_t polyline,
+                       std::uint64_t points)
 {
-    if (!count(walk, outsideExtent, found.at.place))
+    if (!count(walk, kind, found.at.place))
         return;
-    report(walk, outsideExtent, found.at.place,
-        "point %llu (%s, %s) of polyline %llu lies outside the extent, where the viewer clips it away "
-        "(%s)",
-        static_cast<unsigned long long>(found.point), grsShortestText(found.vertex.x).text, grsShortestText(found.vertex.y).text,
-        static_cast<unsigned long long>(polyline), share(found.count, points).text);
-}
-
-static void tellUnpickable(Walk* walk, const VertexCase& found, std::uint64_t polyline, std::uint64_t points)
-{
-    if (!count(walk, unpickable, found.at.place))
-        return;
-    report(walk, unpickable, found.at.place,
-        "point %llu (%s, %s) of polyline %llu cannot be picked in the %d x %d start window: no pixel puts "
-        "the pick point within %g of it (%s)",
-        static_cast<unsigned long long>(found.point), grsShortestText(found.vertex.x).text, grsShortestText(found.vertex.y).text,
-        static_cast<unsigned long long>(polyline), grsStartWidth, grsStartHeight, grsPickTolerance,
-        share(found.count, points).text);
+    char what[160];
+    if (kind == outsideExtent)
+        std::snprintf(what, sizeof what, "lies outside the extent, where the viewer clips it away");
+    else
+        std::snprintf(what, sizeof what,
+                      "cannot be picked in the %d x %d start window: no pixel puts the pick point within %g of it",
+                      grsStartWidth, grsStartHeight, grsPickTolerance);
+    report(walk, kind, found.at.place, "point %llu (%s, %s) of polyline %llu %s (%s)",
+           static_cast<unsigned long long>(found.point), grsShortestText(found.vertex.x).text,
+           grsShortestText(found.vertex.y).text, static_cast<unsigned long long>(polyline), what,
+           share(found.count, points).text);
 }
 
 // One polyline: its points read as the viewer reads them, then its warnings
@@ -804,11 +799,11 @@ static bool readPolyline(Walk* walk, std::uint64_t polyline)
     bool outsideFirst = outside.count > 0
                         && (unpicked.count == 0 || outside.point <= unpicked.point);
     if (outsideFirst)
-        tellOutside(walk, outside, polyline, read);
+        tellVertex(walk, outsideExtent, outside, polyline, read);
     if (unpicked.count > 0)
-        tellUnpickable(walk, unpicked, polyline, read);
+        tellVertex(walk, unpickable, unpicked, polyline, read);
     if (outside.count > 0 && !outsideFirst)
-        tellOutside(walk, outside, polyline, read);
+        tellVertex(walk, outsideExtent, outside, polyline, read);
     return whole;
 }
 

@@ -296,6 +296,15 @@ TEST_F(Command, HelpVersionAndUsageErrors)
         EXPECT_EQ(help.out.rfind("usage: grs", 0), 0u) << help.out;
         EXPECT_EQ(help.err, "");
     }
+    // Every verb's help lists --help, which every verb takes.
+    for (const char* verb : {"check", "info", "import", "export", "render"}) {
+        SCOPED_TRACE(verb);
+        Outcome help = run(std::string(verb) + " --help");
+        if (help.err.find("not built in") != std::string::npos)
+            continue;
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_NE(help.out.find("\n  --help "), std::string::npos) << help.out;
+    }
     Outcome version = run("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("grs [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;

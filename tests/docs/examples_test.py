@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Runs every `$ grs ...` example of the README and the manual pages and
-compares what it prints with what the page shows.
+"""Runs every `$ grs ...` example of the README, the notes in docs/ and the
+manual pages and compares what it prints with what the page shows.
 
 usage: examples_test.py GRS PAGE...
 

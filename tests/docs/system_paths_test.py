@@ -26,12 +26,8 @@ TEST_SOURCES = {".py", ".sh", ".cpp", ".h", ".txt", ".js", ".cmake", ".in", ".su
 
 
 def apt_line(tree):
-    """The packages that .ci/run installs, as its apt-get install names them."""
-    text = (tree / ".ci" / "run").read_text()
-    match = re.search(r"apt-get install -y((?:\\\n|[^\n])*)", text)
-    if not match:
-        sys.exit(".ci/run has no apt-get install line")
-    return match.group(1).replace("\\\n", " ").split()
+    """The packages that the README's set-up and .ci/run install."""
+    return (tree / ".ci" / "packages").read_text().split()
 
 
 def installed_with(packages):

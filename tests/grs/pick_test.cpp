@@ -60,6 +60,14 @@ std::vector<GrsPoint> edgeVertices(const GrsExtent& extent, std::mt19937* random
     return vertices;
 }
 
+// The table of the start window for the extent.
+static GrsPickTable startTable(const GrsExtent& extent)
+{
+    GrsPickTable table;
+    grsStartPickTable(&table, extent, width, height);
+    return table;
+}
+
 TEST(PickTable, AgreesWithEveryPixelOnEdgeVertices)
 {
     const GrsExtent extents[] = {
@@ -79,8 +87,7 @@ TEST(PickTable, AgreesWithEveryPixelOnEdgeVertices)
     };
     std::mt19937 random(12);
     for (const GrsExtent& extent : extents) {
-        GrsPickTable table;
-        grsStartPickTable(&table, extent, width, height);
+        GrsPickTable table = startTable(extent);
         for (GrsPoint vertex : edgeVertices(extent, &random))
             EXPECT_EQ(grsPickableSomewhere(&table, vertex), pickedByAnyPixel(extent, vertex))
                 << "vertex (" << vertex.x << ", " << vertex.y << ") in extent " << extent.left << " "
@@ -99,8 +106,7 @@ TEST(PickTable, NearCentresPassesEveryPickedValue)
     };
     std::mt19937 random(7);
     for (const GrsExtent& extent : extents) {
-        GrsPickTable table;
-        grsStartPickTable(&table, extent, width, height);
+        GrsPickTable table = startTable(extent);
         for (const GrsPickAxis* axis : {&table.x, &table.y}) {
             std::vector<GrsPoint> vertices = edgeVertices(extent, &random);
             for (std::size_t i = 0; i < vertices.size(); i += 4) {
@@ -124,9 +130,7 @@ TEST(PickTable, BoundsStayInDouble)
     // The pick point of pixel (200, 250) is exactly (75, 250): 75.01 as a
     // float lies just above 75 + 0.01 in double, so no pixel picks it, while
     // 75.005 is picked.
-    GrsExtent extent = {0, 500, 375, 0};
-    GrsPickTable table;
-    grsStartPickTable(&table, extent, width, height);
+    GrsPickTable table = startTable({0, 500, 375, 0});
     EXPECT_FALSE(grsPickableSomewhere(&table, {75.01f, 250}));
     EXPECT_TRUE(grsPickableSomewhere(&table, {75.005f, 250}));
 }
@@ -134,8 +138,7 @@ TEST(PickTable, BoundsStayInDouble)
 TEST(PickTable, NothingBeyondTheViewIsPicked)
 {
     GrsExtent extent = {0, 1, 1, 0};
-    GrsPickTable table;
-    grsStartPickTable(&table, extent, width, height);
+    GrsPickTable table = startTable(extent);
     // The last column maps one pixel short of right, the last row one pixel
     // above bottom; the resting position beside the extent is never picked.
     EXPECT_TRUE(grsPickableSomewhere(&table, {0, 1}));

@@ -135,6 +135,9 @@ install)
         share/doc/vantrel/README.md share/applications/vantrel.desktop share/mime/packages/vantrel.xml; do
         [ -f "$stage/opt/vantrel/$f" ] || fail "cmake --install put no $f below DESTDIR and the prefix"
     done
+    # The installed README is a user's: it names no build tree.
+    ! grep -n 'build/' "$stage/opt/vantrel/share/doc/vantrel/README.md" ||
+        fail "the installed README names the build tree"
     path=$(sed -n 's/^Path=//p' "$stage/opt/vantrel/share/applications/vantrel.desktop")
     [ "$path" = /opt/vantrel/share/vantrel/pictures ] || fail "Path is '$path' for the prefix /opt/vantrel"
     [ "$haveGrs" = 2 ] && exportsThroughConverter "$stage/opt/vantrel"

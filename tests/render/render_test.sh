@@ -8,8 +8,8 @@
 #                                                       or lone) after the same ACTIONS
 #   render_test.sh size GRS VANTREL SLOT                 --size 128 of a bundled picture against
 #                                                       the main view of a 128 x 128 window
-#   render_test.sh readme GRS                            docs/screenshot.png is what the README's
-#                                                       grs render command makes
+#   render_test.sh screenshot GRS                        docs/screenshot.png is what the grs render
+#                                                       command of docs/development.md makes
 #   render_test.sh errors GRS                            the refusals and the output's ways
 #   render_test.sh thumbnailer GRS ENTRY [sandbox]       the thumbnailer entry's Exec line, run
 #                                                       as a file manager runs it; with
@@ -103,13 +103,13 @@ size)
     samePixels "$run/render.png" "$run/viewer.png" "grs render --size 128 ${names[slot]}.grs against the viewer's main view"
     ;;
 
-readme)
+screenshot)
     need convert identify compare
-    command=$(grep -o 'grs render --window .* -o docs/screenshot.png' "$repo/README.md") ||
-        fail "the README shows no grs render command for docs/screenshot.png"
+    command=$(grep -o 'grs render --window .* -o docs/screenshot.png' "$repo/docs/development.md") ||
+        fail "docs/development.md shows no grs render command for docs/screenshot.png"
     read -r -a words <<<"${command% -o docs/screenshot.png}"
-    (cd "$repo" && "$grs" "${words[@]:1}" -o "$run/readme.png") || fail "the README's command failed"
-    samePixels "$run/readme.png" "$repo/docs/screenshot.png" "the README's grs render against docs/screenshot.png"
+    (cd "$repo" && "$grs" "${words[@]:1}" -o "$run/screenshot.png") || fail "the screenshot's command failed"
+    samePixels "$run/screenshot.png" "$repo/docs/screenshot.png" "the screenshot's grs render against docs/screenshot.png"
     ;;
 
 errors)
@@ -155,6 +155,21 @@ errors)
         [ -s err ] || fail "$name: nothing said on standard error"
         [ ! -s out ] || fail "$name: standard output holds $(head -c 100 out)"
     done
+
+    # A picture's name is shown escaped, as every command shows it: a tab or
+    # an escape in it reaches the terminal as \t or \x1b, never raw.
+    odd=$'odd\tname\e.grs'
+    cp lineless.grs "$odd"
+    printf 'x\n*\n1 9 7 1\n2\n2 1 1 5 5\n2 3\n' >"$odd.cut"
+    for picture in "$odd" "$odd.cut"; do
+        "$grs" render "$picture" -o out.png 2>err
+        grep -qF 'odd\tname\x1b.grs' err || fail "render of $(printf %q "$picture"): name not escaped: $(cat -A err)"
+        ! grep -q $'[\t\e]' err || fail "render of $(printf %q "$picture"): a raw control character: $(cat -A err)"
+    done
+
+    # The pointer rule is said as a rule, not as a fact about the action.
+    "$grs" render --window --hover 500 10 rex.grs -o out.png 2>err
+    grep -q 'must lie inside the 500 x 500 window' err || fail "hover outside the window: $(cat err)"
 
     # An OUT that cannot be written: the old one stays as it was, and no
     # temporary file is left beside it.
@@ -225,7 +240,7 @@ thumbnailer)
     ;;
 
 *)
-    echo "usage: render_test.sh window|size|readme|errors|thumbnailer GRS ..." >&2
+    echo "usage: render_test.sh window|size|screenshot|errors|thumbnailer GRS ..." >&2
     exit 2
     ;;
 esac

@@ -15,4 +15,4 @@ fi
 python3 usa.py ../../pictures/usa.grs "$GRS"
 python3 animals.py ../../pictures
 "$GRS" check --strict ../../pictures/*.grs
-python3 house_rules.py ../../pictures/*.grs
+python3 house_rules.py "$GRS" ../../pictures/*.grs

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """house_rules.py - the bundled pictures' own rules, beyond the format.
 
-    python3 house_rules.py ../../pictures/*.grs
+    python3 house_rules.py GRS ../../pictures/*.grs
+
+GRS is the grs command (../../build/dev/cli/grs as the dev preset builds
+it), through which the pictures are read as the viewer reads them.
 
 `grs check --strict` decides what the viewer does with a picture (the
 format, its limits, vertices outside the extent or that cannot be picked);
@@ -19,7 +22,7 @@ Standard library only. Prints every problem found and exits 1 if there was any.
 """
 import sys
 
-from grs import GrsError, read_grs
+import grs_command
 
 MIN_TOTAL_POINTS = 200
 MAX_TOTAL_POINTS = 6000
@@ -36,29 +39,53 @@ def decimals(tok):
     return len(tok.split(".")[1])
 
 
-def check(path):
+def body_tokens(text):
+    """The words after the header's end line, or None without one."""
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
+        if line.startswith("*"):
+            return "\n".join(lines[i + 1:]).split()
+    return None
+
+
+def check(grs, path):
     problems = []
 
     def bad(msg):
         problems.append("%s: %s" % (path, msg))
 
     try:
-        header, extent, polylines, tokens = read_grs(path)
-    except (GrsError, OSError) as e:
+        with open(path, "rb") as f:
+            raw = f.read()
+        held = grs_command.info(grs, path)
+        polylines = grs_command.polylines(grs, path)
+    except (grs_command.PictureError, OSError) as e:
         bad(str(e))
         return problems
+    try:
+        text = raw.decode("ascii")
+    except UnicodeDecodeError as e:
+        bad("not plain ASCII: %s" % e)
+        return problems
+    if "\r" in text:
+        bad("carriage return found; use LF line ends")
+    tokens = body_tokens(text)
+    if tokens is None or held["stops"] is not None or held["extent"] is None:
+        bad("the viewer does not read it whole; see grs check")
+        return problems
 
-    if len(header) < 2:
+    if held["header"]["lines"] < 2:
         bad("comment header is empty; say what the picture is")
     for tok in tokens[4:]:
         if decimals(tok) > MAX_DECIMALS:
             bad("number %r has more than %d decimals" % (tok, MAX_DECIMALS))
             break
 
-    left, top, right, bottom = extent
+    extent = held["extent"]
+    left, top, right, bottom = extent["left"], extent["top"], extent["right"], extent["bottom"]
     width, height = right - left, top - bottom
     if not (width > 0 and height > 0):
-        bad("extent %r must have left < right and bottom < top" % (extent,))
+        bad("extent %g %g %g %g must have left < right and bottom < top" % (left, top, right, bottom))
         return problems
     if abs(width / height - 0.75) > 0.01:
         bad("extent is %g x %g, not 3:4" % (width, height))
@@ -66,7 +93,7 @@ def check(path):
     if left < hi and right > lo and bottom < hi and top > lo:
         bad("extent overlaps the marker square (0.3..0.4, 0.3..0.4)")
 
-    total = sum(len(p) for p in polylines)
+    total = held["points"]
     if not MIN_TOTAL_POINTS <= total <= MAX_TOTAL_POINTS:
         bad("%d points in all; want %d..%d" % (total, MIN_TOTAL_POINTS, MAX_TOTAL_POINTS))
 
@@ -80,12 +107,12 @@ def check(path):
 
 
 def main(argv):
-    if len(argv) < 2:
+    if len(argv) < 3:
         print(__doc__)
         return 2
     failed = False
-    for path in argv[1:]:
-        problems = check(path)
+    for path in argv[2:]:
+        problems = check(argv[1], path)
         for p in problems[:50]:
             print(p)
         if len(problems) > 50:

@@ -29,7 +29,7 @@ import subprocess
 import sys
 import tempfile
 
-from grs import read_grs
+import grs_command
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STATES = os.path.join(HERE, "node_modules", "us-atlas", "states-10m.json")
@@ -60,7 +60,7 @@ def import_part(grs, folder, name, where, srs, scale):
                     "--simplify", str(TOLERANCE / scale), "--extent", "0,1,1,0",
                     "-o", out], check=True)
     lines = []
-    for line in read_grs(out)[2]:
+    for line in grs_command.polylines(grs, out):
         xs = [x for x, _ in line]
         ys = [y for _, y in line]
         closed = line[0] == line[-1]

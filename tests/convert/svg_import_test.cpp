@@ -1,0 +1,415 @@
+// grs import of SVG, run as the user runs it on small drawings the tests
+// write themselves: outlines, curves, what a browser draws, and hostile
+// documents.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convert_support.h"
+
+namespace {
+
+std::string svgDocument(const std::string& body)
+{
+    return "<?xml version=\"1.0\"?>\n"
+           "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+           "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"200mm\" "
+           "viewBox=\"0 0 100 100\">\n"
+           + body + "\n</svg>\n";
+}
+
+// Straight outlines come through exactly, y flipped (SVG's y points down).
+TEST_F(Import, SvgStraightOutlinesGiveTheirVertices)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<Line> expected;
+    };
+    const Case cases[] = {
+        {"absolute path", R"~(<path d="M 10 10 L 20 10 H 30 V 20 Z"/>)~",
+         flatLines({{10, -10, 20, -10, 30, -10, 30, -20, 10, -10}})},
+        {"relative path", R"~(<path d="m 10 10 l 10 0 h 10 v 10 z m 5 5 l 1 1"/>)~",
+         flatLines({{10, -10, 20, -10, 30, -10, 30, -20, 10, -10}, {15, -15, 16, -16}})},
+        {"transformed group", R"~(<g transform="translate(10,20) rotate(90)"><line x1="0" y1="0" x2="10" y2="0"/></g>)~",
+         flatLines({{10, -20, 10, -30}})},
+        {"nested transforms", R"~(<g transform="scale(2)"><g transform="translate(1,1)"><polyline points="0,0 5,5 10,0"/></g></g>)~",
+         flatLines({{2, -2, 12, -12, 22, -2}})},
+        {"element transform", R"~(<line transform="matrix(1 0 0 1 5 5)" x1="0" y1="0" x2="1" y2="0"/>)~",
+         flatLines({{5, -5, 6, -5}})},
+        {"rect", R"~(<rect x="1" y="2" width="3" height="4"/>)~",
+         flatLines({{1, -2, 4, -2, 4, -6, 1, -6, 1, -2}})},
+        {"polygon", R"~(<polygon points="0,0 10,0 5,5"/>)~", flatLines({{0, 0, 10, 0, 5, -5, 0, 0}})},
+        {"nested viewport", R"~(<svg x="10" y="10" width="20" height="20" viewBox="0 0 10 10"><line x1="0" y1="0" x2="10" y2="10"/></svg>)~",
+         flatLines({{10, -10, 30, -30}})},
+        {"defs not drawn", R"~(<defs><path id="p" d="M 0 0 L 50 50"/></defs><line x1="1" y1="1" x2="2" y2="2"/>)~",
+         flatLines({{1, -1, 2, -2}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", svgDocument(c.body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        expectLines(pictureFile("out.grs").lines, c.expected, 1e-5f);
+    }
+}
+
+// Largest distance from points of the true curve to the polyline.
+double distanceToPolyline(GrsPoint p, const Line& line)
+{
+    double best = 1e300;
+    for (std::size_t i = 0; i + 1 < line.size(); i++) {
+        double ax = line[i].x, ay = line[i].y, bx = line[i + 1].x, by = line[i + 1].y;
+        double dx = bx - ax, dy = by - ay;
+        double t = dx == 0 && dy == 0 ? 0 : ((p.x - ax) * dx + (p.y - ay) * dy) / (dx * dx + dy * dy);
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(p.x - (ax + t * dx), p.y - (ay + t * dy)));
+    }
+    return best;
+}
+
+struct Curve {
+    const char* name;
+    const char* body;
+    std::function<GrsPoint(double)> at;  // the true curve, t from 0 to 1, y flipped
+};
+
+// Curves are cut into chords that stay within a quarter of a main-view
+// pixel of the true curve, and no finer than they need.
+TEST_F(Import, SvgCurvesAreFlattenedWithinTolerance)
+{
+    auto cubic = [](GrsPoint a, GrsPoint b, GrsPoint c, GrsPoint d) {
+        return [=](double t) {
+            double u = 1 - t;
+            return GrsPoint{float(u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x),
+                            float(-(u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y))};
+        };
+    };
+    auto circle = [](double cx, double cy, double r, double from, double sweep) {
+        return [=](double t) {
+            double a = from + sweep * t;
+            return GrsPoint{float(cx + r * std::cos(a)), float(-(cy + r * std::sin(a)))};
+        };
+    };
+    const Curve cases[] = {
+        {"cubic", R"~(<path d="M 0 0 C 0 40 40 40 40 0"/>)~", cubic({0, 0}, {0, 40}, {40, 40}, {40, 0})},
+        {"relative cubic", R"~(<path d="M 10 10 c 0 40 40 40 40 0"/>)~", cubic({10, 10}, {10, 50}, {50, 50}, {50, 10})},
+        {"smooth cubic", R"~(<path d="M 0 0 C 0 20 20 20 20 0 S 40 -20 40 0"/>)~",
+         [=](double t) { return t < 0.5 ? cubic({0, 0}, {0, 20}, {20, 20}, {20, 0})(2 * t)
+                                        : cubic({20, 0}, {20, -20}, {40, -20}, {40, 0})(2 * t - 1); }},
+        {"smooth cubic relative", R"~(<path d="M 0 0 c 0 20 20 20 20 0 s 20 -20 20 0"/>)~",
+         [=](double t) { return t < 0.5 ? cubic({0, 0}, {0, 20}, {20, 20}, {20, 0})(2 * t)
+                                        : cubic({20, 0}, {20, -20}, {40, -20}, {40, 0})(2 * t - 1); }},
+        // A quadratic with control point q is the cubic with 2/3 of the way to q.
+        {"quadratic", R"~(<path d="M 0 0 Q 30 60 60 0"/>)~", cubic({0, 0}, {20, 40}, {40, 40}, {60, 0})},
+        {"quadratic relative and smooth", R"~(<path d="M 0 0 q 30 60 60 0 t 60 0"/>)~",
+         [=](double t) { return t < 0.5 ? cubic({0, 0}, {20, 40}, {40, 40}, {60, 0})(2 * t)
+                                        : cubic({60, 0}, {80, -40}, {100, -40}, {120, 0})(2 * t - 1); }},
+        {"arc", R"~(<path d="M 10 50 A 20 20 0 0 1 50 50"/>)~", circle(30, 50, 20, M_PI, M_PI)},
+        {"relative large arc", R"~(<path d="M 50 50 a 20 20 0 1 0 0 40"/>)~", circle(50, 70, 20, -M_PI / 2, -M_PI)},
+        {"rotated ellipse arc", R"~(<path d="M 0 0 A 20 10 90 0 1 0 40"/>)~",
+         [](double t) { double a = M_PI + M_PI * t;
+                        return GrsPoint{float(-10 * std::sin(a)), float(-(20 + 20 * std::cos(a)))}; }},
+        {"circle", R"~(<circle cx="50" cy="50" r="30"/>)~", circle(50, 50, 30, 0, 2 * M_PI)},
+        {"ellipse in a group", R"~(<g transform="translate(50 50)"><ellipse rx="40" ry="20"/></g>)~",
+         [](double t) { double a = 2 * M_PI * t; return GrsPoint{float(50 + 40 * std::cos(a)), float(-(50 + 20 * std::sin(a)))}; }},
+    };
+    const double tolerance = 100.0 / 375 / 4;
+    for (const Curve& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", svgDocument(c.body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        Picture picture = pictureFile("out.grs");
+        ASSERT_EQ(picture.lines.size(), 1u);
+        Line line = picture.lines[0];
+        // Each vertex lies on the curve, and each point of the curve near a chord.
+        Line truth;
+        for (int i = 0; i <= 20000; i++)
+            truth.push_back(c.at(i / 20000.0));
+        for (GrsPoint vertex : line)
+            EXPECT_LT(distanceToPolyline(vertex, truth), 1e-3) << vertex.x << " " << vertex.y;
+        double worst = 0;
+        for (int i = 0; i <= 2000; i++)
+            worst = std::max(worst, distanceToPolyline(c.at(i / 2000.0), line));
+        EXPECT_LE(worst, tolerance * 1.05);
+        EXPECT_GE(worst, tolerance / 8) << "cut finer than needed: " << line.size() << " points";
+        EXPECT_NEAR(line.front().x, c.at(0).x, 1e-4);
+        EXPECT_NEAR(line.back().y, c.at(1).y, 1e-4);
+    }
+}
+
+TEST_F(Import, SvgFittedByDefaultIsPickable)
+{
+    writeFile("drawing.svg", svgDocument(
+        R"~(<path d="M 10 10 L 20 10 H 30 V 20 C 0 40 40 40 40 0 S 60 -20 60 0 Q 70 30 80 0 T 90 0 A 20 10 30 1 1 50 50 Z"/>)~"
+        R"~(<g transform="rotate(15 50 50)"><rect x="20" y="60" width="30" height="20" rx="4"/><circle cx="70" cy="70" r="15"/></g>)~"));
+    Outcome run = grs("import drawing.svg -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture picture = pictureFile("out.grs", true);
+    EXPECT_EQ(picture.lines.size(), 3u);
+    for (const Line& line : picture.lines)
+        for (GrsPoint vertex : line)
+            EXPECT_TRUE(pickableAtStart(picture.extent, vertex)) << vertex.x << " " << vertex.y;
+}
+
+TEST_F(Import, SvgRoundedRectAndCircleAreClosed)
+{
+    writeFile("drawing.svg", svgDocument(R"~(<rect x="10" y="10" width="40" height="20" rx="5"/><circle cx="70" cy="70" r="10"/>)~"));
+    Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture picture = pictureFile("out.grs");
+    ASSERT_EQ(picture.lines.size(), 2u);
+    for (const Line& line : picture.lines) {
+        EXPECT_EQ(line.front().x, line.back().x);
+        EXPECT_EQ(line.front().y, line.back().y);
+    }
+    float minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (GrsPoint p : picture.lines[0]) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    EXPECT_NEAR(minX, 10, 1e-4);
+    EXPECT_NEAR(maxX, 50, 1e-4);
+    EXPECT_NEAR(minY, -30, 1e-4);
+    EXPECT_NEAR(maxY, -10, 1e-4);
+    EXPECT_GT(picture.lines[0].size(), 9u);  // the corners are rounded
+}
+
+TEST_F(Import, SvgTextImagesAndMarkersAreLeftOutWithANote)
+{
+    writeFile("drawing.svg",
+              svgDocument(R"~(<defs><path id="p" d="M 0 0 L 5 5"/></defs><use href="#p"/><use href="#p" x="3"/>)~"
+                          R"~(<text x="1" y="1">Label</text><image href="x.png" width="5" height="5"/>)~"
+                          R"~(<defs><text>not drawn, not counted</text></defs>)~"
+                          R"~(<line x1="0" y1="0" x2="1" y2="1" marker-end="url(#m)" inkscape:label="a" vector-effect="non-scaling-stroke" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"/>)~"));
+    Outcome run = grs("import drawing.svg -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pictureFile("out.grs", true).lines.size(), 3u);
+    EXPECT_NE(run.err.find("1 text element left out"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 image element left out"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the markers of 1 shape left out"), std::string::npos) << run.err;
+}
+
+// What a browser draws of a file: uses and symbols where they are used,
+// nothing hidden, one child of a switch; read leniently.
+TEST_F(Import, SvgDrawsWhatABrowserDraws)
+{
+    struct Case {
+        const char* name;
+        const char* text;        // the whole file
+        std::vector<Line> expected;
+        const char* note;        // in what grs import says, or null for nothing said
+    };
+    const Case cases[] = {
+        {"use from defs", R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">
+<defs><path id="p" d="M 0 0 L 5 5"/></defs><use xlink:href="#p" x="10"/><use href="#p" y="20" transform="translate(1 0)"/></svg>)~",
+         flatLines({{10, 0, 15, -5}, {1, -20, 6, -25}}), nullptr},
+        {"use of a use", R"~(<svg xmlns="http://www.w3.org/2000/svg"><defs><line id="l" x1="0" y1="0" x2="1" y2="0"/>
+<use id="u" href="#l" x="10"/></defs><use href="#u" y="10"/></svg>)~",
+         flatLines({{10, -10, 11, -10}}), nullptr},
+        {"symbol with a viewBox into a use's box", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<symbol id="s" viewBox="0 0 10 10"><line x1="0" y1="0" x2="10" y2="10"/></symbol>
+<use href="#s" x="20" y="30" width="40" height="40"/></svg>)~",
+         flatLines({{20, -30, 60, -70}}), nullptr},
+        {"nested svg viewport", R"~(<svg xmlns="http://www.w3.org/2000/svg"><svg x="10" y="10" width="20" height="40" viewBox="0 0 10 10" preserveAspectRatio="xMinYMin meet"><line x1="0" y1="0" x2="10" y2="10"/></svg></svg>)~",
+         flatLines({{10, -10, 30, -30}}), nullptr},
+        {"outermost preserveAspectRatio none stretches", R"~(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 10 10" preserveAspectRatio="none"><line x1="0" y1="0" x2="10" y2="10"/></svg>)~",
+         flatLines({{0, 0, 10, -5}}), nullptr},
+        {"a missing reference", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<use href="#nowhere"/><line x1="0" y1="0" x2="1" y2="1"/></svg>)~",
+         flatLines({{0, 0, 1, -1}}), "drawing.svg:2 '#nowhere'"},
+        {"a cycle", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<g id="g"><line x1="0" y1="0" x2="1" y2="1"/><use href="#g" x="5"/></g></svg>)~",
+         flatLines({{0, 0, 1, -1}}), "1 use element left out"},
+        {"display none on a group and in a style", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<g display="none"><line x1="0" y1="0" x2="9" y2="9"/></g><g style="fill:red;display:none"><line x1="0" y1="0" x2="8" y2="8"/></g>
+<defs><line id="h" x1="0" y1="0" x2="7" y2="7" style="display: none"/></defs><use href="#h"/>
+<line x1="0" y1="0" x2="1" y2="1"/></svg>)~",
+         flatLines({{0, 0, 1, -1}}), nullptr},
+        {"visibility hidden with a visible child", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<g visibility="hidden"><line x1="0" y1="0" x2="9" y2="9"/><line visibility="visible" x1="0" y1="0" x2="1" y2="1"/></g>
+<line style="visibility:collapse" x1="0" y1="0" x2="8" y2="8"/></svg>)~",
+         flatLines({{0, 0, 1, -1}}), nullptr},
+        {"switch draws its first child whose conditions hold", R"~(<svg xmlns="http://www.w3.org/2000/svg"><switch>
+<line requiredExtensions="http://example.org/ext" x1="0" y1="0" x2="9" y2="9"/>
+<line systemLanguage="fr, de" x1="0" y1="0" x2="8" y2="8"/>
+<g systemLanguage="de, en-GB"><line x1="0" y1="0" x2="1" y2="1"/></g>
+<line x1="0" y1="0" x2="7" y2="7"/></switch></svg>)~",
+         flatLines({{0, 0, 1, -1}}), nullptr},
+        {"a root without namespace", R"~(<svg><g><line x1="0" y1="0" x2="1" y2="1"/></g></svg>)~",
+         flatLines({{0, 0, 1, -1}}), nullptr},
+        {"unknown attributes and elements", R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:e="http://example.org/e" e:version="3">
+<frobnicate><line x1="5" y1="5" x2="6" y2="6"/></frobnicate><e:layer><line x1="7" y1="7" x2="8" y2="8"/></e:layer>
+<line x1="0" y1="0" x2="1" y2="1" wobble="yes" e:thing="x" paint-order="stroke" rx="auto"/></svg>)~",
+         flatLines({{0, 0, 1, -1}}), nullptr},
+        {"a path with an error half-way", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+
+<path d="M 0 0 L 1 1 L 2 x 3 L 4 4"/></svg>)~",
+         flatLines({{0, 0, 1, -1}}), "drawing.svg:3: the path's data is drawn up to its error at offset 12"},
+        {"an internal entity", R"~(<?xml version="1.0"?>
+<!DOCTYPE svg [<!ENTITY ns_svg "http://www.w3.org/2000/svg"><!ENTITY d "M 0 0 L 1 1">
+<!ENTITY shape "<line x1='2' y1='2' x2='3' y2='3'/>">]>
+<svg xmlns="&ns_svg;"><path d="&d;"/>&shape;</svg>)~",
+         flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
+        {"a use after shapes, referring to one further on", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<line x1="0" y1="0" x2="1" y2="1"/><use href="#later" x="5"/>
+<line id="later" x1="0" y1="0" x2="1" y2="0"/></svg>)~",
+         flatLines({{0, 0, 1, -1}, {5, 0, 6, 0}, {0, 0, 1, 0}}), nullptr},
+        {"links at the top and inside a group", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<a href="x.html"><line x1="0" y1="0" x2="1" y2="1"/></a><g><a><line x1="2" y1="2" x2="3" y2="3"/></a></g></svg>)~",
+         flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
+        {"comments, text and instructions between the shapes", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+<!-- first --><line x1="0" y1="0" x2="1" y2="1"/>stray text<?tool keep?>
+<g><!-- inner --><line x1="2" y1="2" x2="3" y2="3"/></g></svg><!-- after -->)~",
+         flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
+        {"an external entity", R"~(<?xml version="1.0"?>
+<!DOCTYPE svg [<!ENTITY secret SYSTEM "secret.txt"><!ENTITY far SYSTEM "http://localhost:9/far.xml">]>
+<svg xmlns="http://www.w3.org/2000/svg"><line x1="0" y1="0" x2="1" y2="1"/><desc>&secret;&far;</desc></svg>)~",
+         flatLines({{0, 0, 1, -1}}), "2 external entities left out"},
+    };
+    writeFile("secret.txt", "the secret\n");
+    for (bool compressed : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (compressed ? " (svgz)" : ""));
+            writeFile("drawing.svg", c.text);
+            std::string source = "drawing.svg";
+            if (compressed) {
+                ASSERT_EQ(std::system("gzip -c drawing.svg > drawing.svgz"), 0);
+                source = "drawing.svgz";
+            }
+            Outcome run = grs("import " + source + " --extent 0,0,100,-100 -o out.grs");
+            ASSERT_EQ(run.status, 0) << run.err;
+            expectLines(pictureFile("out.grs").lines, c.expected, 1e-5f);
+            EXPECT_EQ(run.err.find("the secret"), std::string::npos) << run.err;
+            if (c.note == nullptr) {
+                EXPECT_EQ(run.err, "");
+            } else {
+                std::string note = c.note;
+                if (compressed && note.rfind("drawing.svg:", 0) == 0)
+                    note.insert(11, "z");
+                EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
+            }
+        }
+    }
+}
+
+// Uses nest 64 deep at most: a chain of 70, each level a line and a use of
+// the next, draws the first 64 levels and says that the rest is left out.
+TEST_F(Import, SvgUsesNestSixtyFourDeep)
+{
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><g id=\"g0\"/>";
+    for (int i = 1; i <= 70; i++)
+        text += "<g id=\"g" + std::to_string(i) + "\"><line x1=\"" + std::to_string(i) + "\" y1=\"0\" x2=\""
+                + std::to_string(i) + "\" y2=\"1\"/><use href=\"#g" + std::to_string(i - 1) + "\"/></g>";
+    writeFile("deep.svg", text + "</defs><use href=\"#g70\"/></svg>");
+    Outcome run = grs("import deep.svg --extent 0,0,100,-100 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture picture = pictureFile("out.grs");
+    ASSERT_EQ(picture.lines.size(), 64u);
+    EXPECT_EQ(picture.lines.front().front().x, 70);
+    EXPECT_EQ(picture.lines.back().front().x, 7);
+    EXPECT_NE(run.err.find("1 use element left out; uses nest more than 64 deep"), std::string::npos) << run.err;
+}
+
+// A gzip-compressed SVG is known by its content, whatever its name.
+TEST_F(Import, CompressedSvgIsKnownByItsContent)
+{
+    writeFile("drawing.svg", svgDocument(R"~(<line x1="0" y1="0" x2="1" y2="1"/>)~"));
+    ASSERT_EQ(std::system("gzip -c drawing.svg > drawing.blob"), 0);
+    Outcome run = grs("import drawing.blob --extent 0,0,100,-100 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectLines(pictureFile("out.grs").lines, flatLines({{0, 0, 1, -1}}), 1e-5f);
+}
+
+std::string laughs(const char* use)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY a0 \"laugh laugh laugh\">\n";
+    for (int i = 1; i <= 10; i++) {
+        text += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; k++)
+            text += "&a" + std::to_string(i - 1) + ";";
+        text += "\">\n";
+    }
+    return text + "]>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+           + use + "</svg>\n";
+}
+
+// Nine levels of ten uses each: a billion lines from a few kilobytes.
+std::string useBomb()
+{
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><path id=\"u0\" d=\"M 0 0 L 1 1\"/>";
+    for (int i = 1; i <= 9; i++) {
+        text += "<g id=\"u" + std::to_string(i) + "\">";
+        for (int k = 0; k < 10; k++)
+            text += "<use href=\"#u" + std::to_string(i - 1) + "\" x=\"" + std::to_string(k) + "\"/>";
+        text += "</g>";
+    }
+    return text + "</defs><use href=\"#u9\"/></svg>";
+}
+
+TEST_F(Import, BadSvgSourcesFailCleanly)
+{
+    // A secret beside the file, named by an external entity: never read.
+    writeFile("secret.txt", "the secret\n");
+    const BadSource cases[] = {
+        {"broken xml", "broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M 0 0 L 1 1\">", "broken.svg"},
+        {"empty svg file", "empty.svg", "", "empty.svg"},
+        {"nothing drawable", "blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>hi</text><g/></svg>",
+         "blank.svg"},
+        {"not svg in an svg file", "html.svg", "<html><body>hello</body></html>", "html.svg"},
+        {"external entity in an attribute", "external.svg",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY secret SYSTEM \"secret.txt\">]>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"&secret;\"/></svg>", "external.svg"},
+        {"root in another namespace", "other.svg",
+         "<svg xmlns=\"http://example.org/not-svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></svg>",
+         "other.svg"},
+        {"uses past the bound", "bomb.svg", nullptr, "bomb.svg"},
+        {"an entity repeated past libxml2's bound", "quadratic.svg", nullptr, "quadratic.svg"},
+        {"entities without bound in text", "laughs.svg", nullptr, "laughs.svg"},
+        {"entities without bound in an attribute", "laughs2.svg", nullptr, "laughs2.svg"},
+        {"path data that draws nothing", "badpath.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"L 1 1 Q\"/></svg>",
+         "badpath.svg"},
+    };
+    const std::string old = "old picture\n*\n0 1 1 0\n0\n";
+    for (const BadSource& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.file) == "laughs.svg")
+            writeFile(c.file, laughs("<desc>&a10;</desc>"));
+        else if (std::string(c.file) == "laughs2.svg")
+            writeFile(c.file, laughs("<g class=\"&a10;\"/>"));
+        else if (std::string(c.file) == "bomb.svg")
+            writeFile(c.file, useBomb());
+        else if (std::string(c.file) == "quadratic.svg")
+            writeFile(c.file, "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY a \"" + std::string(50000, 'x')
+                                  + "\">]>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/><desc>"
+                                  + [] { std::string refs; for (int i = 0; i < 50000; i++) refs += "&a;"; return refs; }()
+                                  + "</desc></svg>\n");
+        else
+            writeFile(c.file, c.text);
+        writeFile("out.grs", old);
+        Outcome run = grs(std::string("import ") + c.argument + " -o out.grs");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("grs import: " + std::string(c.argument) + ": ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find("the secret"), std::string::npos) << run.err;
+        EXPECT_EQ(readWhole("out.grs"), old);
+    }
+}
+
+}  // namespace
