@@ -6,8 +6,9 @@ installs, so the test command passes on a fresh machine.
 usage: system_paths_test.py SOURCE-TREE
 
 The paths looked at are the absolute /usr/... names in the tests' own
-sources (every file under tests/ but their Markdown notes), in the README's
-code blocks and in the manual pages' examples (.EX ... .EE). The program's
+sources (every file under tests/ but their Markdown notes), in the code
+blocks of the README and of the notes in docs/, and in the manual pages'
+examples (.EX ... .EE). The program's
 own installed files (anything of vantrel's, /usr/bin/grs, /usr/local) and
 names with a shell or CMake variable or a wildcard in them are not the
 system's and are skipped. Each other name must exist here and be owned
@@ -71,7 +72,8 @@ def places(tree):
             text = source.read_text(encoding="utf-8", errors="replace")
             for number, line in enumerate(text.splitlines(), 1):
                 found += [(f"{source.relative_to(tree)}:{number}", m) for m in PATH.findall(line)]
-    pages = [tree / "README.md"] + sorted((tree / "docs" / "man").glob("*.[1-9]"))
+    pages = ([tree / "README.md"] + sorted((tree / "docs").glob("*.md"))
+             + sorted((tree / "docs" / "man").glob("*.[1-9]")))
     for page in pages:
         for line in code_blocks(page):
             found += [(str(page.relative_to(tree)), m) for m in PATH.findall(line)]
