@@ -2,6 +2,7 @@
 // drawn, and the PNG written whole. The drawing is render_draw.cpp's.
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,10 @@
 #include "cli/cli.h"
 #include "cli/options.h"
 #include "cli/render.h"
+#include "cli/slots.h"
 #include "cli/whole_file.h"
 #include "grs/layout.h"
+#include "view/view.h"
 
 static const char usage[] =
     "usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
@@ -26,8 +29,8 @@ static const CommandOption renderOptions[] = {
                            "\"-\" for standard output"},
     {"size", 0, sizeOption, "N", "the main view at its own proportions within N x N\n"
                               "pixels (a thumbnail): N * 3 / 4 wide, N high"},
-    {"window", 0, windowOption, nullptr, "the whole 500 x 500 window of the viewer started in\n"
-                                      "PICTURE's folder, its four thumbnails read from there"},
+    {"window", 0, windowOption, nullptr, "the whole 500 x 500 window of grs view PICTURE: PICTURE\n"
+                                      "in the first slot, the bundled pictures in the others"},
     {"hover", 0, hoverOption, "X Y", "with --window: the pointer moved to (X, Y) with no\n"
                                   "button held (window pixels from the top left)"},
     {"click", 0, clickOption, "X Y", "with --window: moved to (X, Y), pressed and released"},
@@ -237,7 +240,29 @@ int renderCommand(int argc, char** argv)
     RenderScene scene = {request.picture, request.window, width, height, request.actions, request.actionCount};
     std::vector<unsigned char> rgb;
     std::string error;
-    if (!drawScene(scene, &rgb, &error)) {
+    // The window is drawn in a folder filled as grs view fills it; the
+    // signals that would end the command wait until it is gone again.
+    std::string folder, first;
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&ending, signal);
+    if (request.window) {
+        if (sigprocmask(SIG_BLOCK, &ending, &before) != 0 || !makeWindowFolder(request.picture, &folder, &error)) {
+            std::fprintf(stderr, "grs render: %s\n", error.empty() ? std::strerror(errno) : error.c_str());
+            return exitFailure;
+        }
+        first = folder + "/" + pictureFiles[0];
+        scene.picture = first.c_str();
+    }
+    bool drawn = drawScene(scene, &rgb, &error);
+    if (request.window) {
+        std::string why;
+        if (!removeSlotFolder(folder, &why))
+            std::fprintf(stderr, "grs render: %s\n", why.c_str());
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+    if (!drawn) {
         std::fprintf(stderr, "grs render: %s\n", error.c_str());
         return exitFailure;
     }
