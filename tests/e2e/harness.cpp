@@ -302,6 +302,12 @@ void closeWindow(XServer* server, Window window)
     XSync(connection, False);
 }
 
+void killClient(XServer* server, Window window)
+{
+    XKillClient(server->connection, window);
+    XSync(server->connection, False);
+}
+
 std::pair<int, int> origin(XServer* server, Window window)
 {
     Display* connection = server->connection;

@@ -60,6 +60,8 @@ void pressButton(XServer* server, bool down);
 void resizeWindow(XServer* server, Window window, int width, int height);
 // Asks the window to close, as a window manager's close button does.
 void closeWindow(XServer* server, Window window);
+// Closes the window's connection to the server, as xkill does.
+void killClient(XServer* server, Window window);
 // Where the window's top-left pixel lies on the screen.
 std::pair<int, int> origin(XServer* server, Window window);
 bool capture(XServer* server, Window window, Image* image, std::string* why);

@@ -157,6 +157,13 @@ int closeAndAwaitEnd(std::string* output)
     return awaitEnd(output);
 }
 
+int killClientAndAwaitEnd(std::string* output)
+{
+    if (!broken())
+        killClient(&server, window);
+    return awaitEnd(output);
+}
+
 int signalAndAwaitEnd(int signal, std::string* output)
 {
     if (!broken())

@@ -61,6 +61,8 @@ void rewrite(const PictureFile& file);
 // Closes the window as its close button does and waits for the program
 // to end: its wait status, and the trace it wrote meanwhile.
 int closeAndAwaitEnd(std::string* output);
+// Closes the window's connection to the X server and waits likewise.
+int killClientAndAwaitEnd(std::string* output);
 // Sends the program the signal and waits for it to end: its wait status.
 int signalAndAwaitEnd(int signal, std::string* output);
 

@@ -223,18 +223,24 @@ TEST_F(ViewSession, EditedSvgShowsAtTheNextMove)
     EXPECT_EQ(viewerErrors(), "");
 }
 
-// How the viewer is ended, and how grs view then ends.
+// How the viewer is ended, and how grs view then ends: by the signal it
+// was sent, passed on to the viewer, or with the viewer's exit status.
+enum class End { closeWindow, killClient, signal };
+
 struct Ending {
     const char* what;
-    int signal;        // sent to grs view; 0: the window is closed instead
-    bool signalled;    // grs view ends by that signal, else exits with 0
+    End how;
+    int signal = 0;
+    int status = 0;
 };
 
 const Ending endings[] = {
-    {"WindowClosed", 0, false},
-    {"Interrupted", SIGINT, true},
-    {"Terminated", SIGTERM, true},
-    {"HungUp", SIGHUP, true},
+    {"WindowClosed", End::closeWindow},
+    // The toolkit ends the viewer with status 1 when its connection goes.
+    {"ConnectionLost", End::killClient, 0, 1},
+    {"Interrupted", End::signal, SIGINT},
+    {"Terminated", End::signal, SIGTERM},
+    {"HungUp", End::signal, SIGHUP},
 };
 
 void PrintTo(const Ending& e, std::ostream* out)
@@ -268,12 +274,14 @@ TEST_P(PrivateFolder, HoldsTheSlotNamesAndGoesWithTheViewer)
     EXPECT_EQ(std::filesystem::read_symlink(folder + "/" + pictureFiles[3], error).filename(), pictureFiles[3]);
 
     std::string output;
-    int wait = e.signal == 0 ? closeAndAwaitEnd(&output) : signalAndAwaitEnd(e.signal, &output);
+    int wait = e.how == End::closeWindow ? closeAndAwaitEnd(&output)
+        : e.how == End::killClient       ? killClientAndAwaitEnd(&output)
+                                         : signalAndAwaitEnd(e.signal, &output);
     ASSERT_FALSE(HasFatalFailure());
-    if (e.signalled) {
+    if (e.how == End::signal) {
         EXPECT_TRUE(WIFSIGNALED(wait) && WTERMSIG(wait) == e.signal) << "wait status " << wait;
     } else {
-        EXPECT_TRUE(WIFEXITED(wait) && WEXITSTATUS(wait) == 0) << "wait status " << wait;
+        EXPECT_TRUE(WIFEXITED(wait) && WEXITSTATUS(wait) == e.status) << "wait status " << wait;
     }
     EXPECT_TRUE(runtimeFolderEmpty()) << folder << " is left";
 }
