@@ -526,9 +526,6 @@ int viewCommand(int argc, char** argv)
     Request request;
     if (int status = readRequest(argc, argv, &request); status >= 0)
         return status;
-    if (!displayOpens(request))
-        return exitFailure;
-
     Run run = {};
     run.changes = -1;
     run.viewer = -1;
@@ -538,6 +535,13 @@ int viewCommand(int argc, char** argv)
         return exitTrouble;
     }
     std::string viewer = inBuildTree(run.self) ? GRS_BUILD_VIEWER : run.self + "/vantrel";
+    if (access(viewer.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "grs view: cannot run the viewer %s: %s\n", visibleText(viewer).c_str(),
+                     std::strerror(errno));
+        return exitTrouble;
+    }
+    if (!displayOpens(request))
+        return exitFailure;
 
     // From here on the signals come through a descriptor, read when the loop
     // is ready for them, so that none can leave the folder behind.
