@@ -3,7 +3,7 @@
 # against the real viewer's, screenshot in Xvfb by tools/screenshot.sh, the
 # PNGs compared decoded, pixel for pixel.
 #
-#   render_test.sh window GRS VANTREL FOLDER ACTION...   --window ACTIONS on FOLDER's bronto.grs
+#   render_test.sh window GRS FOLDER ACTION...           --window ACTIONS on FOLDER's bronto.grs
 #                                                       against grs view on it after the same
 #                                                       ACTIONS (FOLDER bundled, truncated or
 #                                                       lone)
@@ -66,9 +66,8 @@ pictureFolder() {
 
 case $step in
 window)
-    vantrel=$3
-    kind=$4
-    shift 4
+    kind=$3
+    shift 3
     need Xvfb xdotool xwd convert identify compare
     folder=$(pictureFolder "$kind")
     # The window grs view shows for the picture, the other slots bundled,
