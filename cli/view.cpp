@@ -186,19 +186,29 @@ static bool displayOpens(const Request& request)
     return false;
 }
 
-// The attributes of every program started: the signal mask and the caught
-// signals' dispositions as a shell would hand them on, not as blocked here.
-static bool spawnAttributes(posix_spawnattr_t* attributes)
+// Starts the program on the arguments with the file actions (made ready by
+// the caller, and destroyed here): the signal mask and the caught signals'
+// dispositions as a shell would hand them on, not as they are here. 0, or
+// the error number.
+static int spawnProgram(pid_t* pid, const char* path, posix_spawn_file_actions_t* actions,
+                        char* const* arguments)
 {
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
     for (int signal : caughtSignals)
         sigaddset(&defaults, signal);
-    return posix_spawnattr_init(attributes) == 0
-           && posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0
-           && posix_spawnattr_setsigmask(attributes, &none) == 0
-           && posix_spawnattr_setsigdefault(attributes, &defaults) == 0;
+    posix_spawnattr_t attributes;
+    int failed = posix_spawnattr_init(&attributes);
+    if (failed == 0) {
+        if ((failed = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)) == 0
+            && (failed = posix_spawnattr_setsigmask(&attributes, &none)) == 0
+            && (failed = posix_spawnattr_setsigdefault(&attributes, &defaults)) == 0)
+            failed = posix_spawn(pid, path, actions, &attributes, arguments, environ);
+        posix_spawnattr_destroy(&attributes);
+    }
+    posix_spawn_file_actions_destroy(actions);
+    return failed;
 }
 
 // Waits for a child that ends soon (an import), through signals that
@@ -270,19 +280,18 @@ static bool importInto(const Run& run, int slot, const char* given, std::string*
         *why = std::string("cannot import it: ") + std::strerror(errno);
         return false;
     }
-    posix_spawnattr_t attributes;
+    // Its input and output lead nowhere; what it says is kept to be read.
     posix_spawn_file_actions_t actions;
-    bool ready = spawnAttributes(&attributes);
-    ready = posix_spawn_file_actions_init(&actions) == 0 && ready
-            && posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0
-            && posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0
-            && posix_spawn_file_actions_adddup2(&actions, said, 2) == 0;
+    int failed = posix_spawn_file_actions_init(&actions);
     pid_t pid = -1;
-    int failed = ready ? posix_spawn(&pid, converter.c_str(), &actions, &attributes,
-                                     const_cast<char* const*>(arguments), environ)
-                       : ENOMEM;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    if (failed == 0) {
+        if ((failed = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0)) == 0
+            && (failed = posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0)) == 0
+            && (failed = posix_spawn_file_actions_adddup2(&actions, said, 2)) == 0)
+            failed = spawnProgram(&pid, converter.c_str(), &actions, const_cast<char* const*>(arguments));
+        else
+            posix_spawn_file_actions_destroy(&actions);
+    }
     if (failed != 0) {
         close(said);
         *why = "cannot run " + converter + ": " + std::strerror(failed);
@@ -404,15 +413,15 @@ static bool startViewer(Run* run, const std::string& viewer, const Request& requ
     arguments.push_back(const_cast<char*>("vantrel"));
     arguments.insert(arguments.end(), request.toolkit.begin(), request.toolkit.end());
     arguments.push_back(nullptr);
-    posix_spawnattr_t attributes;
+    // Its standard descriptors are the command's.
     posix_spawn_file_actions_t actions;
-    bool ready = spawnAttributes(&attributes);
-    ready = posix_spawn_file_actions_init(&actions) == 0 && ready
-            && posix_spawn_file_actions_addchdir_np(&actions, run->folder.c_str()) == 0;
-    int failed = ready ? posix_spawn(&run->viewer, viewer.c_str(), &actions, &attributes, arguments.data(), environ)
-                       : ENOMEM;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    int failed = posix_spawn_file_actions_init(&actions);
+    if (failed == 0) {
+        if ((failed = posix_spawn_file_actions_addchdir_np(&actions, run->folder.c_str())) == 0)
+            failed = spawnProgram(&run->viewer, viewer.c_str(), &actions, arguments.data());
+        else
+            posix_spawn_file_actions_destroy(&actions);
+    }
     if (failed != 0) {
         std::fprintf(stderr, "grs view: cannot run the viewer %s: %s\n", visibleText(viewer).c_str(),
                      std::strerror(failed));
@@ -446,8 +455,10 @@ static int awaitViewer(Run* run)
             std::fprintf(stderr, "grs view: reading a signal: %s\n", got < 0 ? std::strerror(errno) : "short read");
             return -1;
         }
+        // A viewer that has just ended is not there to be told.
         if (caught.ssi_signo != SIGCHLD) {
-            kill(run->viewer, int(caught.ssi_signo));
+            if (kill(run->viewer, int(caught.ssi_signo)) != 0 && errno != ESRCH)
+                std::fprintf(stderr, "grs view: cannot pass the signal on to the viewer: %s\n", std::strerror(errno));
             continue;
         }
         int status = 0;
@@ -487,10 +498,11 @@ static int endAs(int waitStatus, int signal, const sigset_t& blocked)
         return WEXITSTATUS(waitStatus);
     if (signal == 0)
         signal = WTERMSIG(waitStatus);
+    // Should the signal not end the command, it exits as a shell reports
+    // such an end.
     std::fflush(nullptr);
-    std::signal(signal, SIG_DFL);
-    sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
-    raise(signal);
+    if (std::signal(signal, SIG_DFL) != SIG_ERR && sigprocmask(SIG_UNBLOCK, &blocked, nullptr) == 0)
+        raise(signal);
     return 128 + signal;
 }
 
@@ -563,8 +575,12 @@ int viewCommand(int argc, char** argv)
     int signal = 0;
     if (fillSlots(&run, request)) {
         signal = pendingEnd(run.signals);
-        if (signal == 0 && startViewer(&run, viewer, request))
+        if (signal == 0 && startViewer(&run, viewer, request)) {
             status = awaitViewer(&run);
+            // The wait failed: the viewer goes before its folder does.
+            if (status == -1 && kill(run.viewer, SIGTERM) == 0)
+                awaitChild(run.viewer);
+        }
     }
     if (run.changes >= 0)
         close(run.changes);
