@@ -194,6 +194,17 @@ int blackIn(const Image& image, int left, int top, int right, int bottom)
 
 using ViewSession = Session;
 
+TEST_F(ViewSession, EditedPictureShowsAtTheNextMove)
+{
+    std::vector<PictureFile> files = standardFiles();
+    files.push_back({"mine.grs", barsPicture(4)});
+    ASSERT_NO_FATAL_FAILURE(startView(files, {"mine.grs"}));
+    rewrite({"mine.grs", barsPicture(3)});
+    Lines lines = hover(300, 300);
+    EXPECT_EQ(lastLines(lines, 3), (Lines{noPickLine, event("display()"), pointerLine("passiveMotion", 300, 300)}));
+    EXPECT_EQ(differences(pixels(), Look{.slots = {3, B, B, B}, .main = 3}), "");
+}
+
 TEST_F(ViewSession, EditedSvgShowsAtTheNextMove)
 {
     std::vector<PictureFile> files = standardFiles();
@@ -288,6 +299,28 @@ TEST_P(PrivateFolder, HoldsTheSlotNamesAndGoesWithTheViewer)
 
 INSTANTIATE_TEST_SUITE_P(GrsView, PrivateFolder, testing::ValuesIn(endings),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.what); });
+
+// The toolkit's options reach the viewer: -display names the server that
+// the window opens on, over a DISPLAY that names none.
+TEST_F(ViewSession, DisplayOptionIsTheViewers)
+{
+    XServer server;
+    Viewer viewer;
+    std::string why;
+    bool ran = startXServer(&server, &why) && makeViewerFolder(&viewer, standardFiles(), &why);
+    std::string runtime = viewer.folder + "/runtime";
+    ran = ran && mkdir(runtime.c_str(), 0700) == 0;
+    viewer.command = {GRS_BINARY, "view"};
+    viewer.environment = {"XDG_RUNTIME_DIR=" + runtime};
+    ran = ran && runViewer(&viewer, ":65003", {"-display", server.display}, {}, &why);
+    Lines lines;
+    ran = ran && awaitLine(&viewer, event("display()"), &lines, &why);
+    EXPECT_TRUE(ran) << why;
+    EXPECT_NE(findWindow(&server, "Vantrel", &why), None) << why;
+    EXPECT_EQ(standardError(viewer), "");
+    stopViewer(&viewer);
+    stopXServer(&server);
+}
 
 // A command line grs view refuses, or a display it cannot open: it ends at
 // once, with no window, having said so in one line and how to get help.
