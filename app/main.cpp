@@ -1,5 +1,6 @@
-// Vantrel: opens the window on the pictures named, or on the bundled ones,
-// and hands control to the toolkit's event loop.
+// Vantrel: opens the window and hands control to the toolkit's event loop.
+// The command line is the toolkit's alone: the pictures are the four of the
+// current folder, whatever it says (grs view opens other files).
 #include <cstdio>
 
 #include <GL/glut.h>
@@ -40,13 +41,7 @@ int main(int argc, char** argv)
     // block fills up.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 
-    // A first --help or --version needs no display: answered before the
-    // toolkit opens one.
-    if (int status = answerAtOnce(argc, argv); status >= 0)
-        return status;
     glutInit(&argc, argv);
-    if (int status = readArguments(argc, argv); status >= 0)
-        return status;
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
     glutInitWindowSize(grsStartWidth, grsStartHeight);
     glutInitWindowPosition(200, 200);

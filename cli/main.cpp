@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/cli.h"
+#include "cli/view.h"
 #include "command/command.h"
 
 namespace {
@@ -22,9 +23,10 @@ static const Subcommand subcommands[] = {
     {"import", startConverter, "convert a drawing or a map to a picture"},
     {"export", startConverter, "convert a picture to a drawing or a map"},
     {"render", startRenderer, "draw a picture as the viewer shows it, into a PNG"},
+    {"view", viewCommand, "show pictures, drawings and maps in the viewer"},
 };
 
-static const char usageLine[] = "usage: grs {check|info|import|export|render} [options] FILE...\n";
+static const char usageLine[] = "usage: grs {check|info|import|export|render|view} [options] FILE...\n";
 
 static void help()
 {

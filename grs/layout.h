@@ -2,6 +2,11 @@
 // benchmarks and the tests.
 #pragma once
 
+// The picture table: slot number (and value of currentIcon) to file name,
+// relative to the current folder.
+constexpr int pictureCount = 4;
+extern const char* const pictureFiles[pictureCount];
+
 // The window the viewer opens, in pixels.
 constexpr int grsStartWidth = 500;
 constexpr int grsStartHeight = 500;

@@ -2,6 +2,7 @@
 // drawn, and the PNG written whole. The drawing is scene.cpp's.
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "command/command.h"
 #include "command/options.h"
+#include "command/slots.h"
 #include "command/whole_file.h"
 #include "grs/layout.h"
 #include "render/render.h"
@@ -24,8 +26,8 @@ enum RenderOption { sizeOption = 1000, windowOption, hoverOption, clickOption, d
 // The start window's size and its main view's, as the help says them.
 static const std::string windowSize = std::to_string(grsStartWidth) + " x " + std::to_string(grsStartHeight);
 static const std::string viewSize = std::to_string(grsStartViewWidth) + " x " + std::to_string(grsStartViewHeight);
-static const std::string windowHelp = "the whole " + windowSize + " window of the viewer started in\n"
-                                      "PICTURE's folder, its four thumbnails read from there";
+static const std::string windowHelp = "the whole " + windowSize + " window of grs view PICTURE: PICTURE\n"
+                                      "in the first slot, the bundled pictures in the others";
 
 static const CommandOption renderOptions[] = {
     {"output", 'o', 'o', "OUT", "the PNG to write, through a temporary file beside it;\n"
@@ -228,7 +230,29 @@ int renderCommand(int argc, char** argv)
     RenderScene scene = {request.picture, request.window, width, height, request.actions, request.actionCount};
     std::vector<unsigned char> rgb;
     std::string error;
-    if (!drawScene(scene, &rgb, &error)) {
+    // The window is drawn in a folder filled as grs view fills it; the
+    // signals that would end the command wait until it is gone again.
+    std::string folder, first;
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&ending, signal);
+    if (request.window) {
+        if (sigprocmask(SIG_BLOCK, &ending, &before) != 0 || !makeWindowFolder(request.picture, &folder, &error)) {
+            std::fprintf(stderr, "grs render: %s\n", error.empty() ? std::strerror(errno) : error.c_str());
+            return exitFailure;
+        }
+        first = folder + "/" + pictureFiles[0];
+        scene.picture = first.c_str();
+    }
+    bool drawn = drawScene(scene, &rgb, &error);
+    if (request.window) {
+        std::string why;
+        if (!removeSlotFolder(folder, &why))
+            std::fprintf(stderr, "grs render: %s\n", why.c_str());
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+    if (!drawn) {
         std::fprintf(stderr, "grs render: %s\n", error.c_str());
         return exitFailure;
     }

@@ -2,11 +2,7 @@
 // view.
 #pragma once
 
-// The picture table: slot number (and value of currentIcon) to file name,
-// used as given: relative to the current folder or absolute. Set before the
-// window opens and read by every redraw after.
-constexpr int pictureCount = 4;
-extern const char* pictureFiles[pictureCount];
+#include "grs/layout.h"
 
 // The rows that bound the column's four bands for a window of the given
 // height: H / 4, H / 2, (3 * H) / 4 and H, in truncating int arithmetic. They

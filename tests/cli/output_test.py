@@ -34,7 +34,8 @@ USAGE_CHECK = "usage: grs check [--strict] [--json] FILE...\n"
 USAGE_INFO = "usage: grs info [--json] FILE...\n"
 RENDER_USAGE = ("usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
                 "                  PICTURE -o OUT.png\nTry 'grs render --help' for more.\n")
-USAGE_GRS = "usage: grs {check|info|import|export|render} [options] FILE...\n"
+USAGE_GRS = "usage: grs {check|info|import|export|render|view} [options] FILE...\n"
+USAGE_VIEW = "usage: grs view [TOOLKIT-OPTION...] [--] [FILE...]\n"
 
 # (what, files, arguments, expected status, expected standard output,
 # expected standard error); standard input is /dev/null.
@@ -376,9 +377,9 @@ def main(grs, pictures):
             ok &= compare(what + ", one pipe", done.returncode, done.stdout, b"", want_status, want.encode(), b"")
 
         # --help shows the help and nothing else, files after it or not.
-        for verb in ("check", "info"):
+        for verb, usage in (("check", USAGE_CHECK), ("info", USAGE_INFO), ("view", USAGE_VIEW)):
             status, out, err = run(grs, folder, [verb, "--help"])
-            usage = (USAGE_CHECK if verb == "check" else USAGE_INFO).encode()
+            usage = usage.encode()
             ok &= compare(verb + " --help", status, out[:len(usage)], err, 0, usage, b"")
             ok &= compare(verb + " --help a.grs", *run(grs, folder, [verb, "--help", "a.grs"]), status, out, err)
 
@@ -394,6 +395,10 @@ def main(grs, pictures):
             ok &= compare("grs " + verb + " with no " + helper, *run(alone, folder, [verb, "a.grs", "-o", "b"]), 2, b"",
                           ("grs %s: cannot run %s/bin/../libexec/vantrel/%s: No such file or directory\n"
                            % (verb, os.path.realpath(folder), helper)).encode())
+        # Nor the viewer: grs view says so before it looks for a display.
+        ok &= compare("grs view with no viewer", *run(alone, folder, ["view", "a.grs"]), 2, b"",
+                      ("grs view: cannot run the viewer %s/bin/vantrel: No such file or directory\n"
+                       % os.path.realpath(folder)).encode())
         ok &= compare("grs check with no helpers", *run(alone, folder, ["check", "a.grs"]), 0,
                       b"a.grs: 0 polylines, 0 points, 0 errors, 0 warnings\n", b"")
 

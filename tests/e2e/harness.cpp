@@ -288,6 +288,26 @@ void resizeWindow(XServer* server, Window window, int width, int height)
     XSync(server->connection, False);
 }
 
+void closeWindow(XServer* server, Window window)
+{
+    Display* connection = server->connection;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(connection, window, False, NoEventMask, &event);
+    XSync(connection, False);
+}
+
+void killClient(XServer* server, Window window)
+{
+    XKillClient(server->connection, window);
+    XSync(server->connection, False);
+}
+
 std::pair<int, int> origin(XServer* server, Window window)
 {
     Display* connection = server->connection;
@@ -401,10 +421,14 @@ bool runViewer(Viewer* viewer, const std::string& display, const std::vector<std
         stopViewer(viewer);
         return false;
     }
-    std::vector<char*> argv{const_cast<char*>("vantrel")};
+    std::string program = viewer->command.empty() ? VANTREL_BINARY : viewer->command[0];
+    std::vector<char*> argv{const_cast<char*>(viewer->command.empty() ? "vantrel" : program.c_str())};
+    for (size_t i = 1; i < viewer->command.size(); i++)
+        argv.push_back(const_cast<char*>(viewer->command[i].c_str()));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment = viewer->environment;
     std::string pictures = viewer->folder + "/pictures";
     std::string errors = viewer->folder + "/stderr";
 
@@ -434,8 +458,10 @@ bool runViewer(Viewer* viewer, const std::string& display, const std::vector<std
         close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        execv(VANTREL_BINARY, argv.data());
-        std::fprintf(stderr, "cannot start %s: %s\n", VANTREL_BINARY, std::strerror(errno));
+        for (std::string& setting : environment)
+            putenv(setting.data());
+        execv(program.c_str(), argv.data());
+        std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(errno));
         _exit(127);
     }
     if (given.output)
@@ -509,11 +535,7 @@ bool awaitExit(Viewer* viewer, int* status, std::string* output, std::string* wh
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     viewer->pid = -1;
-    if (!WIFEXITED(wait)) {
-        *why = "the viewer ended by signal " + std::to_string(WTERMSIG(wait));
-        return false;
-    }
-    *status = WEXITSTATUS(wait);
+    *status = wait;
     return true;
 }
 

@@ -58,6 +58,10 @@ Window findWindow(XServer* server, const std::string& title, std::string* why);
 void movePointer(XServer* server, Window window, int x, int y);
 void pressButton(XServer* server, bool down);
 void resizeWindow(XServer* server, Window window, int width, int height);
+// Asks the window to close, as a window manager's close button does.
+void closeWindow(XServer* server, Window window);
+// Closes the window's connection to the server, as xkill does.
+void killClient(XServer* server, Window window);
 // Where the window's top-left pixel lies on the screen.
 std::pair<int, int> origin(XServer* server, Window window);
 bool capture(XServer* server, Window window, Image* image, std::string* why);
@@ -77,6 +81,11 @@ struct Viewer {
     int trace = -1; // the read end of that pipe
     std::string folder;
     std::string pending; // read from the pipe, not yet a whole line
+    // What is run: the program and the arguments before the given ones;
+    // empty for the viewer itself. And NAME=VALUE settings added to its
+    // environment.
+    std::vector<std::string> command = {};
+    std::vector<std::string> environment = {};
 };
 
 // The arguments follow the program's name on its command line. A file's name
@@ -110,9 +119,8 @@ bool writeFile(const Viewer& viewer, const PictureFile& file, std::string* why);
 // not come in time or the viewer ends.
 bool awaitLine(Viewer* viewer, const std::string& line, Lines* lines, std::string* why);
 
-// Waits for a viewer that is to end by itself, reading the rest of its
-// trace into `output`; `status` is its exit status. Fails if it does not end
-// in time or is ended by a signal.
+// Waits for a viewer that is to end, reading the rest of its trace into
+// `output`; `status` is its wait status. Fails if it does not end in time.
 bool awaitExit(Viewer* viewer, int* status, std::string* output, std::string* why);
 
 // What the viewer wrote on standard error (it should write nothing).

@@ -28,11 +28,18 @@ std::array<Polyline, 2> barsPolylines(int k)
 
 // One expected line in window pixels from the top-left corner. A required
 // line must show along its whole length; any line permits its colour near it.
+// An area instead (a to b its corners) permits its colour anywhere inside.
 struct Segment {
     Point a, b;
     Colour colour;
     bool required;
+    bool area = false;
 };
+
+bool inside(const Segment& area, int x, int y)
+{
+    return x >= area.a.x && x < area.b.x && y >= area.a.y && y < area.b.y;
+}
 
 const char* nameOf(Colour colour)
 {
@@ -86,19 +93,33 @@ std::vector<Segment> expectedSegments(const Look& look)
     lines.push_back({{0, row(0)}, {0, row(h)}, Colour::Grey, false});
     lines.push_back({{0, row(h)}, {double(q), row(h)}, Colour::Grey, false});
     lines.push_back({{0, row(0)}, {double(q), row(0)}, Colour::Grey, false});
-    lines.push_back({{double(q), row(0)}, {double(q), row(h)}, Colour::Grey, true});
+    // Another picture, in a thumbnail or the main view, may draw over the
+    // column's right edge beside it, which it borders.
+    lines.push_back({{double(q), row(0)}, {double(q), row(h)}, Colour::Grey, false});
+    for (int slot = 0; slot < 4; slot++) {
+        bool covered = look.main == otherPicture || look.slots[slot] == otherPicture;
+        lines.push_back({{double(q), double(slot * q)}, {double(q), double((slot + 1) * q)}, Colour::Grey, !covered});
+    }
     for (int glY : {q, h / 2, (3 * h) / 4})
         lines.push_back({{0, row(glY)}, {double(q), row(glY)}, Colour::Grey, true});
 
     for (int slot = 0; slot < 4; slot++) {
-        if (look.slots[slot] < 0)
+        if (look.slots[slot] == -1)
             continue;
         Colour colour = slot == look.hovered ? Colour::Red : Colour::Black;
+        if (look.slots[slot] == otherPicture) {
+            lines.push_back({{0, double(slot * q)}, {double(q), double((slot + 1) * q)}, colour, false, true});
+            continue;
+        }
         Place place = viewport(0, slot * q, q, q);
         for (const Polyline& p : barsPolylines(look.slots[slot]))
             polyline(p, place, colour);
     }
 
+    if (look.main == otherPicture) {
+        lines.push_back({{double(q), 0}, {double(w), double(h)}, Colour::Black, false, true});
+        lines.push_back({{double(q), 0}, {double(w), double(h)}, Colour::Magenta, false, true});
+    }
     if (look.main >= 0) {
         Place place = viewport(q, 0, w - q, h);
         auto bars = barsPolylines(look.main);
@@ -109,9 +130,11 @@ std::vector<Segment> expectedSegments(const Look& look)
     return lines;
 }
 
-// Distance from the centre of pixel (x, y) to the segment.
+// Distance from the centre of pixel (x, y) to the segment; 0 inside an area.
 double distance(const Segment& s, int x, int y)
 {
+    if (s.area)
+        return inside(s, x, y) ? 0 : 1e9;
     double px = x + 0.5, py = y + 0.5;
     double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
     double length2 = dx * dx + dy * dy;
@@ -165,6 +188,19 @@ std::string differences(const Image& image, const Look& look)
     }
     if (wrong > 8)
         out << "... " << wrong << " stray pixels in all\n";
+
+    // Every area of some other picture shows something of its colour.
+    for (const Segment& s : lines) {
+        if (!s.area || s.colour == Colour::Magenta)
+            continue;
+        int drawn = 0;
+        for (int y = 0; y < image.height; y++)
+            for (int x = 0; x < image.width; x++)
+                drawn += inside(s, x, y) && classify(pixelAt(image, x, y)) == s.colour;
+        if (drawn < 20)
+            out << "only " << drawn << " " << nameOf(s.colour) << " pixels in (" << s.a.x << ", " << s.a.y
+                << ") to (" << s.b.x << ", " << s.b.y << "), where a picture shows\n";
+    }
 
     // Every required line shows along its length, one sample per pixel.
     for (const Segment& s : lines) {

@@ -18,6 +18,11 @@ std::string barsPicture(int k);
 
 enum class Colour { White, Black, Red, Grey, Magenta, Other };
 
+// A thumbnail or main view that shows some other picture (a bundled one, or
+// one imported): its square may hold anything of its colour, and must hold
+// some of it.
+constexpr int otherPicture = -2;
+
 // What the window should show.
 struct Look {
     int width = 500;

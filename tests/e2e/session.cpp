@@ -3,8 +3,13 @@
 #include "e2e/session.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+
+#include <sys/stat.h>
 
 namespace e2e {
 
@@ -79,10 +84,36 @@ Lines awaitTrace(const std::string& line)
     return lines;
 }
 
-Lines start(const std::vector<PictureFile>& files, const std::vector<std::string>& arguments)
+// The X server, and the program set up by prepare in its folder.
+static bool startProgram(const std::vector<PictureFile>& files, const std::vector<std::string>& arguments,
+    bool (*prepare)(Viewer* viewer, std::string* why), std::string* why)
+{
+    return startXServer(&server, why) && makeViewerFolder(&viewer, files, why) && prepare(&viewer, why)
+        && runViewer(&viewer, server.display, arguments, {}, why);
+}
+
+static bool asViewer(Viewer*, std::string*)
+{
+    return true;
+}
+
+static bool asGrsView(Viewer* viewer, std::string* why)
+{
+    std::string runtime = viewer->folder + "/runtime";
+    if (mkdir(runtime.c_str(), 0700) != 0) {
+        *why = "cannot make " + runtime + ": " + std::strerror(errno);
+        return false;
+    }
+    viewer->command = {GRS_BINARY, "view"};
+    viewer->environment = {"XDG_RUNTIME_DIR=" + runtime};
+    return true;
+}
+
+static Lines startWith(const std::vector<PictureFile>& files, const std::vector<std::string>& arguments,
+    bool (*prepare)(Viewer* viewer, std::string* why))
 {
     std::string why;
-    if (!startXServer(&server, &why) || !startViewer(&viewer, server.display, files, &why, arguments)) {
+    if (!startProgram(files, arguments, prepare, &why)) {
         stepFailed(why);
         return {};
     }
@@ -98,6 +129,56 @@ Lines start(const std::vector<PictureFile>& files, const std::vector<std::string
     movePointer(&server, window, -100, -100);
     awaitTrace(event("entry(0)"));
     return lines;
+}
+
+Lines start(const std::vector<PictureFile>& files, const std::vector<std::string>& arguments)
+{
+    return startWith(files, arguments, asViewer);
+}
+
+Lines startView(const std::vector<PictureFile>& files, const std::vector<std::string>& arguments)
+{
+    return startWith(files, arguments, asGrsView);
+}
+
+static int awaitEnd(std::string* output)
+{
+    int status = -1;
+    std::string why;
+    if (!broken() && !awaitExit(&viewer, &status, output, &why))
+        stepFailed(why);
+    return status;
+}
+
+int closeAndAwaitEnd(std::string* output)
+{
+    if (!broken())
+        closeWindow(&server, window);
+    return awaitEnd(output);
+}
+
+int killClientAndAwaitEnd(std::string* output)
+{
+    if (!broken())
+        killClient(&server, window);
+    return awaitEnd(output);
+}
+
+int signalAndAwaitEnd(int signal, std::string* output)
+{
+    if (!broken())
+        kill(viewer.pid, signal);
+    return awaitEnd(output);
+}
+
+std::string picturesFolder()
+{
+    return viewer.folder + "/pictures";
+}
+
+std::string runtimeFolder()
+{
+    return viewer.folder + "/runtime";
 }
 
 void movePointerTo(int x, int y)

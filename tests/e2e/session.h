@@ -10,7 +10,7 @@
 
 #include "e2e/harness.h"
 #include "e2e/look.h"
-#include "view/view.h"
+#include "grs/layout.h"
 
 namespace e2e {
 
@@ -41,6 +41,10 @@ struct Session : testing::Test {
 // the window so that every later move is one the viewer reports.
 Lines start(const std::vector<PictureFile>& files = standardFiles(), const std::vector<std::string>& arguments = {});
 
+// The same through grs view: the arguments follow "grs view", and its
+// private folder is made under runtimeFolder().
+Lines startView(const std::vector<PictureFile>& files, const std::vector<std::string>& arguments);
+
 // Each returns the lines read up to the viewer's line for the step.
 Lines hover(int x, int y);
 Lines press(int x, int y);
@@ -53,6 +57,19 @@ Lines awaitTrace(const std::string& line);
 void movePointerTo(int x, int y);
 void resize(int width, int height);
 void rewrite(const PictureFile& file);
+
+// Closes the window as its close button does and waits for the program
+// to end: its wait status, and the trace it wrote meanwhile.
+int closeAndAwaitEnd(std::string* output);
+// Closes the window's connection to the X server and waits likewise.
+int killClientAndAwaitEnd(std::string* output);
+// Sends the program the signal and waits for it to end: its wait status.
+int signalAndAwaitEnd(int signal, std::string* output);
+
+// The folder that the current session's pictures are in (and the program
+// runs in), and the one grs view's $XDG_RUNTIME_DIR names.
+std::string picturesFolder();
+std::string runtimeFolder();
 
 std::pair<int, int> windowOrigin();
 Image pixels();

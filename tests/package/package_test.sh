@@ -14,8 +14,8 @@
 #                                          and renders one through grs-render
 #   package_test.sh viewer WORK            one start-up of the unpacked viewer in Xvfb
 #   package_test.sh man WORK               the manual pages lint clean
-#   package_test.sh desktop WORK           the desktop entry validates and points home
-#   package_test.sh open WORK              the desktop entry's Exec line opens a picture
+#   package_test.sh desktop WORK           the desktop entry validates and names grs view
+#   package_test.sh open WORK              the desktop entry's Exec line opens an SVG
 #   package_test.sh mime WORK              the MIME type names *.grs files image/x-grs
 #   package_test.sh lintian WORK           lintian reports no error and no warning, and
 #                                          no hardening flag missing
@@ -56,16 +56,17 @@ exportsThroughConverter() {
     fi
 }
 
-# Starts the unpacked viewer in a private Xvfb, in FOLDER, with the
-# arguments that follow, and waits for its first redraw; its trace is then
-# in $trace. Fails if it draws nothing within 10 s.
+# Starts the program of the package PROGRAM (usr/bin/vantrel, or grs) in a
+# private Xvfb, in FOLDER, with the arguments that follow, and waits for the
+# viewer's first redraw; its trace is then in $trace. Fails if it draws
+# nothing within 10 s. $run is the step's scratch folder.
 runViewer() {
-    local folder=$1
-    shift
+    local folder=$1 viewer=$root/$2
+    shift 2
     need Xvfb
-    viewer=$root/usr/bin/vantrel
-    [ -x "$viewer" ] || fail "no usr/bin/vantrel in the package"
+    [ -x "$viewer" ] || fail "no $2 in the package"
     run=$(mktemp -d)
+    mkdir -m 700 "$run/runtime"
     xvfbPid=
     viewerPid=
     cleanUp() {
@@ -79,7 +80,8 @@ runViewer() {
     . "$(dirname "$0")/../../tools/xvfb.sh"
     startXvfb "$run" 20 || fail "$xvfbWhy"
     (cd "$folder" &&
-        exec env -u XAUTHORITY DISPLAY="$xvfbDisplay" LIBGL_ALWAYS_SOFTWARE=1 "$viewer" "$@" >"$run/trace" 2>&1) &
+        exec env -u XAUTHORITY DISPLAY="$xvfbDisplay" LIBGL_ALWAYS_SOFTWARE=1 XDG_RUNTIME_DIR="$run/runtime" \
+            "$viewer" "$@" >"$run/trace" 2>&1) &
     viewerPid=$!
     displayLine='We got a "display()" event'
     for _ in $(seq 200); do
@@ -123,8 +125,7 @@ build)
 
 install)
     # cmake --install into another prefix, staged under DESTDIR: the files
-    # land below both, and the desktop entry names the pictures folder of
-    # that prefix, not the staging folder.
+    # land below both.
     buildDir=$3
     haveGrs=$4
     stage=$work/stage
@@ -138,8 +139,6 @@ install)
     # The installed README is a user's: it names no build tree.
     ! grep -n 'build/' "$stage/opt/vantrel/share/doc/vantrel/README.md" ||
         fail "the installed README names the build tree"
-    path=$(sed -n 's/^Path=//p' "$stage/opt/vantrel/share/applications/vantrel.desktop")
-    [ "$path" = /opt/vantrel/share/vantrel/pictures ] || fail "Path is '$path' for the prefix /opt/vantrel"
     [ "$haveGrs" = 2 ] && exportsThroughConverter "$stage/opt/vantrel"
     ;;
 
@@ -213,7 +212,7 @@ grs)
 
 viewer)
     # Started from the installed pictures folder, as the desktop entry does.
-    runViewer "$root/usr/share/vantrel/pictures"
+    runViewer "$root/usr/share/vantrel/pictures" usr/bin/vantrel
     ! grep -q -F "can't open GRS file!" <<<"$trace" || fail "the viewer could not open a picture"
     # The first redraw follows the start size and the main view's resting
     # pick position for the extent 1 9 7 1.
@@ -248,40 +247,48 @@ desktop)
     out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
     [ -z "$out" ] || fail "desktop-file-validate: $out"
     key() { sed -n "s/^$1=//p" "$entry"; }
-    [ "$(key Path)" = /usr/share/vantrel/pictures ] || fail "Path is '$(key Path)', not the installed pictures folder"
-    for f in bronto rex dragon usa; do
-        [ -f "$root$(key Path)/$f.grs" ] || fail "Path holds no $f.grs"
-    done
-    # A file manager hands the files to open in place of %F; without files
-    # the viewer shows the bundled pictures of Path.
-    read -r program files <<<"$(key Exec)"
+    # A file manager hands the files to open in place of %F; grs view shows
+    # them, and the bundled pictures in the slots left over, from any folder.
+    [ -z "$(key Path)" ] || fail "Path is '$(key Path)': grs view needs none"
+    read -r program verb files <<<"$(key Exec)"
     [ -x "$root/usr/bin/$program" ] || fail "Exec '$(key Exec)' is no program of the package"
+    [ "$program $verb" = "grs view" ] || fail "Exec '$(key Exec)' does not start grs view"
     [ "$files" = %F ] || fail "Exec '$(key Exec)' does not take the files to open as %F"
-    [ "$(key MimeType)" = 'image/x-grs;' ] || fail "MimeType is '$(key MimeType)', not image/x-grs;"
+    [ "$(key TryExec)" = grs ] || fail "TryExec is '$(key TryExec)', not grs"
+    [ "$(key MimeType)" = 'image/x-grs;image/svg+xml;' ] ||
+        fail "MimeType is '$(key MimeType)', not image/x-grs;image/svg+xml;"
     icon=$root/usr/share/icons/hicolor/scalable/apps/$(key Icon).svg
     [ -f "$icon" ] || fail "no icon $(key Icon).svg in hicolor/scalable/apps"
     grep -q '<polyline ' "$icon" || fail "the icon draws no polyline"
     ;;
 
 open)
-    # What a file manager runs to open a picture with the viewer: the Exec
-    # line, %F given the picture's absolute name, in the Path folder (here in
-    # the unpacked tree). The picture, with a space in its name, spans 0 to
-    # 10 both ways, so its resting pick position tells it from the bundled
-    # ones; the other three slots show those of Path.
+    # What a file manager runs to open an SVG with the viewer: the Exec line,
+    # %F given the drawing's absolute name (with a space in it), from a
+    # folder of its own, with the package's grs (here in the unpacked tree).
+    # The drawing is imported into the first slot; the others show the
+    # package's bundled pictures.
     entry=$root/usr/share/applications/vantrel.desktop
     [ -f "$entry" ] || fail "no desktop entry in the package"
     key() { sed -n "s/^$1=//p" "$entry"; }
     rm -rf "$work/open"
-    mkdir -p "$work/open"
-    picture="$work/open/a picture.grs"
-    printf 'Given on the command line\n*\n0 10 10 0\n1\n2\n1 1 9 9\n' >"$picture"
-    read -r program files <<<"$(key Exec)"
-    [ "$program" = vantrel ] || fail "Exec '$(key Exec)' does not start vantrel"
-    [ "$files" = %F ] || fail "Exec '$(key Exec)' does not take %F"
-    runViewer "$root$(key Path)" "$picture"
+    mkdir -p "$work/open/elsewhere"
+    drawing="$work/open/a drawing.svg"
+    printf '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30 40"><path d="M0 0 L30 40"/></svg>\n' >"$drawing"
+    read -r -a line <<<"$(key Exec)"
+    [ "${line[*]}" = "grs view %F" ] || fail "Exec '$(key Exec)' is not grs view %F"
+    runViewer "$work/open/elsewhere" "usr/bin/${line[0]}" "${line[1]}" "$drawing"
     ! grep -q -F "can't open GRS file!" <<<"$trace" || fail "the viewer could not open a picture"
-    checkStart 'mouseWorldX = -1, mouseWorldY = -1'
+    checkStart 'mouseWorldX = 0, mouseWorldY = 0'
+    slots=("$run"/runtime/grs-view-*)
+    [ -d "${slots[0]}" ] || fail "grs view made no folder under XDG_RUNTIME_DIR"
+    [ "$(head -n 1 "${slots[0]}/bronto.grs")" = "Imported by grs import from a drawing.svg" ] ||
+        fail "the first slot holds no picture imported from the SVG"
+    for f in rex dragon usa; do
+        [ "$(readlink -f "${slots[0]}/$f.grs")" = "$(realpath "$root/usr/share/vantrel/pictures/$f.grs")" ] ||
+            fail "$f.grs is not the package's bundled picture: $(readlink "${slots[0]}/$f.grs")"
+    done
+    [ -z "$(ls -A "$work/open/elsewhere")" ] || fail "grs view wrote into its working folder"
     ;;
 
 mime)

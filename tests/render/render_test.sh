@@ -3,9 +3,10 @@
 # against the real viewer's, screenshot in Xvfb by tools/screenshot.sh, the
 # PNGs compared decoded, pixel for pixel.
 #
-#   render_test.sh window GRS VANTREL FOLDER ACTION...   --window ACTIONS against the viewer
-#                                                       started in FOLDER (bundled, truncated
-#                                                       or lone) after the same ACTIONS
+#   render_test.sh window GRS FOLDER ACTION...           --window ACTIONS on FOLDER's bronto.grs
+#                                                       against grs view on it after the same
+#                                                       ACTIONS (FOLDER bundled, truncated or
+#                                                       lone)
 #   render_test.sh size GRS VANTREL SLOT                 --size 128 of a bundled picture against
 #                                                       the main view of a 128 x 128 window
 #   render_test.sh screenshot GRS                        docs/screenshot.png is what the grs render
@@ -46,7 +47,7 @@ samePixels() {
         fail "$3: $(compare -metric AE "$1" "$2" null: 2>&1) pixels differ ($(identify -format '%wx%h' "$1") against $(identify -format '%wx%h' "$2"))"
 }
 
-# A folder of pictures the viewer is started in: the bundled ones; the same
+# A folder of pictures: the bundled ones; the same
 # with bronto.grs cut off in the middle of a number; only bronto.grs.
 pictureFolder() {
     local folder=$run/pictures
@@ -65,13 +66,18 @@ pictureFolder() {
 
 case $step in
 window)
-    vantrel=$3
-    kind=$4
-    shift 4
+    kind=$3
+    shift 3
     need Xvfb xdotool xwd convert identify compare
     folder=$(pictureFolder "$kind")
-    (cd "$folder" && VANTREL=$vantrel "$repo/tools/screenshot.sh" "$@" "$run/viewer.png" >/dev/null) ||
-        fail "tools/screenshot.sh could not take the viewer's picture"
+    # The window grs view shows for the picture, the other slots bundled,
+    # started from elsewhere as a user would.
+    printf '#!/bin/sh\nexec "%s" view "%s"\n' "$grs" "$folder/bronto.grs" >"$run/grs-view"
+    chmod +x "$run/grs-view"
+    mkdir -p "$run/elsewhere"
+    (cd "$run/elsewhere" && VANTREL=$run/grs-view "$repo/tools/screenshot.sh" "$@" "$run/viewer.png" >/dev/null) ||
+        fail "tools/screenshot.sh could not take grs view's picture"
+    [ -z "$(ls -A "$run/elsewhere")" ] || fail "grs view wrote into its working folder: $(ls -A "$run/elsewhere")"
     # Nothing of the drawing's trace ("can't open GRS file!", the pick
     # line, the event lines) reaches the command's output.
     "$grs" render --window "$folder/bronto.grs" "$@" -o "$run/render.png" >"$run/out" 2>"$run/err" ||
@@ -83,7 +89,7 @@ window)
     else
         [ ! -s "$run/err" ] || fail "grs render wrote to standard error: $(cat "$run/err")"
     fi
-    samePixels "$run/render.png" "$run/viewer.png" "grs render --window $* against the viewer"
+    samePixels "$run/render.png" "$run/viewer.png" "grs render --window $* against grs view"
     ;;
 
 size)
@@ -136,6 +142,7 @@ errors)
         "fifo|1|render fifo.grs -o out.png"
         "empty picture|1|render empty.grs -o out.png"
         "no line drawn|1|render lineless.grs -o out.png"
+        "no line drawn in the window|1|render --window lineless.grs -o out.png"
         "size of 0|2|render --size 0 rex.grs -o out.png"
         "size and window|2|render --size 64 --window rex.grs -o out.png"
         "click without window|2|render --click 60 60 rex.grs -o out.png"
