@@ -3,6 +3,7 @@
 // that do not transform dropped and their lines split there.
 #include "convert/maps/maps.h"
 #include "convert/sources/local_source.h"
+#include "convert/sources/ogr_walk.h"
 
 #include <cmath>
 #include <cstdio>

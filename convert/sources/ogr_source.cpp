@@ -10,6 +10,7 @@
 #include <ogrsf_frmts.h>
 
 #include "convert/sources/local_source.h"
+#include "convert/sources/ogr_walk.h"
 
 void startGdal()
 {
