@@ -139,6 +139,10 @@ install)
     # The installed README is a user's: it names no build tree.
     ! grep -n 'build/' "$stage/opt/vantrel/share/doc/vantrel/README.md" ||
         fail "the installed README names the build tree"
+    # Every file it links to beside it is installed with it.
+    for link in $(grep -o '](\([^):]*\))' "$stage/opt/vantrel/share/doc/vantrel/README.md" | sed 's/^](//; s/)$//'); do
+        [ -f "$stage/opt/vantrel/share/doc/vantrel/$link" ] || fail "the installed README links to $link, which is not installed"
+    done
     [ "$haveGrs" = 2 ] && exportsThroughConverter "$stage/opt/vantrel"
     ;;
 
@@ -156,7 +160,7 @@ files)
         [ "$haveRender" = 1 ] && echo "root/root -rwxr-xr-x ./usr/$renderer"
         [ "$haveRender" = 1 ] && echo "root/root -rw-r--r-- ./usr/share/thumbnailers/vantrel.thumbnailer"
         for f in applications/vantrel.desktop doc/vantrel/LICENSE doc/vantrel/README.md \
-            doc/vantrel/changelog.gz doc/vantrel/copyright \
+            doc/vantrel/changelog.gz doc/vantrel/copyright doc/vantrel/docs/screenshot.png \
             icons/hicolor/scalable/apps/vantrel.svg man/man1/vantrel.1.gz man/man5/grs.5.gz \
             mime/packages/vantrel.xml \
             vantrel/pictures/bronto.grs vantrel/pictures/dragon.grs vantrel/pictures/rex.grs \
