@@ -1,6 +1,7 @@
 // grs import: a drawing or map from another program made into a GRS picture.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -443,15 +444,94 @@ static int readShapes(Import* run)
     }
     if (read != sourceRead)
         return importFailed(run, error);
-    if (run->options.bordersOnce)
+    if (run->options.bordersOnce) {
         bordersOnce(&run->shapes);
+        run->shapes.features.clear();  // the network's lines are of no one feature
+    }
     return -1;
+}
+
+// The feature a polyline came from, as a note names it.
+static std::string featureName(const SourceShapes& shapes, std::size_t geometry)
+{
+    if (shapes.features.size() != shapes.geometries.size() || geometry >= shapes.features.size())
+        return "";
+    const FeatureTag& tag = shapes.features[geometry];
+    std::string name = "feature " + std::to_string(tag.fid);
+    if (shapes.layerNames.size() > 1 && tag.layer >= 0 && std::size_t(tag.layer) < shapes.layerNames.size())
+        name += " of layer '" + shapes.layerNames[tag.layer] + "'";
+    return name;
+}
+
+// A map whose extent a few stray vertices set (a vertex at a pole a
+// projection cannot reach, a coordinate typed wrong) is drawn as a speck:
+// said, naming the farthest's feature, when a vertex lies beyond a hundred
+// times the median distance from the vertices' median place, and such
+// vertices are a few: three, or one in a hundred. The medians are of a sample, so
+// that a large map takes no copy of its vertices.
+static void noteFarVertices(Import* run, const std::vector<std::size_t>& owners)
+{
+    const Polylines& lines = run->lines;
+    std::size_t count = lines.x.size();
+    if (count < 8)
+        return;
+    std::size_t step = std::max<std::size_t>(1, count / 16384);
+    std::vector<double> xs, ys, distances;
+    for (std::size_t i = 0; i < count; i += step)
+        if (std::isfinite(lines.x[i]) && std::isfinite(lines.y[i])) {
+            xs.push_back(lines.x[i]);
+            ys.push_back(lines.y[i]);
+        }
+    if (xs.size() < 8)
+        return;
+    auto median = [](std::vector<double>* values) {
+        std::nth_element(values->begin(), values->begin() + values->size() / 2, values->end());
+        return (*values)[values->size() / 2];
+    };
+    double middleX = median(&xs), middleY = median(&ys);
+    for (std::size_t i = 0; i < xs.size(); i++)
+        distances.push_back(std::hypot(xs[i] - middleX, ys[i] - middleY));
+    double typical = median(&distances);
+    if (!(typical > 0))
+        return;
+    std::size_t far = 0, farthestLine = 0, line = 0;
+    double farthest = 0;
+    for (std::size_t i = 0; i < count; i++) {
+        while (line < lines.ends.size() && lines.ends[line] <= i)
+            line++;
+        double distance = std::hypot(lines.x[i] - middleX, lines.y[i] - middleY);
+        if (!(distance > 100 * typical) || !std::isfinite(distance))
+            continue;
+        far++;
+        if (distance > farthest) {
+            farthest = distance;
+            farthestLine = line;
+        }
+    }
+    if (far == 0 || far > std::max<std::size_t>(count / 100, 3))
+        return;
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "%.3g times the median distance of the vertices from their middle",
+                  farthest / typical);
+    std::string where = farthestLine < owners.size() ? featureName(run->shapes, owners[farthestLine]) : "";
+    run->shapes.notes.push_back(std::to_string(far) + (far == 1 ? " vertex lies" : " vertices lie")
+                                + " far from the rest of the map and set" + (far == 1 ? "s" : "")
+                                + " its extent, so the rest is drawn small: the farthest at "
+                                + numbers + (where.empty() ? "" : ", in " + where));
 }
 
 // Step 3: the shapes as polylines, unsimplified, and their box.
 static int collectPolylines(Import* run)
 {
-    polylinesOf(run->shapes, 0, &run->lines, &run->points, &run->dropped);
+    run->lines = Polylines();
+    run->points = 0;
+    std::vector<std::size_t> owners;  // the geometry of each polyline
+    for (std::size_t g = 0; g < run->shapes.geometries.size(); g++) {
+        collectPolylines(*run->shapes.geometries[g], &run->lines, &run->points);
+        owners.resize(run->lines.ends.size(), g);
+    }
+    noteFarVertices(run, owners);
+    run->dropped = keepFinite(&run->lines, nullptr);
     run->box = emptyBox();
     for (std::size_t i = 0; i < run->lines.x.size(); i++)
         growBox(&run->box, run->lines.x[i], run->lines.y[i]);

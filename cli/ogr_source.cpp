@@ -102,6 +102,7 @@ static void readLayer(OGRLayer* layer, SourceShapes* shapes, long long* features
                 geometry->assignSpatialReference(
                     layer->GetLayerDefn()->GetGeomFieldDefn(i)->GetSpatialRef());
             shapes->geometries.push_back(std::move(geometry));
+            shapes->features.push_back({feature->GetFID(), int(shapes->layerNames.size()) - 1});
         }
     }
 }
@@ -137,6 +138,7 @@ SourceStatus readOgrSource(const std::string& name, const char* layerName, const
             }
         }
         CPLErrorReset();
+        shapes->layerNames.push_back(layer->GetName());
         readLayer(layer, shapes, &features, progress);
         if (CPLGetLastErrorType() >= CE_Failure) {
             *error = name + ": layer '" + layer->GetName() + "': " + gdalMessage("reading failed");

@@ -10,8 +10,16 @@
 
 #include "cli/convert.h"
 
+// Which feature a geometry came from, for the notes that name one.
+struct FeatureTag {
+    long long fid;
+    int layer;  // in SourceShapes::layerNames
+};
+
 struct SourceShapes {
     std::vector<OGRGeometryUniquePtr> geometries;
+    std::vector<FeatureTag> features;    // one per geometry, or none at all
+    std::vector<std::string> layerNames;
     long long points = 0;       // point geometries met, which draw nothing
     long long texts = 0;        // text labels (a DXF's TEXT and MTEXT), left out
     std::vector<std::string> notes;

@@ -27,6 +27,10 @@ using TransformPtr = std::unique_ptr<OGRCoordinateTransformation, TransformDelet
 struct CachedTransform {
     OgrSrsPtr from;
     TransformPtr transform;
+    // Where the target holds is cut in longitude and latitude: a source in
+    // them is cut as it is; another goes there and back (null: it cannot).
+    bool inDegrees;
+    TransformPtr toDegrees, fromDegrees;
 };
 
 // One curve's vertices after transforming, and which of them transformed.
@@ -240,6 +244,61 @@ static void noteDegrees(SourceShapes* shapes, const Reprojection& reprojection,
                             + ", equal-area and centred on it)");
 }
 
+static bool degreeUnits(const OGRSpatialReference& srs)
+{
+    return std::fabs(srs.GetAngularUnits() - M_PI / 180) < 1e-12;
+}
+
+// How a source's geometries reach longitude and latitude to be cut: as they
+// are when they are in them, else through the source's own geographic
+// system and from there to the target.
+static void degreesOf(const OGRSpatialReference* from, const OGRSpatialReference* to,
+                      CachedTransform* cached)
+{
+    if (from->IsGeographic()) {
+        cached->inDegrees = degreeUnits(*from);
+        return;
+    }
+    OgrSrsPtr degrees(from->CloneGeogCS());
+    if (!degrees || !degreeUnits(*degrees))
+        return;
+    degrees->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    CPLErrorReset();
+    cached->toDegrees.reset(OGRCreateCoordinateTransformation(from, degrees.get()));
+    cached->fromDegrees.reset(OGRCreateCoordinateTransformation(degrees.get(), to));
+    if (!cached->toDegrees || !cached->fromDegrees) {
+        cached->toDegrees.reset();
+        cached->fromDegrees.reset();
+    }
+    CPLErrorReset();
+}
+
+// Cuts one geometry to where the target holds, then transforms it; a
+// geometry that needs no cut is transformed just as it would be uncut.
+static void cutForTarget(OGRGeometryUniquePtr* geometry, const CachedTransform* cached,
+                         const ProjectionWindow& window, long long* dropped, long long* cut,
+                         long long* away)
+{
+    CutResult result = cutNone;
+    if (cached->inDegrees) {
+        result = cutToWindow(geometry, window);
+    } else if (cached->toDegrees) {
+        OGRGeometryUniquePtr inDegrees((*geometry)->clone());
+        transformGeometry(&inDegrees, cached->toDegrees.get());
+        result = cutToWindow(&inDegrees, window);
+        if (result != cutNone) {
+            *geometry = std::move(inDegrees);
+            *dropped += transformGeometry(geometry, cached->fromDegrees.get());
+            (*cut)++;
+            *away += result == cutAway;
+            return;
+        }
+    }
+    *cut += result != cutNone;
+    *away += result == cutAway;
+    *dropped += transformGeometry(geometry, cached->transform.get());
+}
+
 bool reprojectShapes(SourceShapes* shapes, const Reprojection& reprojection,
                      const std::string& sourceName, std::string* error)
 {
@@ -248,7 +307,8 @@ bool reprojectShapes(SourceShapes* shapes, const Reprojection& reprojection,
         return true;
     }
     std::vector<CachedTransform> transforms;
-    long long dropped = 0;
+    ProjectionWindow window = projectionWindow(*reprojection.to, "'" + reprojection.toText + "'");
+    long long dropped = 0, cut = 0, away = 0;
     for (OGRGeometryUniquePtr& geometry : shapes->geometries) {
         const OGRSpatialReference* from = reprojection.from ? reprojection.from.get()
                                                             : geometry->getSpatialReference();
@@ -257,14 +317,14 @@ bool reprojectShapes(SourceShapes* shapes, const Reprojection& reprojection,
                                   "--from-srs SRS";
             return false;
         }
-        OGRCoordinateTransformation* transform = nullptr;
-        for (const CachedTransform& cached : transforms) {
-            if (cached.from.get() == from || cached.from->IsSame(from)) {
-                transform = cached.transform.get();
+        CachedTransform* cached = nullptr;
+        for (CachedTransform& each : transforms) {
+            if (each.from.get() == from || each.from->IsSame(from)) {
+                cached = &each;
                 break;
             }
         }
-        if (transform == nullptr) {
+        if (cached == nullptr) {
             CPLErrorReset();
             TransformPtr made(OGRCreateCoordinateTransformation(from, reprojection.to.get()));
             if (!made) {
@@ -272,13 +332,22 @@ bool reprojectShapes(SourceShapes* shapes, const Reprojection& reprojection,
                          + srsName(*from) + ": " + gdalMessage("PROJ knows none");
                 return false;
             }
-            transform = made.get();
             OGRSpatialReference* held = const_cast<OGRSpatialReference*>(from);
             held->Reference();
-            transforms.push_back({OgrSrsPtr(held), std::move(made)});
+            transforms.push_back({OgrSrsPtr(held), std::move(made), false, {}, {}});
+            cached = &transforms.back();
+            if (window.cuts)
+                degreesOf(from, reprojection.to.get(), cached);
         }
-        dropped += transformGeometry(&geometry, transform);
+        if (window.cuts)
+            cutForTarget(&geometry, cached, window, &dropped, &cut, &away);
+        else
+            dropped += transformGeometry(&geometry, cached->transform.get());
     }
+    if (cut > 0)
+        shapes->notes.push_back(std::to_string(cut) + (cut == 1 ? " feature" : " features")
+                                + " cut to where " + window.what
+                                + (away > 0 ? ", " + std::to_string(away) + " of them wholly outside and left out" : ""));
     if (dropped > 0)
         shapes->notes.push_back(std::to_string(dropped) + (dropped == 1 ? " point" : " points")
                                 + " outside what --to-srs '" + reprojection.toText

@@ -1122,7 +1122,7 @@ TEST_F(Import, ReprojectsAsOgr2ogrDoes)
         {"to Web Mercator", "eu.geojson", europeSource, "--to-srs EPSG:3857", "-t_srs EPSG:3857"},
         {"to a UTM zone", "eu.geojson", europeSource, "--to-srs EPSG:32632", "-t_srs EPSG:32632"},
         {"to a PROJ string", "eu.geojson", europeSource, "--to-srs " + laea, "-t_srs " + laea},
-        {"to a WKT file", "eu.geojson", europeSource, "--to-srs albers.wkt", "-t_srs albers.wkt"},
+        {"to a WKT file", "eu.geojson", europeSource, "--to-srs europe.wkt", "-t_srs europe.wkt"},
         {"from a source that names none", "eu.csv", europeCsv,
          "--from-srs EPSG:4326 --to-srs EPSG:3857", "-s_srs EPSG:4326 -t_srs EPSG:3857"},
         {"from another SRS than the source names", "eu.geojson", europeSource,
@@ -1130,7 +1130,8 @@ TEST_F(Import, ReprojectsAsOgr2ogrDoes)
         {"NAD27 counties to CONUS Albers", counties.c_str(), nullptr, "--to-srs EPSG:5070",
          "-t_srs EPSG:5070"},
     };
-    ASSERT_EQ(runShell("{ gdalsrsinfo -o wkt EPSG:5070 >albers.wkt; }"), 0);
+    // Europe's equal-area system, whose area of use holds the source.
+    ASSERT_EQ(runShell("{ gdalsrsinfo -o wkt EPSG:3035 >europe.wkt; }"), 0);
     for (const ReprojectCase& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.text != nullptr)
@@ -1186,6 +1187,107 @@ TEST_F(Import, PointsOutsideTheProjectionAreDroppedAndLinesSplit)
     std::size_t first = run.err.find("7 points");
     EXPECT_NE(first, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("grs import: note:"), run.err.rfind("grs import: note:")) << run.err;
+}
+
+// Countries as a small-scale world map has them: Antarctica reaching the
+// pole, a country on each side of 180 degrees, one in the middle latitudes.
+const char worldSource[] = R"({"type": "FeatureCollection", "features": [
+{"type": "Feature", "properties": {"name": "Antarctica"}, "geometry": {"type": "Polygon",
+ "coordinates": [[[-180, -90], [-180, -84.7], [-60, -62.5], [0, -70], [120, -66], [180, -84.7],
+                  [180, -90], [-180, -90]]]}},
+{"type": "Feature", "properties": {"name": "Fiji"}, "geometry": {"type": "MultiPolygon",
+ "coordinates": [[[[178, -17], [180, -16], [180, -18], [178, -17]]],
+                 [[[-180, -16], [-179.8, -16.5], [-180, -17], [-180, -16]]]]}},
+{"type": "Feature", "properties": {"name": "France"}, "geometry": {"type": "Polygon",
+ "coordinates": [[[-4, 48], [2, 51], [8, 49], [7, 44], [-1, 43], [-4, 48]]]}},
+{"type": "Feature", "properties": {"name": "Canada"}, "geometry": {"type": "Polygon",
+ "coordinates": [[[-140, 60], [-60, 47], [-80, 83.1], [-140, 60]]]}}
+]})";
+
+// The widest segment of the picture's lines, in x.
+float widestStep(const Picture& picture)
+{
+    float widest = 0;
+    for (const Line& line : picture.lines)
+        for (std::size_t i = 1; i < line.size(); i++)
+            widest = std::max(widest, std::fabs(line[i].x - line[i - 1].x));
+    return widest;
+}
+
+struct CutCase {
+    const char* name;
+    const char* file;
+    const char* text;
+    const char* options;
+    float lowestY, highestY;  // the vertices' y must reach these, within a metre, and stay inside
+    float widest;             // no segment wider than this in x (a cut edge may span the map)
+    std::size_t polylines;
+};
+
+// A projection is cut to where it holds before reprojecting: a Mercator's
+// latitudes to 85.0511 degrees (y within half the equator's length), and
+// every line split at the antimeridian of the target, not drawn across the
+// map. One note counts the features cut.
+TEST_F(Import, GeometriesAreCutToWhereTheProjectionHolds)
+{
+    const float half = 20037508.34f;  // half the equator, in metres
+    const CutCase cases[] = {
+        {"world to Web Mercator", "world.geojson", worldSource, "--to-srs EPSG:3857", -half, 17913910,
+         2 * half, 5},
+        // On the ellipsoid, 85.0511 degrees lies a little nearer the equator.
+        {"world to a Mercator of PROJ's", "world.geojson", worldSource, "--to-srs '+proj=merc'", -19994876,
+         17871428, 2 * half, 5},
+        {"across 30 west to a Pacific-centred map", "atlantic.csv",
+         "id,WKT\n1,\"LINESTRING (-40 10,-20 10)\"\n",
+         "--from-srs EPSG:4326 --to-srs '+proj=eqc +lon_0=150 +R=6378137'", 1113194, 1113195, 1.2e6f, 2},
+        {"across 180 east to Web Mercator", "pacific.csv",
+         "id,WKT\n1,\"LINESTRING (170 10,190 10)\"\n", "--from-srs EPSG:4326 --to-srs EPSG:3857",
+         1118889, 1118891, 1.2e6f, 2},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.file, c.text);
+        Outcome run = grs(std::string("import ") + c.file + " " + c.options
+                          + " --extent -3e7,3e7,3e7,-3e7 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        Picture picture = pictureFile("out.grs");
+        float low = INFINITY, high = -INFINITY;
+        for (const Line& line : picture.lines)
+            for (const GrsPoint& p : line) {
+                low = std::min(low, p.y);
+                high = std::max(high, p.y);
+                EXPECT_LE(std::fabs(p.x), half) << p.x;
+            }
+        EXPECT_NEAR(low, c.lowestY, 2);
+        EXPECT_NEAR(high, c.highestY, c.highestY / 1000);
+        EXPECT_LE(widestStep(picture), c.widest);
+        EXPECT_EQ(picture.lines.size(), c.polylines);
+        EXPECT_NE(run.err.find("cut to where"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("far from"), std::string::npos) << run.err;
+    }
+    // Uncut, as before: a map inside the area of use.
+    writeFile("eu.geojson", europeSource);
+    Outcome run = grs("import eu.geojson --to-srs EPSG:3857 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+// A map whose extent one stray vertex sets is drawn as a speck; a note
+// names the feature.
+TEST_F(Import, AFarVertexIsNamed)
+{
+    std::string csv = "id,WKT\n";
+    for (int i = 1; i <= 20; i++)
+        csv += std::to_string(i) + ",\"LINESTRING (" + std::to_string(i) + " 0," + std::to_string(i) + " 1)\"\n";
+    writeFile("near.csv", csv);
+    csv += "21,\"LINESTRING (0 0,5000 -3)\"\n";
+    writeFile("far.csv", csv);
+    Outcome run = grs("import near.csv -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    run = grs("import far.csv -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("feature 21"), std::string::npos) << run.err;
 }
 
 // PROJ would fetch a grid for NAD27 to NAD83 were its network on; grs
