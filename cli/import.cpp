@@ -12,6 +12,7 @@
 
 #include "cli/cli.h"
 #include "cli/convert.h"
+#include "cli/map_header.h"
 #include "cli/maps.h"
 #include "cli/options.h"
 #include "cli/local_source.h"
@@ -396,6 +397,8 @@ struct Import {
     Placement placement;
     long long points = 0;     // point features, which a picture cannot draw
     std::size_t dropped = 0;  // vertices that are no finite number a picture holds
+    bool isMap = false;       // read through GDAL: the header keeps its map lines
+    std::string mapSrs;       // what the map is in before placement, as a map line names it
 };
 
 }  // namespace
@@ -444,6 +447,19 @@ static int readShapes(Import* run)
     }
     if (read != sourceRead)
         return importFailed(run, error);
+    run->isMap = !looksLikeSvg(run->options.source, svgFileStart(run->options.source, 4096));
+    const OGRSpatialReference* srs = run->reprojection.to ? run->reprojection.to.get()
+                                     : run->reprojection.from ? run->reprojection.from.get()
+                                     : run->shapes.geometries.empty()
+                                         ? nullptr
+                                         : run->shapes.geometries.front()->getSpatialReference();
+    if (run->isMap && srs != nullptr)
+        run->mapSrs = srsForMapLine(*srs);
+    // A PROJ string as given is shorter than OGR's own, which spells out
+    // every default.
+    const char* given = run->options.toSrs != nullptr ? run->options.toSrs : run->options.fromSrs;
+    if (run->isMap && run->mapSrs.empty() && given != nullptr && given[0] == '+' && srsFitsMapLine(given))
+        run->mapSrs = given;
     if (run->options.bordersOnce) {
         bordersOnce(&run->shapes);
         run->shapes.features.clear();  // the network's lines are of no one feature
@@ -599,7 +615,18 @@ static int writePicture(Import* run)
     // The lines are final: the geometries they came from go before the
     // picture's text is made.
     run->shapes.geometries = std::vector<OGRGeometryUniquePtr>();
-    std::string text = grsText(headerLines(run->options), run->options.extent, run->lines, run->placement);
+    std::vector<std::string> header = headerLines(run->options);
+    if (run->isMap && run->options.header == nullptr) {
+        const Placement& p = run->placement;
+        for (const std::string& line : mapLinesFor(run->mapSrs, p.scale, p.centreX - p.scale * p.sourceX,
+                                                   p.scale, p.centreY - p.scale * p.sourceY))
+            header.push_back(line);
+    } else if (run->isMap) {
+        run->shapes.notes.push_back("--header replaces the header, map lines too: the picture does not "
+                                    "keep the map's coordinate system and placement, and grs export "
+                                    "writes it in picture units");
+    }
+    std::string text = grsText(header, run->options.extent, run->lines, run->placement);
     endProgress(&run->progress);
     sayNotes(*run);
     std::string error;
@@ -612,7 +639,7 @@ static int writePicture(Import* run)
 
 static int runImport(const ImportOptions& options)
 {
-    Import run = {options, {}, {}, {}, {}, {}, {}};
+    Import run = {options, {}, {}, {}, {}, {}, {}, 0, 0, false, {}};
     for (int (*step)(Import*) : {checkBeforeWork, readShapes, collectPolylines, placeAndSimplify})
         if (int status = step(&run); status >= 0)
             return status;

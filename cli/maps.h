@@ -69,6 +69,15 @@ enum CutResult { cutNone, cutPart, cutAway };
 // left may be empty (cutAway).
 CutResult cutToWindow(OGRGeometryUniquePtr* geometry, const ProjectionWindow& window);
 
+// The SRS as a picture's map line names it: its authority code, or one the
+// database matches exactly, else a PROJ string that fits the line; empty
+// when none does.
+std::string srsForMapLine(const OGRSpatialReference& srs);
+
+// The SRS a map line names, from local definitions only; null when GDAL
+// does not know it.
+OgrSrsPtr srsOfMapLine(const std::string& text);
+
 // Replaces the polygons among the geometries by their borders: every edge
 // that rings share is kept once, and the edges are chained into lines that
 // run on until three or more borders meet. All of them form one geometry,

@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
 #include <png.h>
 
 #include "grs/pick.h"
@@ -273,7 +276,10 @@ TEST_F(Import, DefaultFitKeepsAspectCentresAndStaysPickable)
         Outcome run = grs("import box.geojson -o out.grs");
         ASSERT_EQ(run.status, 0) << run.err;
         Picture picture = pictureFile("out.grs", true);
-        EXPECT_EQ(picture.header, std::vector<std::string>{"Imported by grs import from box.geojson"});
+        // The source's name, then the map lines.
+        ASSERT_EQ(picture.header.size(), 4u);
+        EXPECT_EQ(picture.header[0], "Imported by grs import from box.geojson");
+        EXPECT_EQ(picture.header[1], "Map SRS: EPSG:4326");
         EXPECT_EQ(picture.extent.left, 1);
         EXPECT_EQ(picture.extent.top, 9);
         EXPECT_EQ(picture.extent.right, 7);
@@ -1076,6 +1082,14 @@ const char europeCsv[] = "id,WKT\n"
 // North Carolina's 100 counties, in NAD27 longitude and latitude.
 const std::string counties = std::string(CONVERT_DATA_DIR) + "/nc_counties.shp";
 
+void startGdalForTest()
+{
+    static bool started = false;
+    if (!started)
+        GDALAllRegister();
+    started = true;
+}
+
 int runShell(const std::string& command)
 {
     int raw = std::system((command + " >shell.out 2>&1 </dev/null").c_str());
@@ -1288,6 +1302,203 @@ TEST_F(Import, AFarVertexIsNamed)
     run = grs("import far.csv -o out.grs");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("feature 21"), std::string::npos) << run.err;
+}
+
+
+// A map's vertices in file order, its rings and line strings one after
+// another, read through GDAL; transformed into to when it is given.
+struct MapVertices {
+    std::vector<double> x, y;
+    std::string srs;      // the layer's, as WKT; empty for none
+};
+
+MapVertices mapVertices(const std::string& name, const OGRSpatialReference* to = nullptr)
+{
+    MapVertices map;
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(name.c_str(), GDAL_OF_VECTOR));
+    EXPECT_TRUE(dataset) << name;
+    if (!dataset)
+        return map;
+    OGRLayer* layer = dataset->GetLayer(0);
+    const OGRSpatialReference* srs = layer->GetSpatialRef();
+    if (srs != nullptr) {
+        char* wkt = nullptr;
+        srs->exportToWkt(&wkt);
+        map.srs = wkt;
+        CPLFree(wkt);
+    }
+    std::unique_ptr<OGRCoordinateTransformation> transform;
+    if (to != nullptr) {
+        OGRSpatialReference from(*srs);
+        from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        transform.reset(OGRCreateCoordinateTransformation(&from, to));
+    }
+    std::function<void(const OGRGeometry&)> walk = [&](const OGRGeometry& g) {
+        OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
+        if (type == wkbLineString || type == wkbLinearRing) {
+            const OGRSimpleCurve& curve = *g.toSimpleCurve();
+            for (int i = 0; i < curve.getNumPoints(); i++) {
+                double x = curve.getX(i), y = curve.getY(i);
+                if (transform)
+                    transform->Transform(1, &x, &y);
+                map.x.push_back(x);
+                map.y.push_back(y);
+            }
+        } else if (type == wkbPolygon) {
+            for (const OGRLinearRing* ring : *g.toPolygon())
+                walk(*ring);
+        } else if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
+            for (const OGRGeometry* part : *g.toGeometryCollection())
+                walk(*part);
+        }
+    };
+    for (auto& feature : *layer)
+        if (feature->GetGeometryRef() != nullptr)
+            walk(*feature->GetGeometryRef());
+    return map;
+}
+
+OGRSpatialReference srsOf(const char* text)
+{
+    OGRSpatialReference srs;
+    srs.SetFromUserInput(text);
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+bool sameSrs(const std::string& wkt, const OGRSpatialReference& expected)
+{
+    OGRSpatialReference srs;
+    return !wkt.empty() && srs.importFromWkt(wkt.c_str()) == OGRERR_NONE
+           && srs.IsSame(&expected, std::vector<const char*>{"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
+                                                        "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr}
+                                   .data());
+}
+
+// The scale of the placement, from the picture's map line.
+double placementScale(const std::string& picture)
+{
+    std::string text = readWhole(picture);
+    std::size_t at = text.find("Map x' = ");
+    EXPECT_NE(at, std::string::npos) << text.substr(0, 300);
+    return at == std::string::npos ? 1 : std::strtod(text.c_str() + at + 9, nullptr);
+}
+
+struct MapRoundTrip {
+    const char* importOptions;
+    const char* mapSrs;   // what the map is in before placement
+};
+
+// A map imported and exported again comes back in its own coordinates and
+// system, to within the picture's float precision: a Shapefile's .prj, a
+// GeoPackage layer's SRS, and GeoJSON reprojected to WGS 84.
+TEST_F(Export, MapsComeBackInTheirOwnCoordinates)
+{
+    startGdalForTest();
+    const MapRoundTrip trips[] = {{"", "EPSG:4267"}, {"--to-srs EPSG:5070", "EPSG:5070"}};
+    OGRSpatialReference wgs84 = srsOf("EPSG:4326");
+    for (const MapRoundTrip& trip : trips) {
+        SCOPED_TRACE(trip.importOptions);
+        Outcome run = grs("import '" + counties + "' " + trip.importOptions + " -o nc.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        // One float step of the picture's coordinates (all below 8), in map units.
+        double step = std::ldexp(1.0, -21) / placementScale("nc.grs");
+        OGRSpatialReference own = srsOf(trip.mapSrs);
+        for (const char* out : {"nc.gpkg", "nc.shp", "nc.geojson"}) {
+            SCOPED_TRACE(out);
+            bool lonLat = std::string(out) == "nc.geojson";
+            run = grs(std::string("export nc.grs -o ") + out);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            MapVertices source = mapVertices(counties, lonLat ? &wgs84 : &own);
+            MapVertices back = mapVertices(out);
+            EXPECT_TRUE(sameSrs(back.srs, lonLat ? wgs84 : own)) << back.srs;
+            ASSERT_EQ(back.x.size(), source.x.size());
+            // Degrees of WGS 84 from metres: a metre east is under 1.25e-5
+            // degrees of longitude this far south.
+            double tolerance = lonLat && own.IsProjected() ? step * 1.25e-5 : step;
+            double worst = 0;
+            for (std::size_t i = 0; i < source.x.size(); i++)
+                worst = std::max({worst, std::fabs(back.x[i] - source.x[i]), std::fabs(back.y[i] - source.y[i])});
+            EXPECT_LE(worst, tolerance);
+            EXPECT_GT(worst, 0);  // the picture's floats are coarser than the map's doubles
+        }
+    }
+}
+
+struct MapLinesCase {
+    const char* name;
+    std::function<void()> make;   // writes p.grs
+    bool named;                   // grs info shows a map
+};
+
+// A picture without map lines, or with damaged ones, exports as it always
+// has, in picture units with no SRS, and a note says so once; --header
+// leaves the map lines out, with a note.
+TEST_F(Export, PicturesWithoutTheirMapExportInPictureUnits)
+{
+    startGdalForTest();
+    ASSERT_EQ(grs("import '" + counties + "' -o nc.grs").status, 0);
+    std::string imported = readWhole("nc.grs");
+    auto replaced = [&imported](const std::string& from, const std::string& to) {
+        std::string text = imported;
+        std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        writeFile("p.grs", text);
+    };
+    const MapLinesCase cases[] = {
+        {"no map lines", [] { writeFile("p.grs", picture); }, false},
+        {"a scale of 0", [&] { replaced("Map x' = 0.", "Map x' = 0 * x + 1 "); }, true},
+        {"a letter for a number", [&] { replaced("Map y' = 0.", "Map y' = O."); }, true},
+        {"the y line gone", [&] { replaced("Map y' = ", "Note y' = "); }, true},
+        {"an x line twice", [&] { replaced("Map y' = ", "Map x' = "); }, true},
+        {"an SRS no one knows", [&] { replaced("Map SRS: EPSG:4267", "Map SRS: EPSG:999999"); }, true},
+    };
+    for (const MapLinesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        Picture original = pictureFile("p.grs");
+        Outcome info = grs("info p.grs");
+        EXPECT_EQ(info.out.find("\n  map ") != std::string::npos, c.named) << info.out;
+        for (const char* out : {"p.shp", "p.kml"}) {
+            SCOPED_TRACE(out);
+            std::filesystem::remove("p.prj");
+            Outcome run = grs(std::string("export p.grs -o ") + out);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_EQ(run.err.rfind("grs export: note: ", 0), 0u) << run.err;
+            EXPECT_FALSE(std::filesystem::exists("p.prj"));
+            MapVertices back = mapVertices(out);
+            std::size_t k = 0;
+            for (const Line& line : original.lines)
+                for (const GrsPoint& p : line) {
+                    ASSERT_LT(k, back.x.size());
+                    EXPECT_EQ(float(back.x[k]), p.x);
+                    EXPECT_EQ(float(back.y[k]), p.y);
+                    k++;
+                }
+            EXPECT_EQ(k, back.x.size());
+        }
+    }
+    // --header: the comment lines given, the map forgotten.
+    Outcome run = grs("import '" + counties + "' --header 'Counties' -o nc.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("--header"), std::string::npos) << run.err;
+    EXPECT_EQ(readWhole("nc.grs").find("Map "), std::string::npos);
+}
+
+// grs info shows what the map lines say; the viewer's reading passes over them.
+TEST_F(Import, MapLinesAreShownByInfoAndPassedOverByCheck)
+{
+    Outcome run = grs("import '" + counties + "' --to-srs EPSG:5070 -o nc.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    pictureFile("nc.grs", true);
+    Outcome info = grs("info nc.grs");
+    EXPECT_NE(info.out.find("  map        EPSG:5070, x' = "), std::string::npos) << info.out;
+    info = grs("info --json nc.grs");
+    EXPECT_NE(info.out.find("\"map\": {\"srs\": \"EPSG:5070\", \"a\": "), std::string::npos) << info.out;
 }
 
 // PROJ would fetch a grid for NAD27 to NAD83 were its network on; grs
