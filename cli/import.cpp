@@ -1,5 +1,6 @@
 // grs import: a drawing or map from another program made into a GRS picture.
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -399,6 +400,13 @@ struct Import {
     std::size_t dropped = 0;  // vertices that are no finite number a picture holds
     bool isMap = false;       // read through GDAL: the header keeps its map lines
     std::string mapSrs;       // what the map is in before placement, as a map line names it
+    // Geometries turned into polylines as they are read, none held, where
+    // nothing after the reading needs them (no simplifying, no borders).
+    bool asRead = false;
+    ReprojectingPtr reprojecting;
+    std::string failure;      // a usage error met while they were read
+    OgrSrsPtr firstSrs;       // the first geometry's, for the map line
+    std::vector<FeatureTag> lineFeatures;  // the feature of each polyline, where known
 };
 
 }  // namespace
@@ -433,34 +441,97 @@ static int checkBeforeWork(Import* run)
     return -1;
 }
 
+static void holdFirstSrs(Import* run, const OGRGeometry& geometry)
+{
+    OGRSpatialReference* srs = const_cast<OGRSpatialReference*>(geometry.getSpatialReference());
+    if (run->firstSrs || srs == nullptr)
+        return;
+    srs->Reference();
+    run->firstSrs.reset(srs);
+}
+
+// Each geometry as it is read: reprojected, made polylines, and let go.
+static void takeGeometry(OGRGeometryUniquePtr geometry, const FeatureTag& tag, void* context)
+{
+    Import* run = static_cast<Import*>(context);
+    if (!run->failure.empty())
+        return;
+    holdFirstSrs(run, *geometry);
+    if (!reprojectOne(run->reprojecting.get(), &geometry, &run->failure))
+        return;
+    collectPolylines(*geometry, &run->lines, &run->points);
+    run->lineFeatures.resize(run->lines.ends.size(), tag);
+}
+
+// The source is read again from its start: what was taken is forgotten.
+static void restartTaking(void* context)
+{
+    Import* run = static_cast<Import*>(context);
+    run->lines = Polylines();
+    run->lineFeatures.clear();
+    run->points = 0;
+    run->failure.clear();
+    run->firstSrs.reset();
+    run->reprojecting = startReprojecting(run->reprojection, run->options.source);
+}
+
+// Room for the vertices of a source as a Shapefile holds them, 16 bytes
+// each, so that the arrays do not grow by doubling past twice what they hold.
+static void reserveForSource(Import* run)
+{
+    struct stat status;
+    if (stat(run->options.source, &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    std::size_t vertices = std::size_t(status.st_size) / 16;
+    run->lines.x.reserve(vertices);
+    run->lines.y.reserve(vertices);
+}
+
 // Step 2: the source's shapes, by the reader its kind needs, reprojected and
 // with shared borders taken once as asked.
 static int readShapes(Import* run)
 {
+    const ImportOptions& options = run->options;
     startProgress(&run->progress);
+    run->isMap = !looksLikeSvg(options.source, svgFileStart(options.source, 4096));
+    run->asRead = run->isMap && !options.bordersOnce && options.simplify == 0 && options.maxPoints == 0;
+    if (run->asRead) {
+        run->reprojecting = startReprojecting(run->reprojection, options.source);
+        run->shapes.take = takeGeometry;
+        run->shapes.restart = restartTaking;
+        run->shapes.takeContext = run;
+        reserveForSource(run);
+    }
     std::string error;
-    SourceStatus read = readSource(run->options, &run->shapes, &error, &run->progress);
-    if (read == sourceUsage || (read == sourceRead && !reprojectShapes(&run->shapes, run->reprojection,
-                                                                        run->options.source, &error))) {
+    SourceStatus read = readSource(options, &run->shapes, &error, &run->progress);
+    if (read == sourceRead && run->asRead) {
+        error = run->failure;
+        if (error.empty())
+            reprojectionNotes(run->reprojecting.get(), &run->shapes.notes);
+        else
+            read = sourceUsage;
+    } else if (read == sourceRead && !reprojectShapes(&run->shapes, run->reprojection, options.source, &error)) {
+        read = sourceUsage;
+    }
+    if (read == sourceUsage) {
         endProgress(&run->progress);
         return usageError(error);
     }
     if (read != sourceRead)
         return importFailed(run, error);
-    run->isMap = !looksLikeSvg(run->options.source, svgFileStart(run->options.source, 4096));
-    const OGRSpatialReference* srs = run->reprojection.to ? run->reprojection.to.get()
+    if (!run->asRead && !run->shapes.geometries.empty())
+        holdFirstSrs(run, *run->shapes.geometries.front());
+    const OGRSpatialReference* srs = run->reprojection.to     ? run->reprojection.to.get()
                                      : run->reprojection.from ? run->reprojection.from.get()
-                                     : run->shapes.geometries.empty()
-                                         ? nullptr
-                                         : run->shapes.geometries.front()->getSpatialReference();
+                                                              : run->firstSrs.get();
     if (run->isMap && srs != nullptr)
         run->mapSrs = srsForMapLine(*srs);
     // A PROJ string as given is shorter than OGR's own, which spells out
     // every default.
-    const char* given = run->options.toSrs != nullptr ? run->options.toSrs : run->options.fromSrs;
+    const char* given = options.toSrs != nullptr ? options.toSrs : options.fromSrs;
     if (run->isMap && run->mapSrs.empty() && given != nullptr && given[0] == '+' && srsFitsMapLine(given))
         run->mapSrs = given;
-    if (run->options.bordersOnce) {
+    if (options.bordersOnce) {
         bordersOnce(&run->shapes);
         run->shapes.features.clear();  // the network's lines are of no one feature
     }
@@ -468,11 +539,8 @@ static int readShapes(Import* run)
 }
 
 // The feature a polyline came from, as a note names it.
-static std::string featureName(const SourceShapes& shapes, std::size_t geometry)
+static std::string featureName(const SourceShapes& shapes, const FeatureTag& tag)
 {
-    if (shapes.features.size() != shapes.geometries.size() || geometry >= shapes.features.size())
-        return "";
-    const FeatureTag& tag = shapes.features[geometry];
     std::string name = "feature " + std::to_string(tag.fid);
     if (shapes.layerNames.size() > 1 && tag.layer >= 0 && std::size_t(tag.layer) < shapes.layerNames.size())
         name += " of layer '" + shapes.layerNames[tag.layer] + "'";
@@ -485,7 +553,7 @@ static std::string featureName(const SourceShapes& shapes, std::size_t geometry)
 // times the median distance from the vertices' median place, and such
 // vertices are a few: three, or one in a hundred. The medians are of a sample, so
 // that a large map takes no copy of its vertices.
-static void noteFarVertices(Import* run, const std::vector<std::size_t>& owners)
+static void noteFarVertices(Import* run)
 {
     const Polylines& lines = run->lines;
     std::size_t count = lines.x.size();
@@ -529,7 +597,9 @@ static void noteFarVertices(Import* run, const std::vector<std::size_t>& owners)
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, "%.3g times the median distance of the vertices from their middle",
                   farthest / typical);
-    std::string where = farthestLine < owners.size() ? featureName(run->shapes, owners[farthestLine]) : "";
+    std::string where = farthestLine < run->lineFeatures.size()
+                            ? featureName(run->shapes, run->lineFeatures[farthestLine])
+                            : "";
     run->shapes.notes.push_back(std::to_string(far) + (far == 1 ? " vertex lies" : " vertices lie")
                                 + " far from the rest of the map and set" + (far == 1 ? "s" : "")
                                 + " its extent, so the rest is drawn small: the farthest at "
@@ -539,14 +609,18 @@ static void noteFarVertices(Import* run, const std::vector<std::size_t>& owners)
 // Step 3: the shapes as polylines, unsimplified, and their box.
 static int collectPolylines(Import* run)
 {
-    run->lines = Polylines();
-    run->points = 0;
-    std::vector<std::size_t> owners;  // the geometry of each polyline
-    for (std::size_t g = 0; g < run->shapes.geometries.size(); g++) {
-        collectPolylines(*run->shapes.geometries[g], &run->lines, &run->points);
-        owners.resize(run->lines.ends.size(), g);
+    if (!run->asRead) {
+        run->lines = Polylines();
+        run->points = 0;
+        const SourceShapes& shapes = run->shapes;
+        bool tagged = shapes.features.size() == shapes.geometries.size();
+        for (std::size_t g = 0; g < shapes.geometries.size(); g++) {
+            collectPolylines(*shapes.geometries[g], &run->lines, &run->points);
+            if (tagged)
+                run->lineFeatures.resize(run->lines.ends.size(), shapes.features[g]);
+        }
     }
-    noteFarVertices(run, owners);
+    noteFarVertices(run);
     run->dropped = keepFinite(&run->lines, nullptr);
     run->box = emptyBox();
     for (std::size_t i = 0; i < run->lines.x.size(); i++)
@@ -608,6 +682,25 @@ static void sayNotes(const Import& run)
         std::fprintf(stderr, "grs import: note: %s\n", visibleText(note).c_str());
 }
 
+namespace {
+
+// What the picture's text is made of, for writing it as it is made.
+struct PictureText {
+    const std::vector<std::string>& header;
+    const Extent& extent;
+    const Polylines& lines;
+    const Placement& placement;
+};
+
+}  // namespace
+
+static bool writePictureText(void* context, bool (*put)(void* sink, const char* bytes, std::size_t count),
+                             void* sink)
+{
+    const PictureText& text = *static_cast<const PictureText*>(context);
+    return grsWrite(text.header, text.extent, text.lines, text.placement, put, sink);
+}
+
 // Step 5: the picture's text, written whole to OUT.
 static int writePicture(Import* run)
 {
@@ -626,11 +719,13 @@ static int writePicture(Import* run)
                                     "keep the map's coordinate system and placement, and grs export "
                                     "writes it in picture units");
     }
-    std::string text = grsText(header, run->options.extent, run->lines, run->placement);
     endProgress(&run->progress);
     sayNotes(*run);
+    // Written straight into the file as it is made: the text of a large
+    // picture would take more memory than its polylines.
+    PictureText text = {header, run->options.extent, run->lines, run->placement};
     std::string error;
-    if (!writeWhole(run->options.output, text, &error)) {
+    if (!writeWholeStreamed(run->options.output, {writePictureText, &text}, &error)) {
         std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
         return exitFailure;
     }
@@ -639,7 +734,7 @@ static int writePicture(Import* run)
 
 static int runImport(const ImportOptions& options)
 {
-    Import run = {options, {}, {}, {}, {}, {}, {}, 0, 0, false, {}};
+    Import run = {options, {}, {}, {}, {}, {}, {}, 0, 0, false, {}, false, {}, {}, {}, {}};
     for (int (*step)(Import*) : {checkBeforeWork, readShapes, collectPolylines, placeAndSimplify})
         if (int status = step(&run); status >= 0)
             return status;

@@ -78,6 +78,18 @@ std::string srsForMapLine(const OGRSpatialReference& srs);
 // does not know it.
 OgrSrsPtr srsOfMapLine(const std::string& text);
 
+// The same, one geometry at a time as a source is read: started once,
+// each geometry reprojected in place (false, a usage error in error, as
+// above), and the notes said at the end.
+struct Reprojecting;
+struct ReprojectingDeleter {
+    void operator()(Reprojecting* reprojecting) const;
+};
+using ReprojectingPtr = std::unique_ptr<Reprojecting, ReprojectingDeleter>;
+ReprojectingPtr startReprojecting(const Reprojection& reprojection, const std::string& sourceName);
+bool reprojectOne(Reprojecting* reprojecting, OGRGeometryUniquePtr* geometry, std::string* error);
+void reprojectionNotes(Reprojecting* reprojecting, std::vector<std::string>* notes);
+
 // Replaces the polygons among the geometries by their borders: every edge
 // that rings share is kept once, and the edges are chained into lines that
 // run on until three or more borders meet. All of them form one geometry,

@@ -100,7 +100,13 @@ static void takeFeature(OGRLayer* layer, int layerIndex, OGRFeatureUniquePtr fea
             geometry->assignSpatialReference(layer->GetLayerDefn()->GetGeomFieldDefn(i)->GetSpatialRef());
         FeatureTag tag = {feature->GetFID(), layerIndex};
         if (shapes->take != nullptr) {
+            // What the taker meets (a point its projection cannot draw)
+            // is its own; the reading's error state is kept as it was.
+            CPLErr type = CPLGetLastErrorType();
+            CPLErrorNum number = CPLGetLastErrorNo();
+            std::string message = CPLGetLastErrorMsg();
             shapes->take(std::move(geometry), tag, shapes->takeContext);
+            CPLErrorSetState(type, number, message.c_str());
             continue;
         }
         shapes->geometries.push_back(std::move(geometry));
