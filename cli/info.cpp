@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "command/command.h"
+#include "command/map_header.h"
 #include "command/options.h"
 #include "grs/layout.h"
 
@@ -71,10 +72,14 @@ static void printExtent(const GrsExtent& e, const ExtentLayout& layout)
     std::fputs(layout.after, stdout);
 }
 
-static void infoText(const char* name, const GrsExamination& r, const ReadStop& stop)
+static void infoText(const char* name, const GrsExamination& r, const ReadStop& stop, const MapLines& map)
 {
     std::printf("%s\n  header     %llu line%s, the longest %llu characters%s\n", name, llu(r.headerLines),
                 r.headerLines == 1 ? "" : "s", llu(r.longestHeaderLine), r.headerEnded ? "" : ", never closed");
+    if (map.present && map.damaged)
+        std::printf("  map        damaged (%s), so exported in picture units\n", visibleText(map.problem).c_str());
+    else if (map.present)
+        std::printf("  map        %s\n", visibleText(mapLinesText(map)).c_str());
     if (r.extentRead) {
         const GrsExtent& e = r.extent;
         std::fputs("  extent     ", stdout);
@@ -107,10 +112,38 @@ static void infoText(const char* name, const GrsExamination& r, const ReadStop& 
                     stop.error.message);
 }
 
-static void infoJson(const GrsExamination& r, const ReadStop& stop)
+// The map lines, when the header has any: what they say, or why they say
+// nothing.
+static void mapJson(const MapLines& map)
 {
-    std::printf(",\n    \"header\": {\"lines\": %llu, \"longest\": %llu, \"closed\": %s},\n    \"extent\": ",
+    if (!map.present)
+        return;
+    std::fputs(", \"map\": {", stdout);
+    if (map.damaged) {
+        std::fputs("\"damaged\": ", stdout);
+        jsonString(stdout, map.problem.c_str());
+    } else {
+        std::fputs("\"srs\": ", stdout);
+        if (map.srs.empty())
+            std::fputs("null", stdout);
+        else
+            jsonString(stdout, map.srs.c_str());
+        const char* names[] = {"a", "b", "c", "d"};
+        const double values[] = {map.a, map.b, map.c, map.d};
+        for (int i = 0; i < 4; i++) {
+            std::printf(", \"%s\": ", names[i]);
+            jsonDouble(stdout, values[i]);
+        }
+    }
+    std::fputs("}", stdout);
+}
+
+static void infoJson(const GrsExamination& r, const ReadStop& stop, const MapLines& map)
+{
+    std::printf(",\n    \"header\": {\"lines\": %llu, \"longest\": %llu, \"closed\": %s",
                 llu(r.headerLines), llu(r.longestHeaderLine), r.headerEnded ? "true" : "false");
+    mapJson(map);
+    std::fputs("},\n    \"extent\": ", stdout);
     if (r.extentRead) {
         printExtent(r.extent, extentJson);
         std::fputs(",\n    \"aspect\": ", stdout);
@@ -174,10 +207,11 @@ int infoCommand(int argc, char** argv)
                 std::fputs(", \"unreadable\": true}", stdout);
             continue;
         }
+        MapLines map = readMapLines(pictureHeader(argv[i]));
         if (json)
-            infoJson(result, stop);
+            infoJson(result, stop, map);
         else
-            infoText(visibleText(name).c_str(), result, stop);
+            infoText(visibleText(name).c_str(), result, stop, map);
     }
     if (json)
         std::fputs("\n]}\n", stdout);

@@ -195,6 +195,24 @@ static bool writeAll(int fd, const char* at, std::size_t left)
     return true;
 }
 
+// What a file is written with: bytes held whole, or a stream that makes them.
+struct Content {
+    const std::string* bytes;
+    const ByteStream* stream;
+};
+
+static bool putBytes(void* sink, const char* at, std::size_t count)
+{
+    return writeAll(*static_cast<int*>(sink), at, count);
+}
+
+static bool writeContent(int fd, const Content& content)
+{
+    if (content.bytes != nullptr)
+        return writeAll(fd, content.bytes->data(), content.bytes->size());
+    return content.stream->write(content.stream->context, putBytes, &fd);
+}
+
 static bool failWith(std::string* error, const std::string& name, const std::string& why)
 {
     *error = name + ": " + why;
@@ -281,7 +299,7 @@ bool checkOutput(const std::string& path, bool alone, std::string* error)
 }
 
 // A device, a FIFO or standard output takes the bytes as they come.
-static bool writeInPlace(const Target& target, const std::string& bytes, std::string* error)
+static bool writeInPlace(const Target& target, const Content& bytes, std::string* error)
 {
     int fd = STDOUT_FILENO;
     if (target.kind != targetStdout) {
@@ -294,7 +312,7 @@ static bool writeInPlace(const Target& target, const std::string& bytes, std::st
         if (fd < 0)
             return failWith(error, target.given, std::strerror(errno));
     }
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
+    bool ok = writeContent(fd, bytes);
     int saved = errno;
     if (fd != STDOUT_FILENO && ::close(fd) != 0 && ok) {
         ok = false;
@@ -364,9 +382,9 @@ static void discardTemporary(Target* target)
 
 // The bytes, the permissions (and, where allowed, the owner) of the file
 // replaced, all synced to disk.
-static bool fillFile(int fd, const Target& target, const std::string& bytes)
+static bool fillFile(int fd, const Target& target, const Content& bytes)
 {
-    if (!writeAll(fd, bytes.data(), bytes.size()) || fchmod(fd, target.mode) != 0)
+    if (!writeContent(fd, bytes) || fchmod(fd, target.mode) != 0)
         return false;
     // A change of owner clears the set-id bits: the mode is set again.
     if (target.kind == targetRegular && fchown(fd, target.owner, target.group) == 0
@@ -377,7 +395,7 @@ static bool fillFile(int fd, const Target& target, const std::string& bytes)
 
 // The bytes in a temporary file beside the target: an unnamed one, named
 // only once it is whole, where the file system allows; a named one else.
-static bool writeTemporary(Target* target, const std::string& bytes, std::string* error)
+static bool writeTemporary(Target* target, const Content& bytes, std::string* error)
 {
     std::string folder = folderOf(target->real);
     int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -471,8 +489,8 @@ static bool renameSet(std::vector<Target>* targets, std::string* error)
 
 // The files named by paths, each with its bytes, written as writeOutputs
 // says; pointers, so that a picture's text is never copied to be written.
-static bool writeSet(const std::vector<const std::string*>& paths,
-                     const std::vector<const std::string*>& bytes, std::string* error)
+static bool writeSet(const std::vector<const std::string*>& paths, const std::vector<Content>& bytes,
+                     std::string* error)
 {
     installCleanup();
     std::vector<Target> targets(paths.size());
@@ -480,9 +498,9 @@ static bool writeSet(const std::vector<const std::string*>& paths,
         if (!resolveTarget(*paths[i], paths.size() == 1, &targets[i], error))
             return false;
     if (paths.size() == 1 && (targets[0].kind == targetStdout || targets[0].kind == targetInPlace))
-        return writeInPlace(targets[0], *bytes[0], error);
+        return writeInPlace(targets[0], bytes[0], error);
     for (std::size_t i = 0; i < paths.size(); i++) {
-        if (!writeTemporary(&targets[i], *bytes[i], error)) {
+        if (!writeTemporary(&targets[i], bytes[i], error)) {
             for (Target& target : targets)
                 discardTemporary(&target);
             return false;
@@ -493,15 +511,21 @@ static bool writeSet(const std::vector<const std::string*>& paths,
 
 bool writeOutputs(const std::vector<OutputFile>& files, std::string* error)
 {
-    std::vector<const std::string*> paths, bytes;
+    std::vector<const std::string*> paths;
+    std::vector<Content> bytes;
     for (const OutputFile& file : files) {
         paths.push_back(&file.path);
-        bytes.push_back(&file.bytes);
+        bytes.push_back({&file.bytes, nullptr});
     }
     return writeSet(paths, bytes, error);
 }
 
 bool writeWhole(const std::string& path, const std::string& bytes, std::string* error)
 {
-    return writeSet({&path}, {&bytes}, error);
+    return writeSet({&path}, {{&bytes, nullptr}}, error);
+}
+
+bool writeWholeStreamed(const std::string& path, const ByteStream& stream, std::string* error)
+{
+    return writeSet({&path}, {{nullptr, &stream}}, error);
 }

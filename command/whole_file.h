@@ -6,11 +6,24 @@
 // together or not at all. Every write, sync and close is checked.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 // Writes bytes to path as writeOutputs writes one file (below).
 bool writeWhole(const std::string& path, const std::string& bytes, std::string* error);
+
+// Bytes made as they are written, for a file too large to be held whole
+// first: write hands every piece to put, in order, and stops with false
+// when put fails (errno then says why). It may be called again from the
+// start, when a file must be written anew.
+struct ByteStream {
+    bool (*write)(void* context, bool (*put)(void* sink, const char* bytes, std::size_t count), void* sink);
+    void* context;
+};
+
+// Writes what the stream makes to path as writeWhole writes bytes.
+bool writeWholeStreamed(const std::string& path, const ByteStream& stream, std::string* error);
 
 // The folder part of a path ("." for a bare name) and its last part.
 std::string folderOf(const std::string& path);

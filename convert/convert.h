@@ -75,6 +75,12 @@ Placement fitPlacement(const Box& source, const Extent& extent);
 std::string grsText(const std::vector<std::string>& comments, const Extent& extent,
                     const Polylines& lines, const Placement& placement);
 
+// The same text handed to put in pieces of some 64 KB, for a picture
+// written straight to its file; false as soon as put fails.
+bool grsWrite(const std::vector<std::string>& comments, const Extent& extent, const Polylines& lines,
+              const Placement& placement, bool (*put)(void* sink, const char* bytes, std::size_t count),
+              void* sink);
+
 // Appends the fewest digits that read back to the same float. The pictures'
 // vertices are floats, so a double handed in is rounded to one first.
 void appendShortestFloat(std::string* out, float value);

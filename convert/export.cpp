@@ -15,8 +15,10 @@
 #include <ogrsf_frmts.h>
 
 #include "command/command.h"
+#include "command/map_header.h"
 #include "command/options.h"
 #include "convert/convert.h"
+#include "convert/maps/maps.h"
 #include "convert/sources/ogr_source.h"
 #include "convert/svg/svg_writer.h"
 
@@ -30,6 +32,7 @@ struct Picture {
     bool hasExtent;       // the header and the extent were read
     bool complete;
     std::string stop;     // where and why the reading stopped, when it did
+    bool mapCoordinates;  // the lines are in the map's coordinates, the placement undone
 };
 
 }  // namespace
@@ -173,12 +176,16 @@ static const DigitsOption digitsOptions[] = {
 
 // The layer creation options: the digits, where the driver takes them, and
 // the geometry of a format's rows, where it holds it as text (CSV).
-static CPLStringList layerOptions(GDALDriver* driver)
+static CPLStringList layerOptions(GDALDriver* driver, bool mapCoordinates)
 {
     CPLStringList options;
     for (const DigitsOption& digits : digitsOptions)
         if (std::strcmp(driver->GetDescription(), digits.driver) == 0)
             options.SetNameValue(digits.name, digits.value);
+    // A map's own coordinates are doubles, not a float's few digits: all
+    // of them, so that a small map far from the origin keeps its detail.
+    if (mapCoordinates && options.FetchNameValue("SIGNIFICANT_FIGURES") != nullptr)
+        options.SetNameValue("SIGNIFICANT_FIGURES", "17");
     const char* list = driver->GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST);
     if (list != nullptr && std::strstr(list, "AS_WKT") != nullptr)
         options.SetNameValue("GEOMETRY", "AS_WKT");
@@ -186,7 +193,7 @@ static CPLStringList layerOptions(GDALDriver* driver)
 }
 
 static bool writeOgr(GDALDriver* driver, const std::string& path, const Picture& picture,
-                     const std::string& layerName, std::string* error)
+                     const std::string& layerName, const OGRSpatialReference* srs, std::string* error)
 {
     CPLErrorReset();
     GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
@@ -194,8 +201,9 @@ static bool writeOgr(GDALDriver* driver, const std::string& path, const Picture&
         *error = gdalMessage("the driver could not create it");
         return false;
     }
-    CPLStringList options = layerOptions(driver);
-    OGRLayer* layer = dataset->CreateLayer(layerName.c_str(), nullptr, wkbLineString, options.List());
+    CPLStringList options = layerOptions(driver, picture.mapCoordinates);
+    OGRLayer* layer = dataset->CreateLayer(layerName.c_str(), const_cast<OGRSpatialReference*>(srs),
+                                           wkbLineString, options.List());
     if (layer == nullptr) {
         *error = gdalMessage("the driver could not create a layer of line strings");
         return false;
@@ -277,7 +285,7 @@ static bool filesMade(const std::string& folder, const std::string& into,
 // The driver writes into memory; the files it made (a Shapefile makes
 // several) are then written out together, each whole, or none of them.
 static bool exportThroughOgr(GDALDriver* driver, const std::string& out, const Picture& picture,
-                             std::string* error)
+                             const OGRSpatialReference* srs, std::string* error)
 {
     std::string stem = baseName(out);
     if (out == "-") {
@@ -290,12 +298,108 @@ static bool exportThroughOgr(GDALDriver* driver, const std::string& out, const P
     VSIRmdirRecursive(folder.c_str());
     VSIMkdir(folder.c_str(), 0700);
     std::vector<OutputFile> files;
-    bool ok = writeOgr(driver, folder + "/" + stem, picture, layerName, error)
+    bool ok = writeOgr(driver, folder + "/" + stem, picture, layerName, srs, error)
               && filesMade(folder, out, &files, error);
     VSIRmdirRecursive(folder.c_str());
     if (!ok)
         *error = out + ": " + *error;
     return ok && writeOutputs(files, error);
+}
+
+// The formats whose coordinates are longitude and latitude on WGS 84,
+// whatever else a file might say.
+static bool takesLongitudeLatitude(GDALDriver* driver)
+{
+    static const char* const drivers[] = {"KML", "LIBKML", "GPX", "GeoJSON", "GeoJSONSeq"};
+    for (const char* name : drivers)
+        if (std::strcmp(driver->GetDescription(), name) == 0)
+            return true;
+    return false;
+}
+
+// Where the export writes a map's own coordinates: the map lines' system,
+// or WGS 84 for a format that takes nothing else.
+struct MapOutput {
+    OgrSrsPtr srs;        // the layer's, null for none
+    std::string note;     // said on standard error, when not empty
+};
+
+// Gives a map its own coordinates back: the placement undone, in double,
+// and reprojected to WGS 84 where the format takes only that. A vertex
+// WGS 84 cannot hold is dropped, its line split there.
+static void placeBack(Picture* picture, const MapLines& map, const OGRSpatialReference* from,
+                      const OGRSpatialReference* to)
+{
+    Polylines& lines = picture->lines;
+    picture->mapCoordinates = true;
+    for (std::size_t i = 0; i < lines.x.size(); i++) {
+        lines.x[i] = (lines.x[i] - map.b) / map.a;
+        lines.y[i] = (lines.y[i] - map.d) / map.c;
+    }
+    if (to == nullptr)
+        return;
+    CPLErrorReset();
+    auto destroy = [](OGRCoordinateTransformation* t) { OGRCoordinateTransformation::DestroyCT(t); };
+    std::unique_ptr<OGRCoordinateTransformation, decltype(destroy)> transform(
+        OGRCreateCoordinateTransformation(from, to), destroy);
+    std::vector<int> ok(lines.x.size(), FALSE);
+    if (!transform || (!lines.x.empty()
+                       && !transform->Transform(int(lines.x.size()), lines.x.data(), lines.y.data(),
+                                                nullptr, ok.data())
+                       && CPLGetLastErrorType() >= CE_Failure))
+        ok.assign(lines.x.size(), FALSE);
+    for (std::size_t i = 0; i < lines.x.size(); i++)
+        if (!ok[i])
+            lines.x[i] = NAN;
+    keepFinite(&lines, nullptr);
+    CPLErrorReset();
+}
+
+// What the picture's map lines make of the export: its map's coordinates
+// in the map's system where they say one, picture units and a note where
+// they say none, or say it damaged.
+static MapOutput mapOutput(const std::string& source, GDALDriver* driver, Picture* picture)
+{
+    MapOutput output;
+    std::string name = visibleText(shownName(source.c_str()));
+    bool lonLat = takesLongitudeLatitude(driver);
+    std::string driverName = driver->GetDescription();
+    std::string asToday = lonLat ? "its coordinates are picture units, which " + driverName
+                                       + " takes for longitude and latitude"
+                                 : "it is written in picture units, with no coordinate system";
+    if (source == "-") {
+        output.note = name + ": map lines are read from a named picture only, so " + asToday;
+        return output;
+    }
+    MapLines map = readMapLines(pictureHeader(source.c_str()));
+    if (!map.present) {
+        output.note = name + " holds no map lines (grs import writes them for a map), so " + asToday;
+        return output;
+    }
+    if (map.damaged) {
+        output.note = name + ": its map lines are damaged (" + map.problem + "), so " + asToday;
+        return output;
+    }
+    OgrSrsPtr srs;
+    if (!map.srs.empty() && !(srs = srsOfMapLine(map.srs))) {
+        output.note = name + ": its map line names an SRS that GDAL does not know ('" + map.srs + "'), so "
+                      + asToday;
+        return output;
+    }
+    if (srs && lonLat) {
+        OgrSrsPtr wgs84(new OGRSpatialReference());
+        wgs84->SetWellKnownGeogCS("WGS84");
+        wgs84->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        placeBack(picture, map, srs.get(), wgs84.get());
+        output.srs = std::move(wgs84);
+        return output;
+    }
+    placeBack(picture, map, nullptr, nullptr);
+    output.srs = std::move(srs);
+    if (!output.srs)
+        output.note = name + "'s map names no coordinate system, so it is written in the map's own units"
+                      + (lonLat ? ", which " + driverName + " takes for longitude and latitude" : "");
+    return output;
 }
 
 // The command line: the picture, OUT and the format's name, if given. -1
@@ -393,11 +497,16 @@ int exportCommand(int argc, char** argv)
         std::fprintf(stderr, "grs export: %s; nothing written\n", visibleText(picture.stop).c_str());
         return exitFailure;
     }
+    MapOutput map;
+    if (!svg)
+        map = mapOutput(source, driver, &picture);
     if (svg ? !writeWhole(out, svgText({picture.left, picture.top, picture.right, picture.bottom}, picture.lines), &error)
-            : !exportThroughOgr(driver, out, picture, &error)) {
+            : !exportThroughOgr(driver, out, picture, map.srs.get(), &error)) {
         std::fprintf(stderr, "grs export: %s\n", visibleText(error).c_str());
         return exitFailure;
     }
+    if (!map.note.empty())
+        std::fprintf(stderr, "grs export: note: %s\n", map.note.c_str());
     if (!picture.complete) {
         std::size_t written = picture.lines.ends.size();
         std::fprintf(stderr, "grs export: %s; wrote %zu polyline%s\n", visibleText(picture.stop).c_str(), written,

@@ -203,10 +203,15 @@ static void appendComment(std::string* out, const std::string& line)
     } while (at < text.size());
 }
 
-std::string grsText(const std::vector<std::string>& comments, const Extent& extent,
-                    const Polylines& lines, const Placement& placement)
+// Pieces of about this size go to put: a picture's text is never held whole.
+constexpr std::size_t pieceBytes = 1 << 16;
+
+bool grsWrite(const std::vector<std::string>& comments, const Extent& extent, const Polylines& lines,
+              const Placement& placement, bool (*put)(void* sink, const char* bytes, std::size_t count),
+              void* sink)
 {
     std::string out;
+    out.reserve(pieceBytes + 4096);
     for (const std::string& comment : comments)
         appendComment(&out, comment);
     out += "*\n";
@@ -223,7 +228,6 @@ std::string grsText(const std::vector<std::string>& comments, const Extent& exte
     for (std::size_t i = 0, begin = 0; i < lines.ends.size(); begin = lines.ends[i], i++) {
         pieces += pieceCount(lines.ends[i] - begin);
     }
-    out.reserve(out.size() + 24 * lines.x.size());
     appendInt(&out, pieces);
     out += '\n';
     for (std::size_t i = 0, begin = 0; i < lines.ends.size(); begin = lines.ends[i], i++) {
@@ -240,10 +244,30 @@ std::string grsText(const std::vector<std::string>& comments, const Extent& exte
                 appendShortestFloat(&out, float(placedY(placement, lines.y[j])));
                 out += '\n';
             }
+            if (out.size() >= pieceBytes) {
+                if (!put(sink, out.data(), out.size()))
+                    return false;
+                out.clear();
+            }
             if (last == end)
                 break;
             first = last - 1;
         }
     }
+    return put(sink, out.data(), out.size());
+}
+
+static bool appendPiece(void* sink, const char* bytes, std::size_t count)
+{
+    static_cast<std::string*>(sink)->append(bytes, count);
+    return true;
+}
+
+std::string grsText(const std::vector<std::string>& comments, const Extent& extent,
+                    const Polylines& lines, const Placement& placement)
+{
+    std::string out;
+    out.reserve(64 + 24 * lines.x.size());
+    grsWrite(comments, extent, lines, placement, appendPiece, &out);
     return out;
 }

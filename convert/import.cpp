@@ -1,6 +1,8 @@
 // grs import: a drawing or map from another program made into a GRS picture.
 #include <getopt.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "command/command.h"
+#include "command/map_header.h"
 #include "command/options.h"
 #include "convert/convert.h"
 #include "convert/maps/maps.h"
@@ -413,6 +416,15 @@ struct Import {
     Placement placement;
     long long points = 0;     // point features, which a picture cannot draw
     std::size_t dropped = 0;  // vertices that are no finite number a picture holds
+    bool isMap = false;       // read through GDAL: the header keeps its map lines
+    std::string mapSrs;       // what the map is in before placement, as a map line names it
+    // Geometries turned into polylines as they are read, none held, where
+    // nothing after the reading needs them (no simplifying, no borders).
+    bool asRead = false;
+    ReprojectingPtr reprojecting;
+    std::string failure;      // a usage error met while they were read
+    OgrSrsPtr firstSrs;       // the first geometry's, for the map line
+    std::vector<FeatureTag> lineFeatures;  // the feature of each polyline, where known
 };
 
 }  // namespace
@@ -447,29 +459,187 @@ static int checkBeforeWork(Import* run)
     return -1;
 }
 
+static void holdFirstSrs(Import* run, const OGRGeometry& geometry)
+{
+    OGRSpatialReference* srs = const_cast<OGRSpatialReference*>(geometry.getSpatialReference());
+    if (run->firstSrs || srs == nullptr)
+        return;
+    srs->Reference();
+    run->firstSrs.reset(srs);
+}
+
+// Each geometry as it is read: reprojected, made polylines, and let go.
+static void takeGeometry(OGRGeometryUniquePtr geometry, const FeatureTag& tag, void* context)
+{
+    Import* run = static_cast<Import*>(context);
+    if (!run->failure.empty())
+        return;
+    holdFirstSrs(run, *geometry);
+    if (!reprojectOne(run->reprojecting.get(), &geometry, &run->failure))
+        return;
+    collectPolylines(*geometry, &run->lines, &run->points);
+    run->lineFeatures.resize(run->lines.ends.size(), tag);
+}
+
+// The source is read again from its start: what was taken is forgotten.
+static void restartTaking(void* context)
+{
+    Import* run = static_cast<Import*>(context);
+    run->lines = Polylines();
+    run->lineFeatures.clear();
+    run->points = 0;
+    run->failure.clear();
+    run->firstSrs.reset();
+    run->reprojecting = startReprojecting(run->reprojection, run->options.source);
+}
+
+// Room for the vertices of a source as a Shapefile holds them, 16 bytes
+// each, so that the arrays do not grow by doubling past twice what they hold.
+static void reserveForSource(Import* run)
+{
+    struct stat status;
+    if (stat(run->options.source, &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    std::size_t vertices = std::size_t(status.st_size) / 16;
+    run->lines.x.reserve(vertices);
+    run->lines.y.reserve(vertices);
+}
+
 // Step 2: the source's shapes, by the reader its kind needs, reprojected and
 // with shared borders taken once as asked.
 static int readShapes(Import* run)
 {
+    const ImportOptions& options = run->options;
     startProgress(&run->progress);
+    run->isMap = !looksLikeSvg(options.source, svgFileStart(options.source, 4096));
+    run->asRead = run->isMap && !options.bordersOnce && options.simplify == 0 && options.maxPoints == 0;
+    if (run->asRead) {
+        run->reprojecting = startReprojecting(run->reprojection, options.source);
+        run->shapes.take = takeGeometry;
+        run->shapes.restart = restartTaking;
+        run->shapes.takeContext = run;
+        reserveForSource(run);
+    }
     std::string error;
-    SourceStatus read = readSource(run->options, &run->shapes, &error, &run->progress);
-    if (read == sourceUsage || (read == sourceRead && !reprojectShapes(&run->shapes, run->reprojection,
-                                                                        run->options.source, &error))) {
+    SourceStatus read = readSource(options, &run->shapes, &error, &run->progress);
+    if (read == sourceRead && run->asRead) {
+        error = run->failure;
+        if (error.empty())
+            reprojectionNotes(run->reprojecting.get(), &run->shapes.notes);
+        else
+            read = sourceUsage;
+    } else if (read == sourceRead && !reprojectShapes(&run->shapes, run->reprojection, options.source, &error)) {
+        read = sourceUsage;
+    }
+    if (read == sourceUsage) {
         endProgress(&run->progress);
         return usageError(error);
     }
     if (read != sourceRead)
         return importFailed(run, error);
-    if (run->options.bordersOnce)
+    if (!run->asRead && !run->shapes.geometries.empty())
+        holdFirstSrs(run, *run->shapes.geometries.front());
+    const OGRSpatialReference* srs = run->reprojection.to     ? run->reprojection.to.get()
+                                     : run->reprojection.from ? run->reprojection.from.get()
+                                                              : run->firstSrs.get();
+    if (run->isMap && srs != nullptr)
+        run->mapSrs = srsForMapLine(*srs);
+    // A PROJ string as given is shorter than OGR's own, which spells out
+    // every default.
+    const char* given = options.toSrs != nullptr ? options.toSrs : options.fromSrs;
+    if (run->isMap && run->mapSrs.empty() && given != nullptr && given[0] == '+' && srsFitsMapLine(given))
+        run->mapSrs = given;
+    if (options.bordersOnce) {
         bordersOnce(&run->shapes);
+        run->shapes.features.clear();  // the network's lines are of no one feature
+    }
     return -1;
+}
+
+// The feature a polyline came from, as a note names it.
+static std::string featureName(const SourceShapes& shapes, const FeatureTag& tag)
+{
+    std::string name = "feature " + std::to_string(tag.fid);
+    if (shapes.layerNames.size() > 1 && tag.layer >= 0 && std::size_t(tag.layer) < shapes.layerNames.size())
+        name += " of layer '" + shapes.layerNames[tag.layer] + "'";
+    return name;
+}
+
+// A map whose extent a few stray vertices set (a vertex at a pole a
+// projection cannot reach, a coordinate typed wrong) is drawn as a speck:
+// said, naming the farthest's feature, when a vertex lies beyond a hundred
+// times the median distance from the vertices' median place, and such
+// vertices are a few: three, or one in a hundred. The medians are of a sample, so
+// that a large map takes no copy of its vertices.
+static void noteFarVertices(Import* run)
+{
+    const Polylines& lines = run->lines;
+    std::size_t count = lines.x.size();
+    if (count < 8)
+        return;
+    std::size_t step = std::max<std::size_t>(1, count / 16384);
+    std::vector<double> xs, ys, distances;
+    for (std::size_t i = 0; i < count; i += step)
+        if (std::isfinite(lines.x[i]) && std::isfinite(lines.y[i])) {
+            xs.push_back(lines.x[i]);
+            ys.push_back(lines.y[i]);
+        }
+    if (xs.size() < 8)
+        return;
+    auto median = [](std::vector<double>* values) {
+        std::nth_element(values->begin(), values->begin() + values->size() / 2, values->end());
+        return (*values)[values->size() / 2];
+    };
+    double middleX = median(&xs), middleY = median(&ys);
+    for (std::size_t i = 0; i < xs.size(); i++)
+        distances.push_back(std::hypot(xs[i] - middleX, ys[i] - middleY));
+    double typical = median(&distances);
+    if (!(typical > 0))
+        return;
+    std::size_t far = 0, farthestLine = 0, line = 0;
+    double farthest = 0;
+    for (std::size_t i = 0; i < count; i++) {
+        while (line < lines.ends.size() && lines.ends[line] <= i)
+            line++;
+        double distance = std::hypot(lines.x[i] - middleX, lines.y[i] - middleY);
+        if (!(distance > 100 * typical) || !std::isfinite(distance))
+            continue;
+        far++;
+        if (distance > farthest) {
+            farthest = distance;
+            farthestLine = line;
+        }
+    }
+    if (far == 0 || far > std::max<std::size_t>(count / 100, 3))
+        return;
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "%.3g times the median distance of the vertices from their middle",
+                  farthest / typical);
+    std::string where = farthestLine < run->lineFeatures.size()
+                            ? featureName(run->shapes, run->lineFeatures[farthestLine])
+                            : "";
+    run->shapes.notes.push_back(std::to_string(far) + (far == 1 ? " vertex lies" : " vertices lie")
+                                + " far from the rest of the map and set" + (far == 1 ? "s" : "")
+                                + " its extent, so the rest is drawn small: the farthest at "
+                                + numbers + (where.empty() ? "" : ", in " + where));
 }
 
 // Step 3: the shapes as polylines, unsimplified, and their box.
 static int shapesToPolylines(Import* run)
 {
-    polylinesOf(run->shapes, 0, &run->lines, &run->points, &run->dropped);
+    if (!run->asRead) {
+        run->lines = Polylines();
+        run->points = 0;
+        const SourceShapes& shapes = run->shapes;
+        bool tagged = shapes.features.size() == shapes.geometries.size();
+        for (std::size_t g = 0; g < shapes.geometries.size(); g++) {
+            collectPolylines(*shapes.geometries[g], &run->lines, &run->points);
+            if (tagged)
+                run->lineFeatures.resize(run->lines.ends.size(), shapes.features[g]);
+        }
+    }
+    noteFarVertices(run);
+    run->dropped = keepFinite(&run->lines, nullptr);
     run->box = emptyBox();
     for (std::size_t i = 0; i < run->lines.x.size(); i++)
         growBox(&run->box, run->lines.x[i], run->lines.y[i]);
@@ -530,6 +700,25 @@ static void sayNotes(const Import& run)
         std::fprintf(stderr, "grs import: note: %s\n", visibleText(note).c_str());
 }
 
+namespace {
+
+// What the picture's text is made of, for writing it as it is made.
+struct PictureText {
+    const std::vector<std::string>& header;
+    const Extent& extent;
+    const Polylines& lines;
+    const Placement& placement;
+};
+
+}  // namespace
+
+static bool writePictureText(void* context, bool (*put)(void* sink, const char* bytes, std::size_t count),
+                             void* sink)
+{
+    const PictureText& text = *static_cast<const PictureText*>(context);
+    return grsWrite(text.header, text.extent, text.lines, text.placement, put, sink);
+}
+
 // Step 5: the picture's text, written whole to OUT.
 static int writePicture(Import* run)
 {
@@ -537,11 +726,24 @@ static int writePicture(Import* run)
     // The lines are final: the geometries they came from go before the
     // picture's text is made.
     run->shapes.geometries = std::vector<OGRGeometryUniquePtr>();
-    std::string text = grsText(headerLines(run->options), run->options.extent, run->lines, run->placement);
+    std::vector<std::string> header = headerLines(run->options);
+    if (run->isMap && run->options.header == nullptr) {
+        const Placement& p = run->placement;
+        for (const std::string& line : mapLinesFor(run->mapSrs, p.scale, p.centreX - p.scale * p.sourceX,
+                                                   p.scale, p.centreY - p.scale * p.sourceY))
+            header.push_back(line);
+    } else if (run->isMap) {
+        run->shapes.notes.push_back("--header replaces the header, map lines too: the picture does not "
+                                    "keep the map's coordinate system and placement, and grs export "
+                                    "writes it in picture units");
+    }
     endProgress(&run->progress);
     sayNotes(*run);
+    // Written straight into the file as it is made: the text of a large
+    // picture would take more memory than its polylines.
+    PictureText text = {header, run->options.extent, run->lines, run->placement};
     std::string error;
-    if (!writeWhole(run->options.output, text, &error)) {
+    if (!writeWholeStreamed(run->options.output, {writePictureText, &text}, &error)) {
         std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
         return exitFailure;
     }
@@ -550,7 +752,7 @@ static int writePicture(Import* run)
 
 static int runImport(const ImportOptions& options)
 {
-    Import run = {options, {}, {}, {}, {}, {}, {}};
+    Import run = {options, {}, {}, {}, {}, {}, {}, 0, 0, false, {}, false, {}, {}, {}, {}};
     for (int (*step)(Import*) : {checkBeforeWork, readShapes, shapesToPolylines, placeAndSimplify})
         if (int status = step(&run); status >= 0)
             return status;

@@ -29,6 +29,10 @@ using TransformPtr = std::unique_ptr<OGRCoordinateTransformation, TransformDelet
 struct CachedTransform {
     OgrSrsPtr from;
     TransformPtr transform;
+    // Where the target holds is cut in longitude and latitude: a source in
+    // them is cut as it is; another goes there and back (null: it cannot).
+    bool inDegrees;
+    TransformPtr toDegrees, fromDegrees;
 };
 
 // One curve's vertices after transforming, and which of them transformed.
@@ -199,20 +203,11 @@ static std::string srsName(const OGRSpatialReference& srs)
 // Without --to-srs a map in longitude and latitude is drawn as it is, in
 // degrees; the note says so and names the option, with a projection that
 // suits any map: equal-area, centred on it.
-static void noteDegrees(SourceShapes* shapes, const Reprojection& reprojection,
-                        const std::string& sourceName)
+static void noteDegrees(std::vector<std::string>* notes, const OGRSpatialReference* srs,
+                        const OGREnvelope& all, const std::string& sourceName)
 {
-    const OGRSpatialReference* srs = reprojection.from.get();
-    if (srs == nullptr && !shapes->geometries.empty())
-        srs = shapes->geometries.front()->getSpatialReference();
     if (srs == nullptr || !srs->IsGeographic())
         return;
-    OGREnvelope all;
-    for (const OGRGeometryUniquePtr& geometry : shapes->geometries) {
-        OGREnvelope one;
-        geometry->getEnvelope(&one);
-        all.Merge(one);
-    }
     // Coordinates beyond longitude and latitude mean that the SRS named is
     // not what the coordinates are in: no note then.
     if (!all.IsInit() || all.MinX < -180.5 || all.MaxX > 180.5 || all.MinY < -90.5
@@ -221,55 +216,174 @@ static void noteDegrees(SourceShapes* shapes, const Reprojection& reprojection,
     char centre[96];
     std::snprintf(centre, sizeof centre, "'+proj=laea +lat_0=%.1f +lon_0=%.1f'",
                   (all.MinY + all.MaxY) / 2, (all.MinX + all.MaxX) / 2);
-    shapes->notes.push_back(baseName(sourceName) + " is in longitude and latitude ("
-                            + srsName(*srs) + "), so the map is drawn in degrees: stretched "
-                            "east-west, the more the farther from the equator; --to-srs SRS "
-                            "reprojects it (for this map, e.g. --to-srs " + centre
-                            + ", equal-area and centred on it)");
+    notes->push_back(baseName(sourceName) + " is in longitude and latitude ("
+                     + srsName(*srs) + "), so the map is drawn in degrees: stretched "
+                     "east-west, the more the farther from the equator; --to-srs SRS "
+                     "reprojects it (for this map, e.g. --to-srs " + centre
+                     + ", equal-area and centred on it)");
+}
+
+static bool degreeUnits(const OGRSpatialReference& srs)
+{
+    return std::fabs(srs.GetAngularUnits() - M_PI / 180) < 1e-12;
+}
+
+// How a source's geometries reach longitude and latitude to be cut: as they
+// are when they are in them, else through the source's own geographic
+// system and from there to the target.
+static void degreesOf(const OGRSpatialReference* from, const OGRSpatialReference* to,
+                      CachedTransform* cached)
+{
+    if (from->IsGeographic()) {
+        cached->inDegrees = degreeUnits(*from);
+        return;
+    }
+    OgrSrsPtr degrees(from->CloneGeogCS());
+    if (!degrees || !degreeUnits(*degrees))
+        return;
+    degrees->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    CPLErrorReset();
+    cached->toDegrees.reset(OGRCreateCoordinateTransformation(from, degrees.get()));
+    cached->fromDegrees.reset(OGRCreateCoordinateTransformation(degrees.get(), to));
+    if (!cached->toDegrees || !cached->fromDegrees) {
+        cached->toDegrees.reset();
+        cached->fromDegrees.reset();
+    }
+    CPLErrorReset();
+}
+
+// Cuts one geometry to where the target holds, then transforms it; a
+// geometry that needs no cut is transformed just as it would be uncut.
+static void cutForTarget(OGRGeometryUniquePtr* geometry, const CachedTransform* cached,
+                         const ProjectionWindow& window, long long* dropped, long long* cut,
+                         long long* away)
+{
+    CutResult result = cutNone;
+    if (cached->inDegrees) {
+        result = cutToWindow(geometry, window);
+    } else if (cached->toDegrees) {
+        OGRGeometryUniquePtr inDegrees((*geometry)->clone());
+        transformGeometry(&inDegrees, cached->toDegrees.get());
+        result = cutToWindow(&inDegrees, window);
+        if (result != cutNone) {
+            *geometry = std::move(inDegrees);
+            *dropped += transformGeometry(geometry, cached->fromDegrees.get());
+            (*cut)++;
+            *away += result == cutAway;
+            return;
+        }
+    }
+    *cut += result != cutNone;
+    *away += result == cutAway;
+    *dropped += transformGeometry(geometry, cached->transform.get());
+}
+
+// A reprojection on its way through a source, one geometry at a time.
+struct Reprojecting {
+    const Reprojection& reprojection;
+    std::string sourceName;
+    std::vector<CachedTransform> transforms;
+    ProjectionWindow window;
+    long long dropped = 0, cut = 0, away = 0;
+    // Without --to-srs, what the note on degrees needs: the SRS of the
+    // first geometry and the envelope of all.
+    OgrSrsPtr firstSrs;
+    bool firstSeen = false;
+    OGREnvelope all;
+};
+
+void ReprojectingDeleter::operator()(Reprojecting* reprojecting) const
+{
+    delete reprojecting;
+}
+
+ReprojectingPtr startReprojecting(const Reprojection& reprojection, const std::string& sourceName)
+{
+    ReprojectingPtr reprojecting(new Reprojecting{reprojection, sourceName, {}, {}, 0, 0, 0, {}, false, {}});
+    if (reprojection.to)
+        reprojecting->window = projectionWindow(*reprojection.to, "'" + reprojection.toText + "'");
+    return reprojecting;
+}
+
+bool reprojectOne(Reprojecting* run, OGRGeometryUniquePtr* geometry, std::string* error)
+{
+    const Reprojection& reprojection = run->reprojection;
+    if (!reprojection.to) {
+        if (!run->firstSeen) {
+            run->firstSeen = true;
+            const OGRSpatialReference* srs = (*geometry)->getSpatialReference();
+            if (srs != nullptr) {
+                const_cast<OGRSpatialReference*>(srs)->Reference();
+                run->firstSrs.reset(const_cast<OGRSpatialReference*>(srs));
+            }
+        }
+        OGREnvelope one;
+        (*geometry)->getEnvelope(&one);
+        run->all.Merge(one);
+        return true;
+    }
+    const OGRSpatialReference* from = reprojection.from ? reprojection.from.get()
+                                                        : (*geometry)->getSpatialReference();
+    if (from == nullptr) {
+        *error = run->sourceName + " names no SRS to reproject from; say what it is in with "
+                                   "--from-srs SRS";
+        return false;
+    }
+    CachedTransform* cached = nullptr;
+    for (CachedTransform& each : run->transforms) {
+        if (each.from.get() == from || each.from->IsSame(from)) {
+            cached = &each;
+            break;
+        }
+    }
+    if (cached == nullptr) {
+        CPLErrorReset();
+        TransformPtr made(OGRCreateCoordinateTransformation(from, reprojection.to.get()));
+        if (!made) {
+            *error = "--to-srs '" + reprojection.toText + "': no transformation from "
+                     + srsName(*from) + ": " + gdalMessage("PROJ knows none");
+            return false;
+        }
+        OGRSpatialReference* held = const_cast<OGRSpatialReference*>(from);
+        held->Reference();
+        run->transforms.push_back({OgrSrsPtr(held), std::move(made), false, {}, {}});
+        cached = &run->transforms.back();
+        if (run->window.cuts)
+            degreesOf(from, reprojection.to.get(), cached);
+    }
+    if (run->window.cuts)
+        cutForTarget(geometry, cached, run->window, &run->dropped, &run->cut, &run->away);
+    else
+        run->dropped += transformGeometry(geometry, cached->transform.get());
+    return true;
+}
+
+void reprojectionNotes(Reprojecting* run, std::vector<std::string>* notes)
+{
+    const Reprojection& reprojection = run->reprojection;
+    if (!reprojection.to) {
+        noteDegrees(notes, reprojection.from ? reprojection.from.get() : run->firstSrs.get(), run->all,
+                    run->sourceName);
+        return;
+    }
+    long long cut = run->cut, away = run->away, dropped = run->dropped;
+    if (cut > 0)
+        notes->push_back(std::to_string(cut) + (cut == 1 ? " feature" : " features") + " cut to where "
+                         + run->window.what
+                         + (away > 0 ? ", " + std::to_string(away) + " of them wholly outside and left out" : ""));
+    if (dropped > 0)
+        notes->push_back(std::to_string(dropped) + (dropped == 1 ? " point" : " points")
+                         + " outside what --to-srs '" + reprojection.toText
+                         + "' can draw dropped; the lines through them are split there");
 }
 
 bool reprojectShapes(SourceShapes* shapes, const Reprojection& reprojection,
                      const std::string& sourceName, std::string* error)
 {
-    if (!reprojection.to) {
-        noteDegrees(shapes, reprojection, sourceName);
-        return true;
-    }
-    std::vector<CachedTransform> transforms;
-    long long dropped = 0;
-    for (OGRGeometryUniquePtr& geometry : shapes->geometries) {
-        const OGRSpatialReference* from = reprojection.from ? reprojection.from.get()
-                                                            : geometry->getSpatialReference();
-        if (from == nullptr) {
-            *error = sourceName + " names no SRS to reproject from; say what it is in with "
-                                  "--from-srs SRS";
+    ReprojectingPtr run = startReprojecting(reprojection, sourceName);
+    for (OGRGeometryUniquePtr& geometry : shapes->geometries)
+        if (!reprojectOne(run.get(), &geometry, error))
             return false;
-        }
-        OGRCoordinateTransformation* transform = nullptr;
-        for (const CachedTransform& cached : transforms) {
-            if (cached.from.get() == from || cached.from->IsSame(from)) {
-                transform = cached.transform.get();
-                break;
-            }
-        }
-        if (transform == nullptr) {
-            CPLErrorReset();
-            TransformPtr made(OGRCreateCoordinateTransformation(from, reprojection.to.get()));
-            if (!made) {
-                *error = "--to-srs '" + reprojection.toText + "': no transformation from "
-                         + srsName(*from) + ": " + gdalMessage("PROJ knows none");
-                return false;
-            }
-            transform = made.get();
-            OGRSpatialReference* held = const_cast<OGRSpatialReference*>(from);
-            held->Reference();
-            transforms.push_back({OgrSrsPtr(held), std::move(made)});
-        }
-        dropped += transformGeometry(&geometry, transform);
-    }
-    if (dropped > 0)
-        shapes->notes.push_back(std::to_string(dropped) + (dropped == 1 ? " point" : " points")
-                                + " outside what --to-srs '" + reprojection.toText
-                                + "' can draw dropped; the lines through them are split there");
+    reprojectionNotes(run.get(), &shapes->notes);
     return true;
 }

@@ -10,8 +10,21 @@
 
 #include "convert/convert.h"
 
+// Which feature a geometry came from, for the notes that name one.
+struct FeatureTag {
+    long long fid;
+    int layer;  // in SourceShapes::layerNames
+};
+
 struct SourceShapes {
     std::vector<OGRGeometryUniquePtr> geometries;
+    std::vector<FeatureTag> features;    // one per geometry, or none at all
+    std::vector<std::string> layerNames;
+    // When set, each geometry goes here as it is read instead of into
+    // geometries, so that a reader that needs them one at a time holds none.
+    void (*take)(OGRGeometryUniquePtr geometry, const FeatureTag& tag, void* context) = nullptr;
+    void (*restart)(void* context) = nullptr;  // what take was given is to be forgotten
+    void* takeContext = nullptr;
     long long points = 0;       // point geometries met, which draw nothing
     long long texts = 0;        // text labels (a DXF's TEXT and MTEXT), left out
     std::vector<std::string> notes;

@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
 
 #include "convert_support.h"
 
@@ -37,6 +40,14 @@ const char europeCsv[] = "id,WKT\n"
 
 // North Carolina's 100 counties, in NAD27 longitude and latitude.
 const std::string counties = std::string(CONVERT_DATA_DIR) + "/nc_counties.shp";
+
+void startGdalForTest()
+{
+    static bool started = false;
+    if (!started)
+        GDALAllRegister();
+    started = true;
+}
 
 int runShell(const std::string& command)
 {
@@ -84,7 +95,7 @@ TEST_F(Import, ReprojectsAsOgr2ogrDoes)
         {"to Web Mercator", "eu.geojson", europeSource, "--to-srs EPSG:3857", "-t_srs EPSG:3857"},
         {"to a UTM zone", "eu.geojson", europeSource, "--to-srs EPSG:32632", "-t_srs EPSG:32632"},
         {"to a PROJ string", "eu.geojson", europeSource, "--to-srs " + laea, "-t_srs " + laea},
-        {"to a WKT file", "eu.geojson", europeSource, "--to-srs albers.wkt", "-t_srs albers.wkt"},
+        {"to a WKT file", "eu.geojson", europeSource, "--to-srs europe.wkt", "-t_srs europe.wkt"},
         {"from a source that names none", "eu.csv", europeCsv,
          "--from-srs EPSG:4326 --to-srs EPSG:3857", "-s_srs EPSG:4326 -t_srs EPSG:3857"},
         {"from another SRS than the source names", "eu.geojson", europeSource,
@@ -92,7 +103,8 @@ TEST_F(Import, ReprojectsAsOgr2ogrDoes)
         {"NAD27 counties to CONUS Albers", counties.c_str(), nullptr, "--to-srs EPSG:5070",
          "-t_srs EPSG:5070"},
     };
-    ASSERT_EQ(runShell("{ gdalsrsinfo -o wkt EPSG:5070 >albers.wkt; }"), 0);
+    // Europe's equal-area system, whose area of use holds the source.
+    ASSERT_EQ(runShell("{ gdalsrsinfo -o wkt EPSG:3035 >europe.wkt; }"), 0);
     for (const ReprojectCase& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.text != nullptr)
@@ -148,6 +160,311 @@ TEST_F(Import, PointsOutsideTheProjectionAreDroppedAndLinesSplit)
     std::size_t first = run.err.find("7 points");
     EXPECT_NE(first, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("grs import: note:"), run.err.rfind("grs import: note:")) << run.err;
+}
+
+// A picture that knows no map.
+const char picture[] =
+    "A picture\n*\n0 10 10 0\n3\n"
+    "3 1 1 5 9 9 1\n"
+    "2 2 5 8 5\n"
+    "5 0.5 0.5 9.5 0.5 9.5 9.5 0.5 9.5 0.5 0.5\n";
+
+// Countries as a small-scale world map has them: Antarctica reaching the
+// pole, a country on each side of 180 degrees, one in the middle latitudes.
+const char worldSource[] = R"({"type": "FeatureCollection", "features": [
+{"type": "Feature", "properties": {"name": "Antarctica"}, "geometry": {"type": "Polygon",
+ "coordinates": [[[-180, -90], [-180, -84.7], [-60, -62.5], [0, -70], [120, -66], [180, -84.7],
+                  [180, -90], [-180, -90]]]}},
+{"type": "Feature", "properties": {"name": "Fiji"}, "geometry": {"type": "MultiPolygon",
+ "coordinates": [[[[178, -17], [180, -16], [180, -18], [178, -17]]],
+                 [[[-180, -16], [-179.8, -16.5], [-180, -17], [-180, -16]]]]}},
+{"type": "Feature", "properties": {"name": "France"}, "geometry": {"type": "Polygon",
+ "coordinates": [[[-4, 48], [2, 51], [8, 49], [7, 44], [-1, 43], [-4, 48]]]}},
+{"type": "Feature", "properties": {"name": "Canada"}, "geometry": {"type": "Polygon",
+ "coordinates": [[[-140, 60], [-60, 47], [-80, 83.1], [-140, 60]]]}}
+]})";
+
+// The widest segment of the picture's lines, in x.
+float widestStep(const Picture& picture)
+{
+    float widest = 0;
+    for (const Line& line : picture.lines)
+        for (std::size_t i = 1; i < line.size(); i++)
+            widest = std::max(widest, std::fabs(line[i].x - line[i - 1].x));
+    return widest;
+}
+
+struct CutCase {
+    const char* name;
+    const char* file;
+    const char* text;
+    const char* options;
+    float lowestY, highestY;  // the vertices' y must reach these, within a metre, and stay inside
+    float widest;             // no segment wider than this in x (a cut edge may span the map)
+    std::size_t polylines;
+};
+
+// A projection is cut to where it holds before reprojecting: a Mercator's
+// latitudes to 85.0511 degrees (y within half the equator's length), and
+// every line split at the antimeridian of the target, not drawn across the
+// map. One note counts the features cut.
+TEST_F(Import, GeometriesAreCutToWhereTheProjectionHolds)
+{
+    const float half = 20037508.34f;  // half the equator, in metres
+    const CutCase cases[] = {
+        {"world to Web Mercator", "world.geojson", worldSource, "--to-srs EPSG:3857", -half, 17913910,
+         2 * half, 5},
+        // On the ellipsoid, 85.0511 degrees lies a little nearer the equator.
+        {"world to a Mercator of PROJ's", "world.geojson", worldSource, "--to-srs '+proj=merc'", -19994876,
+         17871428, 2 * half, 5},
+        {"across 30 west to a Pacific-centred map", "atlantic.csv",
+         "id,WKT\n1,\"LINESTRING (-40 10,-20 10)\"\n",
+         "--from-srs EPSG:4326 --to-srs '+proj=eqc +lon_0=150 +R=6378137'", 1113194, 1113195, 1.2e6f, 2},
+        {"across 180 east to Web Mercator", "pacific.csv",
+         "id,WKT\n1,\"LINESTRING (170 10,190 10)\"\n", "--from-srs EPSG:4326 --to-srs EPSG:3857",
+         1118889, 1118891, 1.2e6f, 2},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.file, c.text);
+        Outcome run = grs(std::string("import ") + c.file + " " + c.options
+                          + " --extent -3e7,3e7,3e7,-3e7 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        Picture picture = pictureFile("out.grs");
+        float low = INFINITY, high = -INFINITY;
+        for (const Line& line : picture.lines)
+            for (const GrsPoint& p : line) {
+                low = std::min(low, p.y);
+                high = std::max(high, p.y);
+                EXPECT_LE(std::fabs(p.x), half) << p.x;
+            }
+        EXPECT_NEAR(low, c.lowestY, 2);
+        EXPECT_NEAR(high, c.highestY, c.highestY / 1000);
+        EXPECT_LE(widestStep(picture), c.widest);
+        EXPECT_EQ(picture.lines.size(), c.polylines);
+        EXPECT_NE(run.err.find("cut to where"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("far from"), std::string::npos) << run.err;
+    }
+    // Uncut, as before: a map inside the area of use.
+    writeFile("eu.geojson", europeSource);
+    Outcome run = grs("import eu.geojson --to-srs EPSG:3857 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+// A map whose extent one stray vertex sets is drawn as a speck; a note
+// names the feature.
+TEST_F(Import, AFarVertexIsNamed)
+{
+    std::string csv = "id,WKT\n";
+    for (int i = 1; i <= 20; i++)
+        csv += std::to_string(i) + ",\"LINESTRING (" + std::to_string(i) + " 0," + std::to_string(i) + " 1)\"\n";
+    writeFile("near.csv", csv);
+    csv += "21,\"LINESTRING (0 0,5000 -3)\"\n";
+    writeFile("far.csv", csv);
+    Outcome run = grs("import near.csv -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    run = grs("import far.csv -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("feature 21"), std::string::npos) << run.err;
+}
+
+
+// A map's vertices in file order, its rings and line strings one after
+// another, read through GDAL; transformed into to when it is given.
+struct MapVertices {
+    std::vector<double> x, y;
+    std::string srs;      // the layer's, as WKT; empty for none
+};
+
+MapVertices mapVertices(const std::string& name, const OGRSpatialReference* to = nullptr)
+{
+    MapVertices map;
+    GDALDatasetUniquePtr dataset(GDALDataset::Open(name.c_str(), GDAL_OF_VECTOR));
+    EXPECT_TRUE(dataset) << name;
+    if (!dataset)
+        return map;
+    OGRLayer* layer = dataset->GetLayer(0);
+    const OGRSpatialReference* srs = layer->GetSpatialRef();
+    if (srs != nullptr) {
+        char* wkt = nullptr;
+        srs->exportToWkt(&wkt);
+        map.srs = wkt;
+        CPLFree(wkt);
+    }
+    std::unique_ptr<OGRCoordinateTransformation> transform;
+    if (to != nullptr) {
+        OGRSpatialReference from(*srs);
+        from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        transform.reset(OGRCreateCoordinateTransformation(&from, to));
+    }
+    std::function<void(const OGRGeometry&)> walk = [&](const OGRGeometry& g) {
+        OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
+        if (type == wkbLineString || type == wkbLinearRing) {
+            const OGRSimpleCurve& curve = *g.toSimpleCurve();
+            for (int i = 0; i < curve.getNumPoints(); i++) {
+                double x = curve.getX(i), y = curve.getY(i);
+                if (transform)
+                    transform->Transform(1, &x, &y);
+                map.x.push_back(x);
+                map.y.push_back(y);
+            }
+        } else if (type == wkbPolygon) {
+            for (const OGRLinearRing* ring : *g.toPolygon())
+                walk(*ring);
+        } else if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
+            for (const OGRGeometry* part : *g.toGeometryCollection())
+                walk(*part);
+        }
+    };
+    for (auto& feature : *layer)
+        if (feature->GetGeometryRef() != nullptr)
+            walk(*feature->GetGeometryRef());
+    return map;
+}
+
+OGRSpatialReference srsOf(const char* text)
+{
+    OGRSpatialReference srs;
+    srs.SetFromUserInput(text);
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+bool sameSrs(const std::string& wkt, const OGRSpatialReference& expected)
+{
+    OGRSpatialReference srs;
+    return !wkt.empty() && srs.importFromWkt(wkt.c_str()) == OGRERR_NONE
+           && srs.IsSame(&expected, std::vector<const char*>{"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
+                                                        "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr}
+                                   .data());
+}
+
+// The scale of the placement, from the picture's map line.
+double placementScale(const std::string& picture)
+{
+    std::string text = readWhole(picture);
+    std::size_t at = text.find("Map x' = ");
+    EXPECT_NE(at, std::string::npos) << text.substr(0, 300);
+    return at == std::string::npos ? 1 : std::strtod(text.c_str() + at + 9, nullptr);
+}
+
+struct MapRoundTrip {
+    const char* importOptions;
+    const char* mapSrs;   // what the map is in before placement
+};
+
+// A map imported and exported again comes back in its own coordinates and
+// system, to within the picture's float precision: a Shapefile's .prj, a
+// GeoPackage layer's SRS, and GeoJSON reprojected to WGS 84.
+TEST_F(Export, MapsComeBackInTheirOwnCoordinates)
+{
+    startGdalForTest();
+    const MapRoundTrip trips[] = {{"", "EPSG:4267"}, {"--to-srs EPSG:5070", "EPSG:5070"}};
+    OGRSpatialReference wgs84 = srsOf("EPSG:4326");
+    for (const MapRoundTrip& trip : trips) {
+        SCOPED_TRACE(trip.importOptions);
+        Outcome run = grs("import '" + counties + "' " + trip.importOptions + " -o nc.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        // One float step of the picture's coordinates (all below 8), in map units.
+        double step = std::ldexp(1.0, -21) / placementScale("nc.grs");
+        OGRSpatialReference own = srsOf(trip.mapSrs);
+        for (const char* out : {"nc.gpkg", "nc.shp", "nc.geojson"}) {
+            SCOPED_TRACE(out);
+            bool lonLat = std::string(out) == "nc.geojson";
+            run = grs(std::string("export nc.grs -o ") + out);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            MapVertices source = mapVertices(counties, lonLat ? &wgs84 : &own);
+            MapVertices back = mapVertices(out);
+            EXPECT_TRUE(sameSrs(back.srs, lonLat ? wgs84 : own)) << back.srs;
+            ASSERT_EQ(back.x.size(), source.x.size());
+            // Degrees of WGS 84 from metres: a metre east is under 1.25e-5
+            // degrees of longitude this far south.
+            double tolerance = lonLat && own.IsProjected() ? step * 1.25e-5 : step;
+            double worst = 0;
+            for (std::size_t i = 0; i < source.x.size(); i++)
+                worst = std::max({worst, std::fabs(back.x[i] - source.x[i]), std::fabs(back.y[i] - source.y[i])});
+            EXPECT_LE(worst, tolerance);
+            EXPECT_GT(worst, 0);  // the picture's floats are coarser than the map's doubles
+        }
+    }
+}
+
+struct MapLinesCase {
+    const char* name;
+    std::function<void()> make;   // writes p.grs
+    bool named;                   // grs info shows a map
+};
+
+// A picture without map lines, or with damaged ones, exports as it always
+// has, in picture units with no SRS, and a note says so once; --header
+// leaves the map lines out, with a note.
+TEST_F(Export, PicturesWithoutTheirMapExportInPictureUnits)
+{
+    startGdalForTest();
+    ASSERT_EQ(grs("import '" + counties + "' -o nc.grs").status, 0);
+    std::string imported = readWhole("nc.grs");
+    auto replaced = [&imported](const std::string& from, const std::string& to) {
+        std::string text = imported;
+        std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        writeFile("p.grs", text);
+    };
+    const MapLinesCase cases[] = {
+        {"no map lines", [] { writeFile("p.grs", picture); }, false},
+        {"a scale of 0", [&] { replaced("Map x' = 0.", "Map x' = 0 * x + 1 "); }, true},
+        {"a letter for a number", [&] { replaced("Map y' = 0.", "Map y' = O."); }, true},
+        {"the y line gone", [&] { replaced("Map y' = ", "Note y' = "); }, true},
+        {"an x line twice", [&] { replaced("Map y' = ", "Map x' = "); }, true},
+        {"an SRS no one knows", [&] { replaced("Map SRS: EPSG:4267", "Map SRS: EPSG:999999"); }, true},
+    };
+    for (const MapLinesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        Picture original = pictureFile("p.grs");
+        Outcome info = grs("info p.grs");
+        EXPECT_EQ(info.out.find("\n  map ") != std::string::npos, c.named) << info.out;
+        for (const char* out : {"p.shp", "p.kml"}) {
+            SCOPED_TRACE(out);
+            std::filesystem::remove("p.prj");
+            Outcome run = grs(std::string("export p.grs -o ") + out);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_EQ(run.err.rfind("grs export: note: ", 0), 0u) << run.err;
+            EXPECT_FALSE(std::filesystem::exists("p.prj"));
+            MapVertices back = mapVertices(out);
+            std::size_t k = 0;
+            for (const Line& line : original.lines)
+                for (const GrsPoint& p : line) {
+                    ASSERT_LT(k, back.x.size());
+                    EXPECT_EQ(float(back.x[k]), p.x);
+                    EXPECT_EQ(float(back.y[k]), p.y);
+                    k++;
+                }
+            EXPECT_EQ(k, back.x.size());
+        }
+    }
+    // --header: the comment lines given, the map forgotten.
+    Outcome run = grs("import '" + counties + "' --header 'Counties' -o nc.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("--header"), std::string::npos) << run.err;
+    EXPECT_EQ(readWhole("nc.grs").find("Map "), std::string::npos);
+}
+
+// grs info shows what the map lines say; the viewer's reading passes over them.
+TEST_F(Import, MapLinesAreShownByInfoAndPassedOverByCheck)
+{
+    Outcome run = grs("import '" + counties + "' --to-srs EPSG:5070 -o nc.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    pictureFile("nc.grs", true);
+    Outcome info = grs("info nc.grs");
+    EXPECT_NE(info.out.find("  map        EPSG:5070, x' = "), std::string::npos) << info.out;
+    info = grs("info --json nc.grs");
+    EXPECT_NE(info.out.find("\"map\": {\"srs\": \"EPSG:5070\", \"a\": "), std::string::npos) << info.out;
 }
 
 // PROJ would fetch a grid for NAD27 to NAD83 were its network on; grs

@@ -50,6 +50,37 @@ struct SourceCase {
     std::vector<Line> expected;
 };
 
+// An OpenStreetMap extract as an editor saves it: a road, a stream and a
+// building, whose ways name their nodes; with edited, the nodes come out of
+// order and one added in the editor has a negative id.
+const char* osmSource(bool edited)
+{
+    static const char sorted[] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"test\">\n"
+        " <node id=\"1\" lat=\"50.0\" lon=\"8.0\"/>\n <node id=\"2\" lat=\"50.1\" lon=\"8.1\"/>\n"
+        " <node id=\"3\" lat=\"50.2\" lon=\"8.0\"/>\n <node id=\"4\" lat=\"50.0\" lon=\"8.3\"/>\n"
+        " <node id=\"10\" lat=\"50.3\" lon=\"8.3\"/>\n <node id=\"11\" lat=\"50.3\" lon=\"8.4\"/>\n"
+        " <node id=\"12\" lat=\"50.4\" lon=\"8.4\"/>\n"
+        " <way id=\"7\"><nd ref=\"1\"/><nd ref=\"2\"/><nd ref=\"3\"/><tag k=\"highway\" v=\"residential\"/></way>\n"
+        " <way id=\"8\"><nd ref=\"3\"/><nd ref=\"4\"/><tag k=\"waterway\" v=\"stream\"/></way>\n"
+        " <way id=\"9\"><nd ref=\"10\"/><nd ref=\"11\"/><nd ref=\"12\"/><nd ref=\"10\"/>"
+        "<tag k=\"building\" v=\"yes\"/></way>\n</osm>\n";
+    static const char handEdited[] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"test\">\n"
+        " <node id=\"5\" lat=\"50.0\" lon=\"8.0\"/>\n <node id=\"3\" lat=\"50.1\" lon=\"8.1\"/>\n"
+        " <node id=\"4\" lat=\"50.2\" lon=\"8.0\"/>\n <node id=\"-2\" lat=\"50.0\" lon=\"8.3\"/>\n"
+        " <node id=\"12\" lat=\"50.4\" lon=\"8.4\"/>\n <node id=\"10\" lat=\"50.3\" lon=\"8.3\"/>\n"
+        " <node id=\"11\" lat=\"50.3\" lon=\"8.4\"/>\n"
+        " <way id=\"7\"><nd ref=\"5\"/><nd ref=\"3\"/><nd ref=\"4\"/><tag k=\"highway\" v=\"residential\"/></way>\n"
+        " <way id=\"8\"><nd ref=\"4\"/><nd ref=\"-2\"/><tag k=\"waterway\" v=\"stream\"/></way>\n"
+        " <way id=\"-1\"><nd ref=\"10\"/><nd ref=\"11\"/><nd ref=\"12\"/><nd ref=\"10\"/>"
+        "<tag k=\"building\" v=\"yes\"/></way>\n</osm>\n";
+    return edited ? handEdited : sorted;
+}
+
+const std::vector<Line> osmLines = flatLines(
+    {{8, 50, 8.1f, 50.1f, 8, 50.2f}, {8, 50.2f, 8.3f, 50}, {8.3f, 50.3f, 8.4f, 50.3f, 8.4f, 50.4f, 8.3f, 50.3f}});
+
 TEST_F(Import, SourcesGiveTheirVertices)
 {
     const SourceCase cases[] = {
@@ -63,6 +94,10 @@ TEST_F(Import, SourcesGiveTheirVertices)
          "--extent 0,100,100,0 --where \"kind = 'road'\"", flatLines({{10, 10, 20, 30, 40, 20}})},
         {"dxf", "plan.dxf", dxfSource, "--extent 0,10,10,0",
          flatLines({{0, 0, 10, 5}, {1, 1, 2, 3, 4, 1, 1, 1}})},
+        {"OpenStreetMap, its nodes in the file's order", "sorted.osm", osmSource(false), "--extent 0,60,10,40",
+         osmLines},
+        {"OpenStreetMap edited by hand: nodes out of order, a new one negative", "edited.osm",
+         osmSource(true), "--extent 0,60,10,40", osmLines},
     };
     for (const SourceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +176,10 @@ TEST_F(Import, DefaultFitKeepsAspectCentresAndStaysPickable)
         Outcome run = grs("import box.geojson -o out.grs");
         ASSERT_EQ(run.status, 0) << run.err;
         Picture picture = pictureFile("out.grs", true);
-        EXPECT_EQ(picture.header, std::vector<std::string>{"Imported by grs import from box.geojson"});
+        // The source's name, then the map lines.
+        ASSERT_EQ(picture.header.size(), 4u);
+        EXPECT_EQ(picture.header[0], "Imported by grs import from box.geojson");
+        EXPECT_EQ(picture.header[1], "Map SRS: EPSG:4326");
         EXPECT_EQ(picture.extent.left, 1);
         EXPECT_EQ(picture.extent.top, 9);
         EXPECT_EQ(picture.extent.right, 7);

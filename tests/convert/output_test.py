@@ -17,9 +17,15 @@ PICTURE = b"*\n0 10 10 0\n"
 LINE = (b'{"type": "LineString", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::3857"}}, '
         b'"coordinates": [[0, 0], [1, 1]]}')
 # The picture grs import makes of LINE, fitted into its default extent.
-LINE_PICTURE = ("Imported by grs import from line.geojson\n*\n1 9 7 1\n1\n2\n"
+# Its map lines: the SRS the map is in and the placement, exact.
+LINE_PICTURE = ("Imported by grs import from line.geojson\nMap SRS: EPSG:3857\n"
+                "Map x' = 5.9679999351501465 * x + 1.0160000324249268\n"
+                "Map y' = 5.9679999351501465 * y + 2.0160000324249268\n*\n1 9 7 1\n1\n2\n"
                 "1.016 2.016\n6.984 7.984\n")
 OLD = b"old picture\n*\n0 1 1 0\n0\n"
+# The map lines of bent.geojson (in WGS 84, as GeoJSON is when it names nothing).
+BENT_MAP = ("Map SRS: EPSG:4326\nMap x' = 0.059679999351501464 * x + 1.0160000324249268\n"
+            "Map y' = 0.059679999351501464 * y + 2.0160000324249268\n")
 
 
 def svg(view_box, size, stroke, polylines, transform=""):
@@ -56,7 +62,9 @@ CASES = [
      {"a.grs": PICTURE + b"4\n2 1 1 2 2\n1 5 5\n3 3 3 4 4 5 3\n2 6 6 7 7\n"}, ["export", "a.grs", "-o", "a.svg"],
      0, "", "", {"a.svg": svg("0 -10 10 10", (375, 375), "0.026666667", ["1,-1 2,-2", "3,-3 4,-4 5,-3", "6,-6 7,-7"])}),
     ("a CSV export's header names each of its columns: the geometry and the polyline's number",
-     {"a.grs": PICTURE + b"2\n2 1 1 2 2\n3 3 3 4 4 5 3\n"}, ["export", "a.grs", "-o", "a.csv"], 0, "", "",
+     {"a.grs": PICTURE + b"2\n2 1 1 2 2\n3 3 3 4 4 5 3\n"}, ["export", "a.grs", "-o", "a.csv"], 0, "",
+     "grs export: note: a.grs holds no map lines (grs import writes them for a map), so it is written in picture "
+     "units, with no coordinate system\n",
      {"a.csv": 'WKT,polyline\n"LINESTRING (1 1,2 2)","1"\n"LINESTRING (3 3,4 4,5 3)","2"\n'}),
     ("export of a mirrored extent mirrors the drawing back",
      {"m.grs": b"*\n1 0 0 1\n1\n2 .1 .2 .3 .4\n"}, ["export", "m.grs", "-o", "m.svg"], 0, "", "",
@@ -90,19 +98,21 @@ CASES = [
      {}, ["import", "line.geojson", "-o", "-"], 0, LINE_PICTURE, "", {"out.grs": OLD}),
     ("import names the options in the header",
      {}, ["import", "line.geojson", "--fit", "0,4,3,0", "--simplify", "0", "-o", "out.grs"], 0, "", "",
-     {"out.grs": "Imported by grs import from line.geojson\nOptions: --fit 0,4,3,0 --simplify 0\n*\n"
+     {"out.grs": "Imported by grs import from line.geojson\nOptions: --fit 0,4,3,0 --simplify 0\n"
+                 "Map SRS: EPSG:3857\nMap x' = 2.983999999240041 * x + 0.00800000037997961\n"
+                 "Map y' = 2.983999999240041 * y + 0.5080000003799796\n*\n"
                  "0 4 3 0\n1\n2\n0.008 0.508\n2.992 3.492\n"}),
     # Fitted into 1,9,7,1 less a pixel a side, the source's 100 units are
     # 5.968 picture units: 0.1 of them is 1.6756 source units.
     ("--simplify drops a vertex within its tolerance",
      {"bent.geojson": b'{"type": "LineString", "coordinates": [[0, 0], [50, 1.6], [100, 0], [100, 100]]}'},
      ["import", "bent.geojson", "--simplify", "0.1", "-o", "-"], 0,
-     "Imported by grs import from bent.geojson\nOptions: --simplify 0.1\n*\n1 9 7 1\n1\n3\n"
+     "Imported by grs import from bent.geojson\nOptions: --simplify 0.1\n" + BENT_MAP + "*\n1 9 7 1\n1\n3\n"
      "1.016 2.016\n6.984 2.016\n6.984 7.984\n", "", {}),
     ("--simplify keeps a vertex beyond its tolerance",
      {"bent.geojson": b'{"type": "LineString", "coordinates": [[0, 0], [50, 1.75], [100, 0], [100, 100]]}'},
      ["import", "bent.geojson", "--simplify", "0.1", "-o", "-"], 0,
-     "Imported by grs import from bent.geojson\nOptions: --simplify 0.1\n*\n1 9 7 1\n1\n4\n"
+     "Imported by grs import from bent.geojson\nOptions: --simplify 0.1\n" + BENT_MAP + "*\n1 9 7 1\n1\n4\n"
      "1.016 2.016\n4 2.12044\n6.984 2.016\n6.984 7.984\n", "", {}),
     ("a network name is refused",
      {}, ["import", "http://localhost:9/map.geojson", "-o", "out.grs"], 1, "",
@@ -128,7 +138,8 @@ CASES = [
                     b'{"type": "LineString", "coordinates": [[1, 1], [3, 3]]}, '
                     b'{"type": "Polygon", "coordinates": [[[4, 0], [8, 0], [8, 4], [4, 4], [4, 0]]]}]}'},
      ["import", "gc.geojson", "--borders-once", "--extent", "0,8,8,0", "-o", "-"], 0,
-     "Imported by grs import from gc.geojson\nOptions: --borders-once --extent 0,8,8,0\n*\n0 8 8 0\n4\n"
+     "Imported by grs import from gc.geojson\nOptions: --borders-once --extent 0,8,8,0\n"
+     "Map SRS: EPSG:3857\nMap x' = 1 * x + 0\nMap y' = 1 * y + 0\n*\n0 8 8 0\n4\n"
      "2\n4 0\n4 4\n4\n4 4\n0 4\n0 0\n4 0\n4\n4 0\n8 0\n8 4\n4 4\n2\n1 1\n3 3\n", "", {}),
     ("an SVG wider than tall is fitted by its width, centred, y up",
      {"wide.svg": b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><path d="M0 0 L100 10"/></svg>'},
