@@ -252,6 +252,26 @@ TEST_F(Import, GeometriesAreCutToWhereTheProjectionHolds)
     EXPECT_EQ(run.err, "");
 }
 
+// Natural Earth's countries, Antarctica to the pole, in Web Mercator: the
+// world stays on the map, every vertex within the projection's square and
+// Antarctica kept down to the cut at 85.0511 degrees south.
+TEST_F(Import, NaturalEarthInWebMercatorStaysWithinItsSquare)
+{
+    const double side = 20037508.342789244;  // the square's half side, in metres
+    Outcome run = grs("import '" + std::string(CONVERT_DATA_DIR) + "/ne_countries.shp' --to-srs EPSG:3857"
+                      " --extent -20037509,20037509,20037509,-20037509 -o world.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("features cut to where 'EPSG:3857' holds"), std::string::npos) << run.err;
+    double lowest = 0;
+    for (const Line& line : pictureFile("world.grs").lines)
+        for (const GrsPoint& point : line) {
+            EXPECT_LE(std::fabs(point.y), side * (1 + 1e-7));
+            EXPECT_LE(std::fabs(point.x), side * (1 + 1e-7));
+            lowest = std::min(lowest, double(point.y));
+        }
+    EXPECT_LT(lowest, -side * (1 - 1e-6));
+}
+
 // A map whose extent one stray vertex sets is drawn as a speck; a note
 // names the feature.
 TEST_F(Import, AFarVertexIsNamed)
