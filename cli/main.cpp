@@ -32,8 +32,9 @@ static void help()
 {
     std::fputs(usageLine, stdout);
     std::fputs("\nChecks GRS pictures as the Vantrel viewer reads them, converts drawings\n"
-               "and maps to and from GRS, and draws pictures as PNGs as the viewer\n"
-               "shows them.\n\nCommands:\n", stdout);
+               "and maps to and from GRS, draws pictures as PNGs as the viewer shows\n"
+               "them, and starts the viewer on pictures, drawings and maps of one's own.\n"
+               "\nCommands:\n", stdout);
     for (const Subcommand& sub : subcommands)
         std::printf("  %-8s %s\n", sub.name, sub.summary);
     std::fputs("\nOptions:\n"
