@@ -236,6 +236,8 @@ void bordersOnce(SourceShapes* shapes)
             kept.push_back(OGRGeometryUniquePtr(rest.release()));
     }
     if (networkAt == std::size_t(-1)) {
+        // Every geometry was moved into kept: they go back as they were.
+        shapes->geometries = std::move(kept);
         shapes->notes.push_back("--borders-once found no polygons: the lines are written as "
                                 "they are");
         return;

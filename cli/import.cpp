@@ -237,6 +237,113 @@ static bool polylinesOf(const SourceShapes& shapes, double tolerance, Polylines*
     return true;
 }
 
+// Hands each line string, ring and curve of a geometry to visit, through
+// multi-geometries, collections, polygons and compound curves, until visit
+// says false; curves are handed as they stand, their control points
+// included. False when visit did.
+static bool eachCurve(const OGRGeometry& geometry, bool (*visit)(const OGRSimpleCurve&, void*),
+                      void* context)
+{
+    if (geometry.IsEmpty())
+        return true;
+    OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
+    if (type == wkbPoint)
+        return true;  // counted, never drawn
+    if (type == wkbCompoundCurve) {
+        for (const OGRCurve* part : *geometry.toCompoundCurve())
+            if (!eachCurve(*part, visit, context))
+                return false;
+        return true;
+    }
+    if (OGR_GT_IsCurve(type))
+        return visit(*geometry.toSimpleCurve(), context);
+    if (OGR_GT_IsSubClassOf(type, wkbCurvePolygon)) {
+        for (const OGRCurve* ring : *geometry.toCurvePolygon())
+            if (!eachCurve(*ring, visit, context))
+                return false;
+        return true;
+    }
+    if (type == wkbPolyhedralSurface || type == wkbTIN) {
+        for (const OGRPolygon* face : *geometry.toPolyhedralSurface())
+            if (!eachCurve(*face, visit, context))
+                return false;
+        return true;
+    }
+    if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
+        for (const OGRGeometry* part : *geometry.toGeometryCollection())
+            if (!eachCurve(*part, visit, context))
+                return false;
+    }
+    return true;
+}
+
+// Whether every vertex of a curve is a finite number, or, with a placement
+// as context, lands on a finite float in the picture.
+static bool curveFinite(const OGRSimpleCurve& curve, void* context)
+{
+    const Placement* placement = static_cast<const Placement*>(context);
+    for (int i = 0, count = curve.getNumPoints(); i < count; i++) {
+        double x = curve.getX(i), y = curve.getY(i);
+        bool finite = placement == nullptr ? std::isfinite(x) && std::isfinite(y)
+                                           : std::isfinite(float(placedX(*placement, x)))
+                                                 && std::isfinite(float(placedY(*placement, y)));
+        if (!finite)
+            return false;
+    }
+    return true;
+}
+
+// Moves a curve's vertices to their places in the picture.
+static bool placeCurve(const OGRSimpleCurve& curve, void* context)
+{
+    const Placement* placement = static_cast<const Placement*>(context);
+    // The geometries are the import's own to change.
+    OGRSimpleCurve* own = const_cast<OGRSimpleCurve*>(&curve);
+    for (int i = 0, count = own->getNumPoints(); i < count; i++)
+        own->setPoint(i, placedX(*placement, own->getX(i)), placedY(*placement, own->getY(i)));
+    return true;
+}
+
+// Drops the vertices that are not finite numbers (with a placement, that
+// have no finite float for their place in the picture) before anything
+// works on the geometries (simplifying, the borders' network, the box): a geometry
+// that holds one becomes the line strings of its finite pieces, split where
+// a vertex went. Returns how many went; points are added to points, since
+// the geometry that held them is replaced.
+static std::size_t dropNonFinite(SourceShapes* shapes, long long* points,
+                                 const Placement* placement = nullptr)
+{
+    std::size_t dropped = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < shapes->geometries.size(); i++) {
+        OGRGeometryUniquePtr& geometry = shapes->geometries[i];
+        if (!eachCurve(*geometry, curveFinite, const_cast<Placement*>(placement))) {
+            Polylines lines;
+            collectPolylines(*geometry, &lines, points);
+            dropped += keepFinite(&lines, placement);
+            // What the source says the vertices are in stays with them.
+            const OGRSpatialReference* srs = geometry->getSpatialReference();
+            auto pieces = std::make_unique<OGRMultiLineString>();
+            // This GDAL's assignment takes a pointer to change only its count.
+            pieces->assignSpatialReference(const_cast<OGRSpatialReference*>(srs));
+            geometry.reset();
+            if (!lines.ends.empty()) {
+                for (std::size_t k = 0, begin = 0; k < lines.ends.size(); begin = lines.ends[k], k++) {
+                    auto line = std::make_unique<OGRLineString>();
+                    line->setPoints(int(lines.ends[k] - begin), lines.x.data() + begin,
+                                    lines.y.data() + begin);
+                    pieces->addGeometryDirectly(line.release());
+                }
+                geometry.reset(pieces.release());
+            }
+        }
+        if (geometry)
+            shapes->geometries[kept++] = std::move(geometry);
+    }
+    shapes->geometries.resize(kept);
+    return dropped;
+}
+
 // The least tolerance, to 1 %, whose simplification writes at most budget
 // points: halving the range of tolerances in proportion, from least (the
 // --simplify tolerance, or 0) to most, which must meet the budget.
@@ -436,8 +543,15 @@ static int readShapes(Import* run)
     startProgress(&run->progress);
     std::string error;
     SourceStatus read = readSource(run->options, &run->shapes, &error, &run->progress);
-    if (read == sourceUsage || (read == sourceRead && !reprojectShapes(&run->shapes, run->reprojection,
-                                                                        run->options.source, &error))) {
+    if (read == sourceRead) {
+        // A vertex that is no number goes before the projection sees it,
+        // and one the projection makes none of goes after.
+        run->dropped += dropNonFinite(&run->shapes, &run->shapes.points);
+        if (!reprojectShapes(&run->shapes, run->reprojection, run->options.source, &error))
+            read = sourceUsage;
+        run->dropped += dropNonFinite(&run->shapes, &run->shapes.points);
+    }
+    if (read == sourceUsage) {
         endProgress(&run->progress);
         return usageError(error);
     }
@@ -451,7 +565,10 @@ static int readShapes(Import* run)
 // Step 3: the shapes as polylines, unsimplified, and their box.
 static int collectPolylines(Import* run)
 {
-    polylinesOf(run->shapes, 0, &run->lines, &run->points, &run->dropped);
+    std::size_t dropped = 0;
+    polylinesOf(run->shapes, 0, &run->lines, &run->points, &dropped);
+    run->dropped += dropped;
+    run->points += run->shapes.points;
     run->box = emptyBox();
     for (std::size_t i = 0; i < run->lines.x.size(); i++)
         growBox(&run->box, run->lines.x[i], run->lines.y[i]);
@@ -461,6 +578,10 @@ static int collectPolylines(Import* run)
     return -1;
 }
 
+// The largest coordinate simplified where it stands: its square and sums
+// stay well within the doubles.
+constexpr double largestToSimplify = 1e150;
+
 // Step 4: where the polylines go in the picture, simplified as --simplify
 // and --max-points ask, and without a vertex a picture cannot hold.
 static int placeAndSimplify(Import* run)
@@ -469,6 +590,29 @@ static int placeAndSimplify(Import* run)
     run->placement = {1, 0, 0, 0, 0};
     if (!options.keepCoordinates)
         run->placement = fitPlacement(run->box, options.extent);
+    bool simplifying = options.simplify > 0
+                       || (options.maxPoints > 0 && pointsToWrite(run->lines) > std::size_t(options.maxPoints));
+    const Box& source = run->box;
+    double reach = std::max(std::max(std::fabs(source.minX), std::fabs(source.maxX)),
+                            std::max(std::fabs(source.minY), std::fabs(source.maxY)));
+    if (simplifying && (options.keepCoordinates || reach > largestToSimplify)) {
+        // GEOS squares and adds coordinates: near the ends of the doubles
+        // they overflow and its simplifier never ends. Kept coordinates go
+        // first where a picture cannot hold them; others are simplified in
+        // their places in the picture.
+        if (options.keepCoordinates) {
+            run->dropped += dropNonFinite(&run->shapes, &run->shapes.points, &run->placement);
+        } else {
+            for (OGRGeometryUniquePtr& geometry : run->shapes.geometries)
+                eachCurve(*geometry, placeCurve, &run->placement);
+            run->placement = {1, 0, 0, 0, 0};
+        }
+        long long points = 0;
+        polylinesOf(run->shapes, 0, &run->lines, &points);
+        run->box = emptyBox();
+        for (std::size_t i = 0; i < run->lines.x.size(); i++)
+            growBox(&run->box, run->lines.x[i], run->lines.y[i]);
+    }
     double perOutputUnit = run->placement.scale > 0 ? 1 / run->placement.scale : 0;
     double tolerance = options.simplify * perOutputUnit;
     if (options.maxPoints > 0 && pointsToWrite(run->lines) > std::size_t(options.maxPoints)) {

@@ -215,6 +215,15 @@ int renderCommand(int argc, char** argv)
     if (status >= 0)
         return status;
 
+    // OUT judged before any drawing: never the picture itself, under any
+    // name, nor a folder or a socket.
+    std::string error;
+    protectSource(request.picture);
+    if (!checkOutput(request.out, true, &error)) {
+        std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
+        return exitFailure;
+    }
+
     // The picture as the viewer reads it: whether it opens, draws a line at
     // all, and where the reading stops.
     Stop stop = {};
@@ -236,7 +245,6 @@ int renderCommand(int argc, char** argv)
     int height = request.window ? grsStartHeight : request.size;
     RenderScene scene = {request.picture, request.window, width, height, request.actions, request.actionCount};
     std::vector<unsigned char> rgb;
-    std::string error;
     if (!drawScene(scene, &rgb, &error)) {
         std::fprintf(stderr, "grs render: %s\n", error.c_str());
         return exitFailure;

@@ -603,3 +603,74 @@ TEST_F(Faults, MessagesNameTheRealCause)
          "GRS export dir.grs -o out.svg", 1, "dir.grs: is a folder", nullptr},
     });
 }
+
+// The map-making steps on sources they were not built for: --borders-once
+// on lines alone, and simplifying vertices that are no numbers, or so large
+// that GEOS's arithmetic overflows. timeout turns a hang into a failure.
+TEST_F(Faults, MapStepsTakeWhatTheyWereNotBuiltFor)
+{
+    auto polygonGeoJson = [](const std::string& ring) {
+        return "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{},"
+               "\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[["
+               + ring + "]]}}]}";
+    };
+    auto drawn = [](std::size_t numbers) {
+        return [numbers](const Outcome&) { EXPECT_EQ(bodyOf(readWhole("out.grs")).size(), numbers); };
+    };
+    const std::string hugeSvg = "<svg xmlns='http://www.w3.org/2000/svg'><path transform='scale(1e308)' "
+                                "d='M0 0 L1 1 L2 0 L3 3'/><line x1='0' y1='0' x2='5' y2='5'/></svg>";
+    runCases({
+        {"--borders-once on a line string alone: the line as it is, with the note",
+         [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1],[2,0]")); },
+         "timeout 60 GRS import l.geojson --borders-once -o out.grs", 0, "found no polygons",
+         drawn(4 + 1 + 1 + 6)},
+        {"--borders-once on an SVG of lines",
+         [] { writeFile("l.svg", "<svg xmlns='http://www.w3.org/2000/svg'><line x1='0' y1='0' x2='1' y2='1'/>"
+                                 "<polyline points='0,0 1,0 1,1'/></svg>"); },
+         "timeout 60 GRS import l.svg --borders-once -o out.grs", 0, "found no polygons",
+         drawn(4 + 1 + 1 + 4 + 1 + 6)},
+        {"--borders-once on a GPX track",
+         [] { writeFile("t.gpx", "<?xml version='1.0'?><gpx version='1.1' creator='t' "
+                                 "xmlns='http://www.topografix.com/GPX/1/1'><trk><trkseg>"
+                                 "<trkpt lat='0' lon='0'/><trkpt lat='1' lon='1'/></trkseg></trk></gpx>"); },
+         "timeout 60 GRS import t.gpx --borders-once -o out.grs", 0, "found no polygons", nullptr},
+        {"--simplify with a NaN vertex",
+         [] { writeFile("nan.geojson", lineGeoJson("[0,0],[NaN,1],[1,1],[2,3],[3,1]")); },
+         "timeout 60 GRS import nan.geojson --simplify 0.001 -o out.grs", 0, "1 vertex dropped", nullptr},
+        {"--simplify with 1e309",
+         [] { writeFile("inf.geojson", lineGeoJson("[0,0],[1,1],[1e309,1],[2,3],[3,1]")); },
+         "timeout 60 GRS import inf.geojson --simplify 0.5 -o out.grs", 0, "1 vertex dropped", nullptr},
+        {"--max-points on a polygon holding 1e309",
+         [&] { writeFile("p.geojson", polygonGeoJson("[0,0],[1e309,1],[1,1],[2,3],[1,4],[0,0]")); },
+         "timeout 60 GRS import p.geojson --max-points 3 -o out.grs", 0, "1 vertex dropped", nullptr},
+        {"--borders-once and --simplify on a polygon holding NaN",
+         [&] { writeFile("p.geojson", polygonGeoJson("[0,0],[2,0],[NaN,1],[2,2],[0,2],[0,0]")); },
+         "timeout 60 GRS import p.geojson --borders-once --simplify 0.01 -o out.grs", 0, "1 vertex dropped",
+         nullptr},
+        {"--simplify of a TopoJSON scaled by 1e308",
+         [] {
+             writeFile("t.topojson", "{\"type\":\"Topology\",\"transform\":{\"scale\":[1e308,1e308],"
+                                     "\"translate\":[0,0]},\"objects\":{\"o\":{\"type\":\"GeometryCollection\","
+                                     "\"geometries\":[{\"type\":\"LineString\",\"arcs\":[0]}]}},"
+                                     "\"arcs\":[[[0,0],[1,1],[1,0],[0,0],[2,2]]]}");
+         },
+         "timeout 60 GRS import t.topojson --simplify 0.01 -o out.grs", 0, "3 vertices dropped", nullptr},
+        {"--max-points of a TopoJSON scaled by 1e308",
+         [] {
+             writeFile("t.topojson", "{\"type\":\"Topology\",\"transform\":{\"scale\":[1e308,1e308],"
+                                     "\"translate\":[0,0]},\"objects\":{\"o\":{\"type\":\"GeometryCollection\","
+                                     "\"geometries\":[{\"type\":\"LineString\",\"arcs\":[0]}]}},"
+                                     "\"arcs\":[[[0,0],[1,1],[1,0],[0,0],[2,2]]]}");
+         },
+         "timeout 60 GRS import t.topojson --max-points 2 -o out.grs", 0, "3 vertices dropped", nullptr},
+        {"--simplify of an SVG scaled by 1e308", [&] { writeFile("s.svg", hugeSvg); },
+         "timeout 60 GRS import s.svg --simplify 0.01 -o out.grs", 0, "", nullptr},
+        {"--simplify of kept coordinates near the ends of the doubles",
+         [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1],[1e308,1],[2,2],[3,3]")); },
+         "timeout 60 GRS import l.geojson --extent 0,10,10,0 --simplify 0.1 -o out.grs", 0, "1 vertex dropped",
+         nullptr},
+        {"--simplify of a source spanning most of the doubles",
+         [] { writeFile("l.geojson", lineGeoJson("[-1e308,-1e308],[1e308,1e308],[1e308,-1e308],[0,1e307]")); },
+         "timeout 60 GRS import l.geojson --simplify 0.01 -o out.grs", 0, "", nullptr},
+    });
+}

@@ -156,6 +156,19 @@ errors)
         [ ! -s out ] || fail "$name: standard output holds $(head -c 100 out)"
     done
 
+    # OUT the picture itself, by its name or through a link: refused, the
+    # picture kept.
+    for out in rex.grs ./rex.grs alias.png; do
+        rm -f alias.png
+        ln -s rex.grs alias.png
+        "$grs" render rex.grs -o "$out" >out 2>err
+        status=$?
+        [ "$status" = 1 ] || fail "OUT $out the picture: exit status $status, not 1"
+        grep -q 'is the source itself' err || fail "OUT $out the picture: $(cat err)"
+        cmp -s rex.grs "$pictures/rex.grs" || fail "OUT $out the picture: the picture changed"
+    done
+    rm -f alias.png
+
     # An OUT that cannot be written: the old one stays as it was, and no
     # temporary file is left beside it.
     "${asUser[@]}" "$grs" render rex.grs -o locked/out.png >out 2>err
