@@ -482,9 +482,12 @@ static std::vector<std::string> headerLines(const ImportOptions& options)
         }
         return lines;
     }
-    lines.push_back("Imported by grs import from " + baseName(options.source));
+    // The name and the options are escaped as messages show them: a line
+    // break in either would end the comment line, and the rest of it would
+    // be read as the header's end and the picture's numbers.
+    lines.push_back("Imported by grs import from " + visibleText(baseName(options.source)));
     if (!options.given.empty())
-        lines.push_back("Options: " + options.given);
+        lines.push_back("Options: " + visibleText(options.given));
     return lines;
 }
 

@@ -674,3 +674,34 @@ TEST_F(Faults, MapStepsTakeWhatTheyWereNotBuiltFor)
          "timeout 60 GRS import l.geojson --simplify 0.01 -o out.grs", 0, "", nullptr},
     });
 }
+
+// A source's name and the options go into the picture's header: escaped, so
+// that no line break in them ends a comment line and starts the body.
+TEST_F(Faults, NamesInTheHeaderHoldNoLineBreak)
+{
+    const std::string injected = "inj\n*\n0 10 10 0\n1\n2 0 0 10 10\n";
+    auto headerKept = [](const Outcome&) {
+        std::string picture = readWhole("out.grs");
+        std::size_t end = picture.find("\n*\n");
+        ASSERT_NE(end, std::string::npos);
+        std::string header = picture.substr(0, end);
+        EXPECT_NE(header.find("inj\\n*\\n0 10 10"), std::string::npos) << header;
+        EXPECT_EQ(picture.substr(end + 3, 8), "1 9 7 1\n") << picture;
+        // The drawing's one line, not the injected picture.
+        Outcome check = shell("GRS check out.grs");
+        EXPECT_NE(check.out.find("1 polyline, 2 points"), std::string::npos) << check.out;
+    };
+    runCases({
+        {"an SVG source's name",
+         [&] { writeFile(injected + ".svg", "<svg xmlns='http://www.w3.org/2000/svg'><line x1='0' y1='0' x2='1' y2='1'/></svg>"); },
+         "GRS import \"$(printf 'inj\\n*\\n0 10 10 0\\n1\\n2 0 0 10 10\\n.svg')\" -o out.grs", 0, "", headerKept},
+        {"a GeoJSON source's name",
+         [&] { writeFile(injected + ".geojson", lineGeoJson("[0,0],[1,1]")); },
+         "GRS import \"$(printf 'inj\\n*\\n0 10 10 0\\n1\\n2 0 0 10 10\\n.geojson')\" -o out.grs", 0, "",
+         headerKept},
+        {"an option's value", [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1]")); },
+         "GRS import l.geojson --where \"$(printf \"OGR_GEOMETRY = 'LINESTRING' OR OGR_GEOMETRY = 'inj\\n*\\n0 10 10 0\\n1\\n2 0 0 10 10\\n'\")\" "
+         "-o out.grs",
+         0, "", headerKept},
+    });
+}
