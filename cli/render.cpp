@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include "cli/cli.h"
 #include "cli/options.h"
@@ -208,8 +210,20 @@ static unsigned long long llu(std::uint64_t value)
     return static_cast<unsigned long long>(value);
 }
 
+// An allocation that fails, here or in the renderer's libraries, ends the
+// command with a message and exit 1, the old OUT kept: thumbnailers are
+// often run under a memory limit.
+static void outOfMemory()
+{
+    static const char message[] = "grs render: out of memory; nothing written\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)written;
+    _exit(exitFailure);
+}
+
 int renderCommand(int argc, char** argv)
 {
+    std::set_new_handler(outOfMemory);
     Request request;
     int status = readRequest(argc, argv, &request);
     if (status >= 0)

@@ -11,6 +11,7 @@
 #   render_test.sh readme GRS                            docs/screenshot.png is what the README's
 #                                                       grs render command makes
 #   render_test.sh errors GRS                            the refusals and the output's ways
+#   render_test.sh limits GRS                            under address-space limits
 #   render_test.sh thumbnailer GRS ENTRY [sandbox]       the thumbnailer entry's Exec line, run
 #                                                       as a file manager runs it; with
 #                                                       sandbox, in a bubblewrap sandbox
@@ -189,6 +190,41 @@ errors)
     [ "$(identify -format '%w %h' over.png)" = "48 64" ] || fail "--size 64: not a 48 x 64 PNG"
     ;;
 
+limits)
+    need identify timeout
+    cd "$run" || exit 1
+    cp "$pictures/rex.grs" rex.grs
+    # Under an address-space limit, as thumbnailers are often run: a
+    # thumbnail where there is room for the renderer, else exit 1 with a
+    # message and nothing written; never a signal.
+    # limit in MB | status | arguments
+    cases=(
+        "4096|0|--size 256"
+        "2048|0|--size 256"
+        "1024|0|--size 256"
+        "512|0|--size 256"
+        "300|0|--size 128"
+        "2048|0|"
+        "2048|0|--window"
+        "100|1|--size 256"
+        "512|1|--size 16384"
+    )
+    for row in "${cases[@]}"; do
+        IFS='|' read -r limit want arguments <<<"$row"
+        rm -f out.png
+        # shellcheck disable=SC2086
+        (ulimit -v $((limit * 1024)) && exec timeout 60 "$grs" render $arguments rex.grs -o out.png) >out 2>err
+        status=$?
+        [ "$status" = "$want" ] || fail "$arguments under $limit MB: exit status $status, not $want; $(head -c 300 err)"
+        if [ "$want" = 0 ]; then
+            identify out.png >/dev/null 2>&1 || fail "$arguments under $limit MB: no PNG"
+        else
+            [ ! -e out.png ] || fail "$arguments under $limit MB: out.png was written"
+            grep -q '^grs render: ' err || fail "$arguments under $limit MB: no message: $(head -c 300 err)"
+        fi
+    done
+    ;;
+
 thumbnailer)
     entry=$3
     need identify
@@ -238,7 +274,7 @@ thumbnailer)
     ;;
 
 *)
-    echo "usage: render_test.sh window|size|readme|errors|thumbnailer GRS ..." >&2
+    echo "usage: render_test.sh window|size|readme|errors|limits|thumbnailer GRS ..." >&2
     exit 2
     ;;
 esac
