@@ -21,13 +21,16 @@ static const char usage[] =
     "usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
     "                  PICTURE -o OUT.png\n";
 
-enum RenderOption { sizeOption = 1000, windowOption, hoverOption, clickOption, dragOption };
+enum RenderOption { sizeOption = 1000, windowOption, hoverOption, clickOption, dragOption, timeLimitOption };
 
 static const CommandOption renderOptions[] = {
     {"output", 'o', 'o', "OUT", "the PNG to write, through a temporary file beside it;\n"
                            "\"-\" for standard output"},
     {"size", 0, sizeOption, "N", "the main view at its own proportions within N x N\n"
                               "pixels (a thumbnail): N * 3 / 4 wide, N high"},
+    {"time-limit", 0, timeLimitOption, "S", "stop with exit 1, writing nothing, when the drawing\n"
+                                         "would take more than S seconds (default: 3 with\n"
+                                         "--size, a thumbnail's budget; 0: no limit)"},
     {"window", 0, windowOption, nullptr, "the whole 500 x 500 window of the viewer started in\n"
                                       "PICTURE's folder, its four thumbnails read from there"},
     {"hover", 0, hoverOption, "X Y", "with --window: the pointer moved to (X, Y) with no\n"
@@ -52,8 +55,8 @@ static void help()
     printOptionLines(renderOptions, renderOptionCount, 22);
     std::fputs("\nThe pointer actions run in the order given, as tools/screenshot.sh takes\n"
                "them; a hover or a click lies inside the window.\n\n"
-               "Exit status: 0 written, 1 the picture cannot be read or draws no line, or\n"
-               "OUT cannot be written, 2 a usage error.\n",
+               "Exit status: 0 written, 1 the picture cannot be read or draws no line, its\n"
+               "drawing would pass the time limit, or OUT cannot be written, 2 a usage error.\n",
                stdout);
 }
 
@@ -73,6 +76,7 @@ struct Request {
     bool window;
     RenderAction actions[actionsMost];
     int actionCount;
+    double seconds;  // the most the drawing may take; 0: no limit
 };
 
 // Where the viewer stops reading the picture, if it does.
@@ -87,6 +91,8 @@ struct Stop {
 constexpr int defaultSize = grsStartViewHeight;
 // More than any renderer's surface, well within an int's pixel count.
 constexpr int sizeMost = 16384;
+// What a file manager waits for a thumbnail, at most: a few seconds.
+constexpr double thumbnailSeconds = 3;
 
 static bool parseInt(const char* text, int least, int most, int* value)
 {
@@ -124,6 +130,7 @@ static int readRequest(int argc, char** argv, Request* request)
     *request = {};
     request->size = defaultSize;
     bool sized = false;
+    bool limited = false;
     opterr = 0;
     optind = 1;
     char problem[200];
@@ -155,6 +162,15 @@ static int readRequest(int argc, char** argv, Request* request)
         case windowOption:
             request->window = true;
             break;
+        case timeLimitOption: {
+            char* end = nullptr;
+            double seconds = std::strtod(optarg, &end);
+            if (end == optarg || *end != '\0' || !(seconds >= 0) || seconds > 1e6)
+                return usageError("--time-limit takes a number of seconds from 0 (no limit) to 1000000");
+            request->seconds = seconds;
+            limited = true;
+            break;
+        }
         case hoverOption:
         case clickOption:
         case dragOption: {
@@ -193,6 +209,10 @@ static int readRequest(int argc, char** argv, Request* request)
         return usageError("--size and --window draw different things: give one");
     if (request->actionCount > 0 && !request->window)
         return usageError("--hover, --click and --drag act on the window: add --window");
+    if (limited && request->window)
+        return usageError("--time-limit bounds the drawing of the main view; the window is drawn whole");
+    if (sized && !limited)
+        request->seconds = thumbnailSeconds;
     return -1;
 }
 
@@ -238,39 +258,66 @@ int renderCommand(int argc, char** argv)
         return exitFailure;
     }
 
-    // The picture as the viewer reads it: whether it opens, draws a line at
-    // all, and where the reading stops.
-    Stop stop = {};
-    GrsExamination examination = {};
-    if (!examineFile(request.picture, keepError, &stop, false, &examination, nullptr))
-        return exitFailure;
-    if (examination.largestPoints < 2) {
-        std::fprintf(stderr, "grs render: %s: the viewer draws no line of it", request.picture);
-        if (stop.stopped)
-            std::fprintf(stderr, "; %s:%llu:%llu: %s [%s]", request.picture, llu(stop.error.line),
-                         llu(stop.error.column), stop.error.message, stop.error.code);
-        std::fputs("\n", stderr);
-        return exitFailure;
-    }
-
     // The main view's proportions, rounded to the nearest pixel.
     int width = request.window ? grsStartWidth
                                : (request.size * grsStartViewWidth + grsStartViewHeight / 2) / grsStartViewHeight;
     int height = request.window ? grsStartHeight : request.size;
     RenderScene scene = {request.picture, request.window, width, height, request.actions, request.actionCount};
+
+    // The picture as the viewer reads it: whether it opens, draws a line at
+    // all, and where the reading stops. The main view is drawn in the same
+    // reading; the window, by the viewer's own display pass after it.
+    Stop stop = {};
+    GrsExamination examination = {};
     std::vector<unsigned char> rgb;
-    if (!drawScene(scene, &rgb, &error)) {
-        std::fprintf(stderr, "grs render: %s\n", error.c_str());
+    bool drawn = false;
+    if (request.window) {
+        if (!examineFile(request.picture, keepError, &stop, false, &examination, nullptr))
+            return exitFailure;
+    } else {
+        const char* why = "";
+        int descriptor = openFileToRead(request.picture, &why);
+        if (descriptor < 0) {
+            std::fprintf(stderr, "grs: %s: %s\n", visibleText(request.picture).c_str(), why);
+            return exitFailure;
+        }
+        bool late = false;
+        drawn = drawViewReading(scene, descriptor, keepError, &stop, request.seconds, &examination, &late,
+                                &rgb, &error);
+        close(descriptor);
+        if (!drawn) {
+            std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
+            return exitFailure;
+        }
+        if (late) {
+            std::fprintf(stderr,
+                         "grs render: %s: not drawn within %g s, the most a render may take "
+                         "(--time-limit); nothing written\n",
+                         visibleText(request.picture).c_str(), request.seconds);
+            return exitFailure;
+        }
+    }
+    if (examination.largestPoints < 2) {
+        std::fprintf(stderr, "grs render: %s: the viewer draws no line of it", visibleText(request.picture).c_str());
+        if (stop.stopped)
+            std::fprintf(stderr, "; %s:%llu:%llu: %s [%s]", visibleText(request.picture).c_str(), llu(stop.error.line),
+                         llu(stop.error.column), stop.error.message, stop.error.code);
+        std::fputs("\n", stderr);
+        return exitFailure;
+    }
+
+    if (!drawn && !drawScene(scene, &rgb, &error)) {
+        std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
         return exitFailure;
     }
     std::string png;
     if (!encodePng(rgb, width, height, &png, &error) || !writeWhole(request.out, png, &error)) {
-        std::fprintf(stderr, "grs render: %s\n", error.c_str());
+        std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
         return exitFailure;
     }
     if (stop.stopped)
         std::fprintf(stderr, "%s:%llu:%llu: note: drawn as far as the viewer draws it: %s [%s]\n",
-                     request.picture, llu(stop.error.line), llu(stop.error.column), stop.error.message,
+                     visibleText(request.picture).c_str(), llu(stop.error.line), llu(stop.error.column), stop.error.message,
                      stop.error.code);
     return exitClean;
 }
