@@ -15,6 +15,7 @@
 #include "cli/options.h"
 #include "cli/local_source.h"
 #include "cli/ogr_source.h"
+#include "cli/self_crossing.h"
 #include "cli/svg_source.h"
 
 namespace {
@@ -226,7 +227,24 @@ static bool polylinesOf(const SourceShapes& shapes, double tolerance, Polylines*
             collectPolylines(*geometry, lines, points);
             continue;
         }
-        OGRGeometryUniquePtr simpler(geometry->SimplifyPreserveTopology(tolerance));
+        std::size_t i = std::size_t(&geometry - shapes.geometries.data());
+        OGRGeometryUniquePtr simpler;
+        if (i < shapes.crossing.size() && shapes.crossing[i]) {
+            // Its topology is broken already: its lines and rings are
+            // simplified each on its own.
+            Polylines own;
+            long long none = 0;
+            collectPolylines(*geometry, &own, &none);
+            OGRMultiLineString parts;
+            for (std::size_t k = 0, begin = 0; k < own.ends.size(); begin = own.ends[k], k++) {
+                auto line = std::make_unique<OGRLineString>();
+                line->setPoints(int(own.ends[k] - begin), own.x.data() + begin, own.y.data() + begin);
+                parts.addGeometryDirectly(line.release());
+            }
+            simpler.reset(parts.Simplify(tolerance));
+        } else {
+            simpler.reset(geometry->SimplifyPreserveTopology(tolerance));
+        }
         if (!simpler)
             return false;
         collectPolylines(*simpler, lines, points);
@@ -342,6 +360,22 @@ static std::size_t dropNonFinite(SourceShapes* shapes, long long* points,
     }
     shapes->geometries.resize(kept);
     return dropped;
+}
+
+// Whether a geometry crosses itself, so that GEOS's topology-preserving
+// simplifier would check each simplified segment against every segment
+// that crosses it, in time that grows with the square of its vertices: a
+// polygon that is not valid (GEOS's test stops at the first crossing), a
+// line that crosses itself (so does Boost.Geometry's). Collections (the
+// borders' network among them) are simplified as they are.
+static bool crossesItself(const OGRGeometry& geometry)
+{
+    OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
+    if (type == wkbPolygon || type == wkbMultiPolygon)
+        return !geometry.IsValid();
+    if (type == wkbLineString || type == wkbMultiLineString)
+        return linesCrossThemselves(geometry);
+    return false;
 }
 
 // The least tolerance, to 1 %, whose simplification writes at most budget
@@ -615,6 +649,11 @@ static int placeAndSimplify(Import* run)
         run->box = emptyBox();
         for (std::size_t i = 0; i < run->lines.x.size(); i++)
             growBox(&run->box, run->lines.x[i], run->lines.y[i]);
+    }
+    if (simplifying) {
+        run->shapes.crossing.resize(run->shapes.geometries.size());
+        for (std::size_t i = 0; i < run->shapes.geometries.size(); i++)
+            run->shapes.crossing[i] = crossesItself(*run->shapes.geometries[i]);
     }
     double perOutputUnit = run->placement.scale > 0 ? 1 / run->placement.scale : 0;
     double tolerance = options.simplify * perOutputUnit;

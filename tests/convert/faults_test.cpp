@@ -604,6 +604,19 @@ TEST_F(Faults, MessagesNameTheRealCause)
     });
 }
 
+// The vertices of a star of count points whose every edge crosses hundreds
+// of others, as GeoJSON coordinates; closed, a ring.
+std::string starRing(int count, bool closed)
+{
+    std::string text;
+    for (int i = 0; i <= count - (closed ? 0 : 1); i++) {
+        double angle = double(i % count) * 2 * M_PI * 7919 / count;
+        text += (i ? ",[" : "[") + std::to_string(100 * std::cos(angle) + (i % count) * 1e-7) + ","
+                + std::to_string(100 * std::sin(angle)) + "]";
+    }
+    return text;
+}
+
 // The map-making steps on sources they were not built for: --borders-once
 // on lines alone, and simplifying vertices that are no numbers, or so large
 // that GEOS's arithmetic overflows. timeout turns a hang into a failure.
@@ -669,6 +682,13 @@ TEST_F(Faults, MapStepsTakeWhatTheyWereNotBuiltFor)
          [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1],[1e308,1],[2,2],[3,3]")); },
          "timeout 60 GRS import l.geojson --extent 0,10,10,0 --simplify 0.1 -o out.grs", 0, "1 vertex dropped",
          nullptr},
+        {"--simplify of one ring of 200,000 vertices crossing itself throughout",
+         [&] { writeFile("star.geojson", polygonGeoJson(starRing(200000, true))); },
+         "timeout 60 GRS import star.geojson --simplify 0.01 -o out.grs", 0, "", nullptr},
+        {"--max-points on it", [&] { writeFile("star.geojson", polygonGeoJson(starRing(200000, true))); },
+         "timeout 60 GRS import star.geojson --max-points 1000 -o out.grs", 0, "", nullptr},
+        {"--simplify of such a line", [] { writeFile("star.geojson", lineGeoJson(starRing(200000, false))); },
+         "timeout 60 GRS import star.geojson --simplify 0.01 -o out.grs", 0, "", nullptr},
         {"--simplify of a source spanning most of the doubles",
          [] { writeFile("l.geojson", lineGeoJson("[-1e308,-1e308],[1e308,1e308],[1e308,-1e308],[0,1e307]")); },
          "timeout 60 GRS import l.geojson --simplify 0.01 -o out.grs", 0, "", nullptr},
