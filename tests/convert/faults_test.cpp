@@ -725,3 +725,76 @@ TEST_F(Faults, NamesInTheHeaderHoldNoLineBreak)
          0, "", headerKept},
     });
 }
+
+// A Shapefile is a set of files: the old set's other files go with it, a
+// link to one sends the whole set beside its target, and a process killed
+// while the set is written leaves nothing of it.
+TEST_F(Faults, ShapefileSetsAreReplacedWhole)
+{
+    auto oldSet = [] {
+        for (const char* extension : {"shp", "shx", "dbf", "prj", "cpg", "qix", "sbn", "sbx", "shp.xml"})
+            writeFile(std::string("set.") + extension, "old\n");
+        writeFile("set.notes.txt", "mine\n");
+        writeFile("settle.prj", "mine\n");
+    };
+    runCases({
+        {"an old set's projection, code page and indexes go with it", oldSet, "GRS export pic.grs -o set.shp", 0,
+         "",
+         [](const Outcome&) {
+             EXPECT_EQ(namesHere(), (std::vector<std::string>{"pic.grs", "set.dbf", "set.notes.txt", "set.shp",
+                                                               "set.shx", "settle.prj"}));
+             EXPECT_NE(readWhole("set.shp"), "old\n");
+         }},
+        {"a failed export keeps the old set whole, its projection too",
+         [&] {
+             oldSet();
+             fs::remove("set.shx");
+             fs::create_directory("set.shx");
+         },
+         "GRS export pic.grs -o set.shp", 1, "set.shx: is a folder",
+         [](const Outcome&) {
+             EXPECT_EQ(readWhole("set.prj"), "old\n");
+             EXPECT_EQ(readWhole("set.shp"), "old\n");
+             EXPECT_EQ(readWhole("set.qix"), "old\n");
+         }},
+        {"a link to a Shapefile: the whole set beside its target, named as it",
+         [] {
+             fs::create_directory("a");
+             fs::create_directory("b");
+             writeFile("b/real.shp", "old\n");
+             writeFile("b/real.prj", "old\n");
+             fs::create_symlink("../b/real.shp", "a/link.shp");
+         },
+         "GRS export pic.grs -o a/link.shp", 0, "",
+         [](const Outcome&) {
+             EXPECT_EQ(namesHere("a"), std::vector<std::string>{"link.shp"});
+             EXPECT_TRUE(isSymlink("a/link.shp"));
+             EXPECT_EQ(namesHere("b"), (std::vector<std::string>{"real.dbf", "real.shp", "real.shx"}));
+             EXPECT_NE(readWhole("b/real.shp"), "old\n");
+         }},
+        {"a dangling link to a Shapefile",
+         [] {
+             fs::create_directory("b");
+             fs::create_symlink("b/new.shp", "link.shp");
+         },
+         "GRS export pic.grs -o link.shp", 0, "",
+         [](const Outcome&) {
+             EXPECT_EQ(namesHere("b"), (std::vector<std::string>{"new.dbf", "new.shp", "new.shx"}));
+         }},
+    });
+}
+
+TEST_F(Faults, KilledShapefileExportLeavesNoFiles)
+{
+    writeFile("big.grs", spiralPicture(200000));
+    for (int delay : {50, 100, 150, 200, 300, 450, 600}) {
+        SCOPED_TRACE("SIGKILL after " + std::to_string(delay) + " ms");
+        shell("GRS export big.grs -o out.shp & sleep " + std::to_string(delay / 1000.0)
+              + "; kill -KILL $! 2>/dev/null; wait");
+        for (const std::string& name : namesHere())
+            EXPECT_EQ(name.rfind(".grs-", 0), std::string::npos) << name;
+        for (const std::string& name : namesHere())
+            if (name != "big.grs")
+                fs::remove(name);
+    }
+}
