@@ -293,9 +293,21 @@ static bool writeOgr(GDALDriver* driver, const std::string& path, const Picture&
                  + " format holds no geometry, so the polylines would be lost; choose another";
         return false;
     }
+    // MapInfo's interchange format (.mif) holds no row without an
+    // attribute: each polyline gets its number.
+    bool numbered = std::strcmp(driver->GetDescription(), "MapInfo File") == 0 && fileExtension(path) == "mif";
+    if (numbered) {
+        OGRFieldDefn field("polyline", OFTInteger);
+        if (layer->CreateField(&field) != OGRERR_NONE) {
+            *error = gdalMessage("the driver could not make the polyline number's field");
+            return false;
+        }
+    }
     const Polylines& lines = picture.lines;
     for (std::size_t i = 0, begin = 0; i < lines.ends.size(); begin = lines.ends[i], i++) {
         OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+        if (numbered)
+            feature->SetField(0, int(i + 1));
         auto line = std::make_unique<OGRLineString>();
         line->setPoints(int(lines.ends[i] - begin), lines.x.data() + begin, lines.y.data() + begin);
         feature->SetGeometryDirectly(line.release());
@@ -367,6 +379,10 @@ static bool writeInMemory(GDALDriver* driver, const std::string& into, const Pic
     bool ok = writeOgr(driver, folder + "/" + stem, picture, layerName, error)
               && filesMade(folder, into, files, error);
     VSIRmdirRecursive(folder.c_str());
+    // The driver's messages name the file in memory: the user knows it
+    // by its own name.
+    for (std::size_t at; !ok && (at = error->find(folder + "/")) != std::string::npos;)
+        error->erase(at, folder.size() + 1);
     return ok;
 }
 

@@ -226,6 +226,14 @@ TEST_F(Faults, FormatsWithoutLinesAreRefusedAndCsvHoldsThem)
          [](const Outcome&) { EXPECT_FALSE(fs::exists("out.xlsx")); }},
         {"ODS holds no geometry: refused", nullptr, "GRS export pic.grs --format ODS -o out.ods", 1, "holds no geometry",
          [](const Outcome&) { EXPECT_FALSE(fs::exists("out.ods")); }},
+        {"MapInfo's interchange format holds the lines, each with its number", nullptr,
+         "GRS export pic.grs -o out.mif", 0, "",
+         [](const Outcome&) {
+             EXPECT_EQ(namesHere(), (std::vector<std::string>{"out.mid", "out.mif", "pic.grs"}));
+             std::string mif = readWhole("out.mif");
+             EXPECT_NE(mif.find("Pline 3"), std::string::npos) << mif;
+             EXPECT_EQ(readWhole("out.mid"), "1\n2\n");
+         }},
         {"a format of several files to standard output is refused", nullptr,
          "GRS export pic.grs --format 'ESRI Shapefile' -o -", 1, "standard output cannot take", nullptr},
     });
@@ -545,6 +553,15 @@ TEST_F(Faults, ControlCharactersInNamesAreEscapedInMessages)
         {"info", "GRS info \"$n\"", 0, true},
         {"import of a missing source", "GRS import \"$n.gone\" -o out.grs", 1, false},
         {"export of a picture that breaks off", "GRS export \"$n\" -o out.svg", 1, false},
+        {"an unknown command", "GRS \"$n\"", 2, false},
+        {"an unknown option of grs", "GRS \"--$n\"", 2, false},
+        {"an unknown option of import", "GRS import \"--$n\" x -o out.grs", 2, false},
+#ifdef GRS_RENDER_BUILT
+        {"render of a picture that draws no line", "GRS render \"$n\" -o out.png", 1, false},
+        {"render of a missing picture", "GRS render \"$n.gone\" -o out.png", 1, false},
+        {"an unknown option of render", "GRS render \"--$n\" x -o out.png", 2, false},
+        {"render to an OUT that is a folder", "mkdir \"$n.png\"; GRS render \"$n\" -o \"$n.png\"", 1, false},
+#endif
     };
     for (const Named& c : cases) {
         SCOPED_TRACE(c.what);
