@@ -249,6 +249,13 @@ TEST_F(Faults, LostStandardOutputIsExitTwo)
         {"info", nullptr, "GRS info pic.grs > /dev/full", 2, "grs: standard output", nullptr},
         {"--help", nullptr, "GRS --help > /dev/full", 2, "grs: standard output", nullptr},
         {"import --help", nullptr, "GRS import --help > /dev/full", 2, "grs: standard output", nullptr},
+        {"export --help, standard output closed", nullptr, "GRS export --help >&-", 2, "grs: standard output",
+         nullptr},
+#ifdef GRS_RENDER_BUILT
+        {"render --help", nullptr, "GRS render --help > /dev/full", 2, "grs: standard output", nullptr},
+        {"render --help, standard output closed", nullptr, "GRS render --help >&-", 2, "grs: standard output",
+         nullptr},
+#endif
     });
 }
 
@@ -451,6 +458,20 @@ TEST_F(Faults, SourcesThatAreNotFilesToReadFailAtOnce)
          root ? "setpriv --reuid=65534 --regid=65534 --clear-groups GRS import locked.geojson -o -"
               : "GRS import locked.geojson -o -",
          1, "locked.geojson: Permission denied", nullptr},
+        {"--to-srs naming a FIFO", [] {
+             mkfifo("s.fifo", 0600);
+             writeFile("l.geojson", lineGeoJson("[0,0],[1,1]"));
+         },
+         "timeout 20 GRS import l.geojson --to-srs s.fifo -o out.grs", 2, "s.fifo is not a regular file", nullptr},
+        {"--to-srs with +init= of a FIFO", [] {
+             mkfifo("s.fifo", 0600);
+             writeFile("l.geojson", lineGeoJson("[0,0],[1,1]"));
+         },
+         "timeout 20 GRS import l.geojson --to-srs \"+init=$PWD/s.fifo:x\" -o out.grs", 2,
+         "s.fifo is not a regular file", nullptr},
+        {"--from-srs naming a device", [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1]")); },
+         "timeout 20 GRS import l.geojson --from-srs /dev/zero --to-srs EPSG:3857 -o out.grs", 2,
+         "/dev/zero is not a regular file", nullptr},
         {"a GML source gets no .gfs file beside it",
          [] {
              writeFile("g.gml", "<?xml version='1.0'?><ogr:FeatureCollection xmlns:ogr='http://ogr.maptools.org/' "
