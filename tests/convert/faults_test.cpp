@@ -438,6 +438,8 @@ TEST_F(Faults, SourcesAreReadLocallyThroughFileFormatsOnly)
     close(listener.fd);
 }
 
+std::vector<std::string> bodyOf(const std::string& picture);
+
 TEST_F(Faults, SourcesThatAreNotFilesToReadFailAtOnce)
 {
     bool root = isRoot();
@@ -472,6 +474,24 @@ TEST_F(Faults, SourcesThatAreNotFilesToReadFailAtOnce)
         {"--from-srs naming a device", [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1]")); },
          "timeout 20 GRS import l.geojson --from-srs /dev/zero --to-srs EPSG:3857 -o out.grs", 2,
          "/dev/zero is not a regular file", nullptr},
+        {"a stale .gfs and .xsd beside a GML source are not read",
+         [] {
+             writeFile("g.gml", "<?xml version='1.0'?><ogr:FeatureCollection xmlns:ogr='http://ogr.maptools.org/' "
+                                "xmlns:gml='http://www.opengis.net/gml'><gml:featureMember><ogr:l fid='l.0'>"
+                                "<ogr:geometryProperty><gml:LineString><gml:coordinates>0,0 1,1 2,0"
+                                "</gml:coordinates></gml:LineString></ogr:geometryProperty></ogr:l>"
+                                "</gml:featureMember></ogr:FeatureCollection>");
+             writeFile("g.gfs", "<GMLFeatureClassList><GMLFeatureClass><Name>x</Name><ElementPath>nothing"
+                                "</ElementPath><GeometryType>1</GeometryType></GMLFeatureClass></GMLFeatureClassList>");
+             writeFile("g.xsd", "not a schema");
+             fs::create_directory("tmp");
+         },
+         "TMPDIR=$PWD/tmp GRS import g.gml -o out.grs", 0, "",
+         [](const Outcome&) {
+             EXPECT_EQ(bodyOf(readWhole("out.grs")).size(), 4u + 1 + 1 + 6);
+             EXPECT_TRUE(namesHere("tmp").empty());
+             EXPECT_EQ(namesHere(), (std::vector<std::string>{"g.gfs", "g.gml", "g.xsd", "out.grs", "pic.grs", "tmp"}));
+         }},
         {"a GML source gets no .gfs file beside it",
          [] {
              writeFile("g.gml", "<?xml version='1.0'?><ogr:FeatureCollection xmlns:ogr='http://ogr.maptools.org/' "
