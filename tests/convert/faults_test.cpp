@@ -747,6 +747,28 @@ TEST_F(Faults, MapStepsTakeWhatTheyWereNotBuiltFor)
          "timeout 60 GRS import star.geojson --max-points 1000 -o out.grs", 0, "", nullptr},
         {"--simplify of such a line", [] { writeFile("star.geojson", lineGeoJson(starRing(200000, false))); },
          "timeout 60 GRS import star.geojson --simplify 0.01 -o out.grs", 0, "", nullptr},
+        {"--borders-once on a grid of 300 x 300 squares: each of its 180,600 edges once, chained",
+         [] {
+             std::string features;
+             for (int i = 0; i < 300; i++)
+                 for (int j = 0; j < 300; j++) {
+                     auto at = [](int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; };
+                     features += std::string(features.empty() ? "" : ",")
+                                 + "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"Polygon\","
+                                   "\"coordinates\":[["
+                                 + at(i, j) + "," + at(i + 1, j) + "," + at(i + 1, j + 1) + "," + at(i, j + 1) + ","
+                                 + at(i, j) + "]]}}";
+                 }
+             writeFile("grid.geojson", "{\"type\":\"FeatureCollection\",\"features\":[" + features + "]}");
+         },
+         "timeout 120 GRS import grid.geojson --borders-once -o out.grs", 0, "",
+         [](const Outcome&) {
+             std::vector<std::string> body = bodyOf(readWhole("out.grs"));
+             ASSERT_GT(body.size(), 4u);
+             // An edge a polyline, but at the four corners, where two
+             // borders meet and two edges make one line.
+             EXPECT_EQ(body[4], "180596");
+         }},
         {"--simplify of a source spanning most of the doubles",
          [] { writeFile("l.geojson", lineGeoJson("[-1e308,-1e308],[1e308,1e308],[1e308,-1e308],[0,1e307]")); },
          "timeout 60 GRS import l.geojson --simplify 0.01 -o out.grs", 0, "", nullptr},
