@@ -63,9 +63,9 @@ static int run(int argc, char** argv)
         if (std::strcmp(verb, sub.name) == 0)
             return sub.run(argc - 1, argv + 1);
     if (verb[0] == '-')
-        std::fprintf(stderr, "grs: unknown option '%s'\n", verb);
+        std::fprintf(stderr, "grs: unknown option '%s'\n", visibleText(verb).c_str());
     else
-        std::fprintf(stderr, "grs: unknown command '%s'\n", verb);
+        std::fprintf(stderr, "grs: unknown command '%s'\n", visibleText(verb).c_str());
     std::fputs(usageLine, stderr);
     std::fputs("Try 'grs --help' for more.\n", stderr);
     return exitTrouble;

@@ -72,6 +72,7 @@ struct Target {
     int slot;               // its place in the list removed on a signal
     std::string backup;     // a second name of the file replaced
     bool replaced;
+    int unnamed;            // an unnamed temporary file, whole, not yet named; -1 when none
 };
 
 }  // namespace
@@ -247,7 +248,7 @@ static bool judgeTarget(const struct stat& status, bool alone, Target* target, s
 // Follows symlinks to the name that is written, and judges what is there.
 static bool resolveTarget(const std::string& path, bool alone, Target* target, std::string* error)
 {
-    *target = Target{path, path, targetMissing, 0, 0, 0, "", -1, "", false};
+    *target = Target{path, path, targetMissing, 0, 0, 0, "", -1, "", false, -1};
     if (path == "-") {
         if (!alone)
             return failWith(error, path, "standard output takes one file only; name OUT");
@@ -393,9 +394,34 @@ static bool fillFile(int fd, const Target& target, const Content& bytes)
     return fsync(fd) == 0;
 }
 
+// Names the unnamed temporary file a target holds, once the whole set is
+// written. False when the file system gives it no name (or its close
+// fails), with nothing left of it.
+static bool nameWhole(Target* target)
+{
+    int fd = target->unnamed;
+    target->unnamed = -1;
+    bool linked = nameUnnamed(fd, folderOf(target->real), target);
+    if (::close(fd) != 0 && linked)
+        linked = false;
+    if (!linked)
+        discardTemporary(target);
+    return linked;
+}
+
+static void closeUnnamed(Target* target)
+{
+    if (target->unnamed >= 0)
+        ::close(target->unnamed);
+    target->unnamed = -1;
+}
+
 // The bytes in a temporary file beside the target: an unnamed one, named
 // only once it is whole, where the file system allows; a named one else.
-static bool writeTemporary(Target* target, const Content& bytes, std::string* error)
+// With keepUnnamed, a whole unnamed file stays open and unnamed in the
+// target, so that a set of files is named only once all of it is written
+// and a process killed before leaves no file behind.
+static bool writeTemporary(Target* target, const Content& bytes, bool keepUnnamed, std::string* error)
 {
     std::string folder = folderOf(target->real);
     int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -404,6 +430,10 @@ static bool writeTemporary(Target* target, const Content& bytes, std::string* er
     if (fd >= 0) {
         bool ok = fillFile(fd, *target, bytes);
         int saved = errno;
+        if (ok && keepUnnamed) {
+            target->unnamed = fd;
+            return true;
+        }
         bool linked = ok && nameUnnamed(fd, folder, target);
         if (::close(fd) != 0 && linked) {
             ok = linked = false;
@@ -442,9 +472,10 @@ static void syncFolder(const std::string& folder)
 }
 
 // Renames every temporary file over its target; if one rename fails, the
-// targets already replaced get their old files back. Signals wait until
-// the set is whole, one way or the other.
-static bool renameSet(std::vector<Target>* targets, std::string* error)
+// targets already replaced get their old files back. Once all are in
+// place, the files named in gone are removed. Signals wait until the set
+// is whole, one way or the other.
+static bool renameSet(std::vector<Target>* targets, const std::vector<std::string>& gone, std::string* error)
 {
     blockSignals(true);
     if (targets->size() > 1) {
@@ -481,6 +512,10 @@ static bool renameSet(std::vector<Target>* targets, std::string* error)
             unlink(target.backup.c_str());
         discardTemporary(&target);
     }
+    // The files of the old set that the new one has not, gone with it.
+    if (ok)
+        for (const std::string& name : gone)
+            unlink(name.c_str());
     for (const Target& target : *targets)
         syncFolder(folderOf(target.real));
     blockSignals(false);
@@ -490,6 +525,7 @@ static bool renameSet(std::vector<Target>* targets, std::string* error)
 // The files named by paths, each with its bytes, written as writeOutputs
 // says; pointers, so that a picture's text is never copied to be written.
 static bool writeSet(const std::vector<const std::string*>& paths, const std::vector<Content>& bytes,
+                     const std::vector<std::string>& gone,
                      std::string* error)
 {
     installCleanup();
@@ -499,17 +535,27 @@ static bool writeSet(const std::vector<const std::string*>& paths, const std::ve
             return false;
     if (paths.size() == 1 && (targets[0].kind == targetStdout || targets[0].kind == targetInPlace))
         return writeInPlace(targets[0], bytes[0], error);
-    for (std::size_t i = 0; i < paths.size(); i++) {
-        if (!writeTemporary(&targets[i], bytes[i], error)) {
-            for (Target& target : targets)
-                discardTemporary(&target);
-            return false;
+    bool several = paths.size() > 1;
+    bool ok = true;
+    for (std::size_t i = 0; i < paths.size() && ok; i++)
+        ok = writeTemporary(&targets[i], bytes[i], several, error);
+    // The whole set is written: each unnamed file gets its name now, or,
+    // where the file system gives it none, is written again under one.
+    for (std::size_t i = 0; i < paths.size() && ok; i++)
+        if (targets[i].unnamed >= 0 && !nameWhole(&targets[i]))
+            ok = writeTemporary(&targets[i], bytes[i], false, error);
+    if (!ok) {
+        for (Target& target : targets) {
+            closeUnnamed(&target);
+            discardTemporary(&target);
         }
+        return false;
     }
-    return renameSet(&targets, error);
+    return renameSet(&targets, gone, error);
 }
 
-bool writeOutputs(const std::vector<OutputFile>& files, std::string* error)
+bool writeOutputs(const std::vector<OutputFile>& files, const std::vector<std::string>& gone,
+                  std::string* error)
 {
     std::vector<const std::string*> paths;
     std::vector<Content> bytes;
@@ -517,15 +563,30 @@ bool writeOutputs(const std::vector<OutputFile>& files, std::string* error)
         paths.push_back(&file.path);
         bytes.push_back({&file.bytes, nullptr});
     }
-    return writeSet(paths, bytes, error);
+    return writeSet(paths, bytes, gone, error);
 }
 
 bool writeWhole(const std::string& path, const std::string& bytes, std::string* error)
 {
-    return writeSet({&path}, {{&bytes, nullptr}}, error);
+    return writeSet({&path}, {{&bytes, nullptr}}, {}, error);
 }
 
 bool writeWholeStreamed(const std::string& path, const ByteStream& stream, std::string* error)
 {
-    return writeSet({&path}, {{nullptr, &stream}}, error);
+    return writeSet({&path}, {{nullptr, &stream}}, {}, error);
+}
+
+std::string followLinks(const std::string& path)
+{
+    std::string name = path;
+    struct stat status;
+    for (int hops = 0; hops < 40 && lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode); hops++) {
+        std::string link(PATH_MAX, '\0');
+        ssize_t n = readlink(name.c_str(), link.data(), link.size());
+        if (n < 0)
+            break;
+        link.resize(std::size_t(n));
+        name = link[0] == '/' ? link : folderOf(name) + "/" + link;
+    }
+    return name;
 }

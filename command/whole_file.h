@@ -60,6 +60,14 @@ bool checkOutput(const std::string& path, bool alone, std::string* error);
 
 // Writes the files, each checked first; "-" is standard output. On failure
 // every file is left as it was and error says what went wrong. SIGINT and
-// SIGTERM remove the temporary files before the program ends.
-bool writeOutputs(const std::vector<OutputFile>& files, std::string* error);
+// SIGTERM remove the temporary files before the program ends. A set of
+// several files is named only once all of it is written, and the files
+// named in gone (what an old set had beside it that the new one has not)
+// are removed once it is in place.
+bool writeOutputs(const std::vector<OutputFile>& files, const std::vector<std::string>& gone,
+                  std::string* error);
+
+// The name the symlinks at path lead to, followed to the end (the path
+// itself when it is none); a dangling link leads to the name it holds.
+std::string followLinks(const std::string& path);
 

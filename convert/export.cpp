@@ -215,9 +215,12 @@ static bool writeOgr(GDALDriver* driver, const std::string& path, const Picture&
         return false;
     }
     // A CSV row of its geometry alone gets a header with an empty column
-    // after it ("WKT,"): its rows are numbered instead, as grs check counts
-    // the polylines.
-    bool numbered = std::strcmp(driver->GetDescription(), "CSV") == 0;
+    // after it ("WKT,"), and MapInfo's interchange format (.mif) holds no
+    // row without an attribute: their rows are numbered instead, as grs
+    // check counts the polylines.
+    const char* name = driver->GetDescription();
+    bool numbered = std::strcmp(name, "CSV") == 0
+                    || (std::strcmp(name, "MapInfo File") == 0 && fileExtension(path) == "mif");
     if (numbered) {
         OGRFieldDefn number("polyline", OFTInteger);
         if (layer->CreateField(&number) != OGRERR_NONE) {
@@ -282,13 +285,13 @@ static bool filesMade(const std::string& folder, const std::string& into,
     return true;
 }
 
-// The driver writes into memory; the files it made (a Shapefile makes
-// several) are then written out together, each whole, or none of them.
-static bool exportThroughOgr(GDALDriver* driver, const std::string& out, const Picture& picture,
-                             const OGRSpatialReference* srs, std::string* error)
+// The driver writes into memory, named after into's last part; the files
+// it made are read out, to be named beside into.
+static bool writeInMemory(GDALDriver* driver, const std::string& into, const Picture& picture,
+                          const OGRSpatialReference* srs, std::vector<OutputFile>* files, std::string* error)
 {
-    std::string stem = baseName(out);
-    if (out == "-") {
+    std::string stem = baseName(into);
+    if (into == "-") {
         const char* extension = driver->GetMetadataItem(GDAL_DMD_EXTENSION);
         stem = std::string("polylines") + (extension && *extension ? std::string(".") + extension : "");
     }
@@ -297,13 +300,82 @@ static bool exportThroughOgr(GDALDriver* driver, const std::string& out, const P
     std::string folder = "/vsimem/grs-export";
     VSIRmdirRecursive(folder.c_str());
     VSIMkdir(folder.c_str(), 0700);
-    std::vector<OutputFile> files;
+    files->clear();
     bool ok = writeOgr(driver, folder + "/" + stem, picture, layerName, srs, error)
-              && filesMade(folder, out, &files, error);
+              && filesMade(folder, into, files, error);
     VSIRmdirRecursive(folder.c_str());
+    // The driver's messages name the file in memory: the user knows it
+    // by its own name.
+    for (std::size_t at; !ok && (at = error->find(folder + "/")) != std::string::npos;)
+        error->erase(at, folder.size() + 1);
+    return ok;
+}
+
+// The files a format's set may hold beside those the driver writes (an
+// old set's projection, code page and spatial indexes), by the driver and
+// the part of their name after the set's stem, in lower case.
+struct SetFiles {
+    const char* driver;
+    const char* extensions[20];
+};
+
+static const SetFiles setFiles[] = {
+    {"ESRI Shapefile", {"shp", "shx", "dbf", "prj", "cpg", "qix", "sbn", "sbx", "fbn", "fbx", "ain", "aih",
+                        "atx", "ixs", "mxs", "qpj", "fix", "shp.xml", "xml", nullptr}},
+    {"MapInfo File", {"tab", "dat", "map", "id", "ind", "cpg", nullptr}},
+};
+
+// The files of an old set beside the new one that the new one does not
+// replace: named as the set's stem, with an extension the format's sets
+// hold.
+static std::vector<std::string> oldSetFiles(GDALDriver* driver, const std::vector<OutputFile>& files)
+{
+    std::vector<std::string> gone;
+    const SetFiles* set = nullptr;
+    for (const SetFiles& each : setFiles)
+        if (std::strcmp(driver->GetDescription(), each.driver) == 0)
+            set = &each;
+    if (set == nullptr || files.empty())
+        return gone;
+    std::string folder = folderOf(files[0].path);
+    std::string stem = baseName(files[0].path);
+    stem = stem.substr(0, stem.find('.'));
+    CPLStringList names(VSIReadDir(folder.c_str()));
+    for (int i = 0; i < names.size(); i++) {
+        std::string name = names[i];
+        if (name.size() <= stem.size() + 1 || name.compare(0, stem.size() + 1, stem + ".") != 0)
+            continue;
+        std::string extension = lowered(name.substr(stem.size() + 1));
+        std::string path = files[0].path.find('/') == std::string::npos ? name : folder + "/" + name;
+        bool known = false;
+        for (const char* const* e = set->extensions; *e != nullptr; e++)
+            known = known || extension == *e;
+        bool written = false;
+        for (const OutputFile& file : files)
+            written = written || file.path == path;
+        if (known && !written)
+            gone.push_back(path);
+    }
+    return gone;
+}
+
+// The driver writes into memory; the files it made (a Shapefile makes
+// several) are then written out together, each whole, or none of them, and
+// what an old set held beside them goes. A set written through a symlink
+// goes whole beside the link's target, named as the target.
+static bool exportThroughOgr(GDALDriver* driver, const std::string& out, const Picture& picture,
+                             const OGRSpatialReference* srs, std::string* error)
+{
+    std::vector<OutputFile> files;
+    bool ok = writeInMemory(driver, out, picture, srs, &files, error);
+    if (ok && files.size() > 1 && out != "-") {
+        std::string target = followLinks(out);
+        if (target != out)
+            ok = writeInMemory(driver, target, picture, srs, &files, error);
+    }
     if (!ok)
         *error = out + ": " + *error;
-    return ok && writeOutputs(files, error);
+    return ok && writeOutputs(files, oldSetFiles(driver, files), error);
 }
 
 // The formats whose coordinates are longitude and latitude on WGS 84,

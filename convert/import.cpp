@@ -18,6 +18,7 @@
 #include "convert/maps/maps.h"
 #include "convert/sources/local_source.h"
 #include "convert/sources/ogr_source.h"
+#include "convert/maps/self_crossing.h"
 #include "convert/svg/svg_source.h"
 #include "grs/layout.h"
 
@@ -247,7 +248,24 @@ static bool polylinesOf(const SourceShapes& shapes, double tolerance, Polylines*
             collectPolylines(*geometry, lines, points);
             continue;
         }
-        OGRGeometryUniquePtr simpler(geometry->SimplifyPreserveTopology(tolerance));
+        std::size_t i = std::size_t(&geometry - shapes.geometries.data());
+        OGRGeometryUniquePtr simpler;
+        if (i < shapes.crossing.size() && shapes.crossing[i]) {
+            // Its topology is broken already: its lines and rings are
+            // simplified each on its own.
+            Polylines own;
+            long long none = 0;
+            collectPolylines(*geometry, &own, &none);
+            OGRMultiLineString parts;
+            for (std::size_t k = 0, begin = 0; k < own.ends.size(); begin = own.ends[k], k++) {
+                auto line = std::make_unique<OGRLineString>();
+                line->setPoints(int(own.ends[k] - begin), own.x.data() + begin, own.y.data() + begin);
+                parts.addGeometryDirectly(line.release());
+            }
+            simpler.reset(parts.Simplify(tolerance));
+        } else {
+            simpler.reset(geometry->SimplifyPreserveTopology(tolerance));
+        }
         if (!simpler)
             return false;
         collectPolylines(*simpler, lines, points);
@@ -256,6 +274,129 @@ static bool polylinesOf(const SourceShapes& shapes, double tolerance, Polylines*
     if (dropped != nullptr)
         *dropped = gone;
     return true;
+}
+
+// Hands each line string, ring and curve of a geometry to visit, through
+// multi-geometries, collections, polygons and compound curves, until visit
+// says false; curves are handed as they stand, their control points
+// included. False when visit did.
+static bool eachCurve(const OGRGeometry& geometry, bool (*visit)(const OGRSimpleCurve&, void*),
+                      void* context)
+{
+    if (geometry.IsEmpty())
+        return true;
+    OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
+    if (type == wkbPoint)
+        return true;  // counted, never drawn
+    if (type == wkbCompoundCurve) {
+        for (const OGRCurve* part : *geometry.toCompoundCurve())
+            if (!eachCurve(*part, visit, context))
+                return false;
+        return true;
+    }
+    if (OGR_GT_IsCurve(type))
+        return visit(*geometry.toSimpleCurve(), context);
+    if (OGR_GT_IsSubClassOf(type, wkbCurvePolygon)) {
+        for (const OGRCurve* ring : *geometry.toCurvePolygon())
+            if (!eachCurve(*ring, visit, context))
+                return false;
+        return true;
+    }
+    if (type == wkbPolyhedralSurface || type == wkbTIN) {
+        for (const OGRPolygon* face : *geometry.toPolyhedralSurface())
+            if (!eachCurve(*face, visit, context))
+                return false;
+        return true;
+    }
+    if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
+        for (const OGRGeometry* part : *geometry.toGeometryCollection())
+            if (!eachCurve(*part, visit, context))
+                return false;
+    }
+    return true;
+}
+
+// Whether every vertex of a curve is a finite number, or, with a placement
+// as context, lands on a finite float in the picture.
+static bool curveFinite(const OGRSimpleCurve& curve, void* context)
+{
+    const Placement* placement = static_cast<const Placement*>(context);
+    for (int i = 0, count = curve.getNumPoints(); i < count; i++) {
+        double x = curve.getX(i), y = curve.getY(i);
+        bool finite = placement == nullptr ? std::isfinite(x) && std::isfinite(y)
+                                           : std::isfinite(float(placedX(*placement, x)))
+                                                 && std::isfinite(float(placedY(*placement, y)));
+        if (!finite)
+            return false;
+    }
+    return true;
+}
+
+// Moves a curve's vertices to their places in the picture.
+static bool placeCurve(const OGRSimpleCurve& curve, void* context)
+{
+    const Placement* placement = static_cast<const Placement*>(context);
+    // The geometries are the import's own to change.
+    OGRSimpleCurve* own = const_cast<OGRSimpleCurve*>(&curve);
+    for (int i = 0, count = own->getNumPoints(); i < count; i++)
+        own->setPoint(i, placedX(*placement, own->getX(i)), placedY(*placement, own->getY(i)));
+    return true;
+}
+
+// Drops the vertices that are not finite numbers (with a placement, that
+// have no finite float for their place in the picture) before anything
+// works on the geometries (simplifying, the borders' network, the box): a geometry
+// that holds one becomes the line strings of its finite pieces, split where
+// a vertex went. Returns how many went; points are added to points, since
+// the geometry that held them is replaced.
+static std::size_t dropNonFinite(SourceShapes* shapes, long long* points,
+                                 const Placement* placement = nullptr)
+{
+    std::size_t dropped = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < shapes->geometries.size(); i++) {
+        OGRGeometryUniquePtr& geometry = shapes->geometries[i];
+        if (!eachCurve(*geometry, curveFinite, const_cast<Placement*>(placement))) {
+            Polylines lines;
+            collectPolylines(*geometry, &lines, points);
+            dropped += keepFinite(&lines, placement);
+            // What the source says the vertices are in stays with them.
+            const OGRSpatialReference* srs = geometry->getSpatialReference();
+            auto pieces = std::make_unique<OGRMultiLineString>();
+            // This GDAL's assignment takes a pointer to change only its count.
+            pieces->assignSpatialReference(const_cast<OGRSpatialReference*>(srs));
+            geometry.reset();
+            if (!lines.ends.empty()) {
+                for (std::size_t k = 0, begin = 0; k < lines.ends.size(); begin = lines.ends[k], k++) {
+                    auto line = std::make_unique<OGRLineString>();
+                    line->setPoints(int(lines.ends[k] - begin), lines.x.data() + begin,
+                                    lines.y.data() + begin);
+                    pieces->addGeometryDirectly(line.release());
+                }
+                geometry.reset(pieces.release());
+            }
+        }
+        if (geometry)
+            shapes->geometries[kept++] = std::move(geometry);
+    }
+    shapes->geometries.resize(kept);
+    return dropped;
+}
+
+// Whether a geometry crosses itself, so that GEOS's topology-preserving
+// simplifier would check each simplified segment against every segment
+// that crosses it, in time that grows with the square of its vertices: a
+// polygon that is not valid (GEOS's test stops at the first crossing), a
+// line that crosses itself (so does Boost.Geometry's). Collections (the
+// borders' network among them) are simplified as they are.
+static bool crossesItself(const OGRGeometry& geometry)
+{
+    OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
+    if (type == wkbPolygon || type == wkbMultiPolygon)
+        return !geometry.IsValid();
+    if (type == wkbLineString || type == wkbMultiLineString)
+        return linesCrossThemselves(geometry);
+    return false;
 }
 
 // The least tolerance, to 1 %, whose simplification writes at most budget
@@ -396,9 +537,12 @@ static std::vector<std::string> headerLines(const ImportOptions& options)
         }
         return lines;
     }
-    lines.push_back("Imported by grs import from " + baseName(options.source));
+    // The name and the options are escaped as messages show them: a line
+    // break in either would end the comment line, and the rest of it would
+    // be read as the header's end and the picture's numbers.
+    lines.push_back("Imported by grs import from " + visibleText(baseName(options.source)));
     if (!options.given.empty())
-        lines.push_back("Options: " + options.given);
+        lines.push_back("Options: " + visibleText(options.given));
     return lines;
 }
 
@@ -528,8 +672,13 @@ static int readShapes(Import* run)
             reprojectionNotes(run->reprojecting.get(), &run->shapes.notes);
         else
             read = sourceUsage;
-    } else if (read == sourceRead && !reprojectShapes(&run->shapes, run->reprojection, options.source, &error)) {
-        read = sourceUsage;
+    } else if (read == sourceRead) {
+        // A vertex that is no number goes before the projection sees it,
+        // and one the projection makes none of goes after.
+        run->dropped += dropNonFinite(&run->shapes, &run->shapes.points);
+        if (!reprojectShapes(&run->shapes, run->reprojection, options.source, &error))
+            read = sourceUsage;
+        run->dropped += dropNonFinite(&run->shapes, &run->shapes.points);
     }
     if (read == sourceUsage) {
         endProgress(&run->progress);
@@ -638,8 +787,9 @@ static int shapesToPolylines(Import* run)
                 run->lineFeatures.resize(run->lines.ends.size(), shapes.features[g]);
         }
     }
+    run->points += run->shapes.points;
     noteFarVertices(run);
-    run->dropped = keepFinite(&run->lines, nullptr);
+    run->dropped += keepFinite(&run->lines, nullptr);
     run->box = emptyBox();
     for (std::size_t i = 0; i < run->lines.x.size(); i++)
         growBox(&run->box, run->lines.x[i], run->lines.y[i]);
@@ -649,6 +799,10 @@ static int shapesToPolylines(Import* run)
     return -1;
 }
 
+// The largest coordinate simplified where it stands: its square and sums
+// stay well within the doubles.
+constexpr double largestToSimplify = 1e150;
+
 // Step 4: where the polylines go in the picture, simplified as --simplify
 // and --max-points ask, and without a vertex a picture cannot hold.
 static int placeAndSimplify(Import* run)
@@ -657,6 +811,34 @@ static int placeAndSimplify(Import* run)
     run->placement = {1, 0, 0, 0, 0};
     if (!options.keepCoordinates)
         run->placement = fitPlacement(run->box, options.extent);
+    bool simplifying = options.simplify > 0
+                       || (options.maxPoints > 0 && pointsToWrite(run->lines) > std::size_t(options.maxPoints));
+    const Box& source = run->box;
+    double reach = std::max(std::max(std::fabs(source.minX), std::fabs(source.maxX)),
+                            std::max(std::fabs(source.minY), std::fabs(source.maxY)));
+    if (simplifying && (options.keepCoordinates || reach > largestToSimplify)) {
+        // GEOS squares and adds coordinates: near the ends of the doubles
+        // they overflow and its simplifier never ends. Kept coordinates go
+        // first where a picture cannot hold them; others are simplified in
+        // their places in the picture.
+        if (options.keepCoordinates) {
+            run->dropped += dropNonFinite(&run->shapes, &run->shapes.points, &run->placement);
+        } else {
+            for (OGRGeometryUniquePtr& geometry : run->shapes.geometries)
+                eachCurve(*geometry, placeCurve, &run->placement);
+            run->placement = {1, 0, 0, 0, 0};
+        }
+        long long points = 0;
+        polylinesOf(run->shapes, 0, &run->lines, &points);
+        run->box = emptyBox();
+        for (std::size_t i = 0; i < run->lines.x.size(); i++)
+            growBox(&run->box, run->lines.x[i], run->lines.y[i]);
+    }
+    if (simplifying) {
+        run->shapes.crossing.resize(run->shapes.geometries.size());
+        for (std::size_t i = 0; i < run->shapes.geometries.size(); i++)
+            run->shapes.crossing[i] = crossesItself(*run->shapes.geometries[i]);
+    }
     double perOutputUnit = run->placement.scale > 0 ? 1 / run->placement.scale : 0;
     double tolerance = options.simplify * perOutputUnit;
     if (options.maxPoints > 0 && pointsToWrite(run->lines) > std::size_t(options.maxPoints)) {

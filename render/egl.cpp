@@ -9,8 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <EGL/egl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <EGL/eglext.h>
 #include <GL/glut.h>
 
@@ -60,10 +64,54 @@ static bool fail(std::string* error, const char* what)
     return false;
 }
 
+// The rasterising threads llvmpipe starts beside the calling one: one per
+// CPU unless told. A picture of a few hundred pixels gains nothing from
+// more than a few, and each costs address space (a stack, and a malloc
+// arena of its own), which a thumbnailer run under a limit lacks: under one
+// of less than a gigabyte, Mesa draws on the calling thread alone.
+constexpr unsigned threadsMost = 4;
+constexpr rlim_t spaceForThreads = rlim_t(1) << 30;
+
+static void boundThreads()
+{
+    unsigned threads = threadsMost;
+    long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    if (cpus > 0 && unsigned(cpus) < threads)
+        threads = unsigned(cpus);
+    rlimit space;
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY && space.rlim_cur < spaceForThreads)
+        threads = 0;
+    const char* asked = std::getenv("LP_NUM_THREADS");
+    char* end = nullptr;
+    unsigned long given = asked != nullptr ? std::strtoul(asked, &end, 10) : 0;
+    if (asked != nullptr && end != asked && *end == '\0' && given < threads)
+        threads = unsigned(given);
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", threads);
+    setenv("LP_NUM_THREADS", text, 1);
+    // Every thread shares the one arena, rather than reserving 64 MB of
+    // its own.
+    mallopt(M_ARENA_MAX, 1);
+}
+
+// What a failure to start the renderer says, with the address-space limit
+// when there is one, the likelier cause.
+static std::string withLimit(const char* what)
+{
+    rlimit space;
+    if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY)
+        return what;
+    char text[96];
+    std::snprintf(text, sizeof text, "; or the address-space limit of %llu MB (ulimit -v) is too small for it",
+                  static_cast<unsigned long long>(space.rlim_cur >> 20));
+    return what + std::string(text);
+}
+
 bool startOffscreen(int width, int height, std::string* error)
 {
     // Read by Mesa when it loads its driver, below.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    boundThreads();
     const char* platforms = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -75,7 +123,7 @@ bool startOffscreen(int width, int height, std::string* error)
     eglScreen = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (eglScreen == EGL_NO_DISPLAY || !eglInitialize(eglScreen, &major, &minor))
-        return fail(error, "Mesa's software renderer did not start (install libgl1-mesa-dri)");
+        return fail(error, withLimit("Mesa's software renderer did not start (install libgl1-mesa-dri)").c_str());
     EGLConfig config;
     if (!eglBindAPI(EGL_OPENGL_API) || !chooseConfig(&config))
         return fail(error, "no 24-bit RGB OpenGL pbuffer config");

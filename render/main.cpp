@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
-        return renderCommand(argc - 1, argv + 1);
+        return checkedExit(renderCommand(argc - 1, argv + 1));
     std::fputs("grs-render: runs grs render for grs; use that\n", stderr);
     return exitTrouble;
 }

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include "command/command.h"
 #include "command/options.h"
@@ -21,7 +23,7 @@ static const char usage[] =
     "usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
     "                  PICTURE -o OUT.png\n";
 
-enum RenderOption { sizeOption = 1000, windowOption, hoverOption, clickOption, dragOption };
+enum RenderOption { sizeOption = 1000, windowOption, hoverOption, clickOption, dragOption, timeLimitOption };
 
 // The start window's size and its main view's, as the help says them.
 static const std::string windowSize = std::to_string(grsStartWidth) + " x " + std::to_string(grsStartHeight);
@@ -34,6 +36,9 @@ static const CommandOption renderOptions[] = {
                            "\"-\" for standard output"},
     {"size", 0, sizeOption, "N", "the main view at its own proportions within N x N\n"
                               "pixels (a thumbnail): N * 3 / 4 wide, N high"},
+    {"time-limit", 0, timeLimitOption, "S", "stop with exit 1, writing nothing, when the drawing\n"
+                                         "would take more than S seconds (default: 3 with\n"
+                                         "--size, a thumbnail's budget; 0: no limit)"},
     {"window", 0, windowOption, nullptr, windowHelp.c_str()},
     {"hover", 0, hoverOption, "X Y", "with --window: the pointer moved to (X, Y) with no\n"
                                   "button held (window pixels from the top left)"},
@@ -57,8 +62,8 @@ static void help()
     printOptionLines(renderOptions, renderOptionCount, 22);
     std::fputs("\nThe pointer actions run in the order given, as tools/screenshot.sh takes\n"
                "them; a hover or a click lies inside the window.\n\n"
-               "Exit status: 0 written, 1 the picture cannot be read or draws no line, or\n"
-               "OUT cannot be written, 2 a usage error.\n",
+               "Exit status: 0 written, 1 the picture cannot be read or draws no line, its\n"
+               "drawing would pass the time limit, or OUT cannot be written, 2 a usage error.\n",
                stdout);
 }
 
@@ -78,6 +83,7 @@ struct Request {
     bool window;
     RenderAction actions[actionsMost];
     int actionCount;
+    double seconds;  // the most the drawing may take; 0: no limit
 };
 
 }  // namespace
@@ -86,6 +92,8 @@ struct Request {
 constexpr int defaultSize = grsStartViewHeight;
 // More than any renderer's surface, well within an int's pixel count.
 constexpr int sizeMost = 16384;
+// What a file manager waits for a thumbnail, at most: a few seconds.
+constexpr double thumbnailSeconds = 3;
 
 static bool parseInt(const char* text, int least, int most, int* value)
 {
@@ -123,6 +131,7 @@ static int readRequest(int argc, char** argv, Request* request)
     *request = {};
     request->size = defaultSize;
     bool sized = false;
+    bool limited = false;
     opterr = 0;
     optind = 1;
     char problem[200];
@@ -154,6 +163,15 @@ static int readRequest(int argc, char** argv, Request* request)
         case windowOption:
             request->window = true;
             break;
+        case timeLimitOption: {
+            char* end = nullptr;
+            double seconds = std::strtod(optarg, &end);
+            if (end == optarg || *end != '\0' || !(seconds >= 0) || seconds > 1e6)
+                return usageError("--time-limit takes a number of seconds from 0 (no limit) to 1000000");
+            request->seconds = seconds;
+            limited = true;
+            break;
+        }
         case hoverOption:
         case clickOption:
         case dragOption: {
@@ -196,24 +214,82 @@ static int readRequest(int argc, char** argv, Request* request)
         return usageError("--size and --window draw different things: give one");
     if (request->actionCount > 0 && !request->window)
         return usageError("--hover, --click and --drag act on the window: add --window");
+    if (limited && request->window)
+        return usageError("--time-limit bounds the drawing of the main view; the window is drawn whole");
+    if (sized && !limited)
+        request->seconds = thumbnailSeconds;
     return -1;
+}
+
+// An allocation that fails, here or in the renderer's libraries, ends the
+// command with a message and exit 1, the old OUT kept: thumbnailers are
+// often run under a memory limit.
+static void outOfMemory()
+{
+    static const char message[] = "grs render: out of memory; nothing written\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)written;
+    _exit(exitFailure);
 }
 
 int renderCommand(int argc, char** argv)
 {
+    std::set_new_handler(outOfMemory);
     Request request;
     int status = readRequest(argc, argv, &request);
     if (status >= 0)
         return status;
 
+    // OUT judged before any drawing: never the picture itself, under any
+    // name, nor a folder or a socket.
+    std::string error;
+    protectSource(request.picture);
+    if (!checkOutput(request.out, true, &error)) {
+        std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
+        return exitFailure;
+    }
+
+    // The main view's proportions, rounded to the nearest pixel.
+    int width = request.window ? grsStartWidth
+                               : (request.size * grsStartViewWidth + grsStartViewHeight / 2) / grsStartViewHeight;
+    int height = request.window ? grsStartHeight : request.size;
+    RenderScene scene = {request.picture, request.window, width, height, request.actions, request.actionCount};
+
     // The picture as the viewer reads it: whether it opens, draws a line at
-    // all, and where the reading stops.
+    // all, and where the reading stops. The main view is drawn in the same
+    // reading; the window, by the viewer's own display pass after it.
+    // The name is shown escaped, as in every command's messages.
+    const std::string picture = visibleText(request.picture);
     ReadStop stop = {};
     GrsExamination examination = {};
-    if (!examineFile(request.picture, keepError, &stop, false, &examination, nullptr))
-        return exitFailure;
-    // The name shown escaped, as in every command's messages.
-    const std::string picture = visibleText(request.picture);
+    std::vector<unsigned char> rgb;
+    bool drawn = false;
+    if (request.window) {
+        if (!examineFile(request.picture, keepError, &stop, false, &examination, nullptr))
+            return exitFailure;
+    } else {
+        const char* why = "";
+        int descriptor = openFileToRead(request.picture, &why);
+        if (descriptor < 0) {
+            std::fprintf(stderr, "grs: %s: %s\n", picture.c_str(), why);
+            return exitFailure;
+        }
+        bool late = false;
+        drawn = drawViewReading(scene, descriptor, keepError, &stop, request.seconds, &examination, &late,
+                                &rgb, &error);
+        close(descriptor);
+        if (!drawn) {
+            std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
+            return exitFailure;
+        }
+        if (late) {
+            std::fprintf(stderr,
+                         "grs render: %s: not drawn within %g s, the most a render may take "
+                         "(--time-limit); nothing written\n",
+                         picture.c_str(), request.seconds);
+            return exitFailure;
+        }
+    }
     if (examination.largestPoints < 2) {
         std::fprintf(stderr, "grs render: %s: the viewer draws no line of it", picture.c_str());
         if (stop.stopped)
@@ -223,42 +299,35 @@ int renderCommand(int argc, char** argv)
         return exitFailure;
     }
 
-    // The main view's proportions, rounded to the nearest pixel.
-    int width = request.window ? grsStartWidth
-                               : (request.size * grsStartViewWidth + grsStartViewHeight / 2) / grsStartViewHeight;
-    int height = request.window ? grsStartHeight : request.size;
-    RenderScene scene = {request.picture, request.window, width, height, request.actions, request.actionCount};
-    std::vector<unsigned char> rgb;
-    std::string error;
-    // The window is drawn in a folder filled as grs view fills it; the
-    // signals that would end the command wait until it is gone again.
-    std::string folder, first;
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&ending, signal);
-    if (request.window) {
-        if (sigprocmask(SIG_BLOCK, &ending, &before) != 0 || !makeWindowFolder(request.picture, &folder, &error)) {
-            std::fprintf(stderr, "grs render: %s\n", error.empty() ? std::strerror(errno) : error.c_str());
+    if (!drawn) {
+        // The window is drawn in a folder filled as grs view fills it; the
+        // signals that would end the command wait until it is gone again.
+        std::string folder, first;
+        sigset_t ending, before;
+        sigemptyset(&ending);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&ending, signal);
+        if (sigprocmask(SIG_BLOCK, &ending, &before) != 0
+            || !makeWindowFolder(request.picture, &folder, &error)) {
+            std::fprintf(stderr, "grs render: %s\n",
+                         error.empty() ? std::strerror(errno) : visibleText(error).c_str());
             return exitFailure;
         }
         first = folder + "/" + pictureFiles[0];
         scene.picture = first.c_str();
-    }
-    bool drawn = drawScene(scene, &rgb, &error);
-    if (request.window) {
+        drawn = drawScene(scene, &rgb, &error);
         std::string why;
         if (!removeSlotFolder(folder, &why))
-            std::fprintf(stderr, "grs render: %s\n", why.c_str());
+            std::fprintf(stderr, "grs render: %s\n", visibleText(why).c_str());
         sigprocmask(SIG_SETMASK, &before, nullptr);
-    }
-    if (!drawn) {
-        std::fprintf(stderr, "grs render: %s\n", error.c_str());
-        return exitFailure;
+        if (!drawn) {
+            std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
+            return exitFailure;
+        }
     }
     std::string png;
     if (!encodePng(rgb, width, height, &png, &error) || !writeWhole(request.out, png, &error)) {
-        std::fprintf(stderr, "grs render: %s\n", error.c_str());
+        std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
         return exitFailure;
     }
     if (stop.stopped)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "grs/examine.h"
+
 // grs render, which grs-render runs for grs: takes the arguments that follow
 // the verb (argv[0] is the verb) and returns the exit status.
 int renderCommand(int argc, char** argv);
@@ -31,6 +33,16 @@ struct RenderScene {
 // False, with the reason in error, when there is no renderer or the
 // picture's folder cannot be entered.
 bool drawScene(const RenderScene& scene, std::vector<unsigned char>* rgb, std::string* error);
+
+// Draws the scene's main view (not a window) in the one reading of the
+// picture from descriptor that examines it, handing the diagnostics to
+// report and filling examination, and reads its pixels back, bottom row
+// first. With seconds above 0, a drawing that would take longer stops
+// there with late set and no pixels. False, with the reason in error, when
+// there is no renderer.
+bool drawViewReading(const RenderScene& scene, int descriptor, GrsReport* report, void* context,
+                     double seconds, GrsExamination* examination, bool* late,
+                     std::vector<unsigned char>* rgb, std::string* error);
 
 // Makes a width x height off-screen surface on EGL's surfaceless Mesa
 // platform, with software rendering, and a compatibility OpenGL context on it

@@ -7,19 +7,27 @@
 // By design, this is the one place where a grs program reaches into the
 // viewer's app/ and view/: what is drawn is the viewer's own drawing, not a
 // copy of it.
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "app/app.h"
 #include "command/whole_file.h"
+#include "grs/examine.h"
 #include "grs/layout.h"
+#include "grs/pick.h"
+#include "grs/reader.h"
 #include "render/render.h"
 #include "view/draw.h"
 #include "view/view.h"
@@ -156,4 +164,224 @@ bool drawScene(const RenderScene& scene, std::vector<unsigned char>* rgb, std::s
         close(home);
     }
     return ok;
+}
+
+// The main view drawn in the pass that examines the picture, so that it is
+// read once: the polylines the checker hands over are drawn as the
+// viewer's drawGRSFileV2 draws them, each in the colour its pick test gives
+// it, the marker segment after it. The markers are all one segment in one
+// colour, and the last of them comes after every polyline, so it is drawn
+// once, at the end: the pixels are the same.
+//
+// A thumbnail of a large picture is mostly lines over lines. While no
+// polyline is red, a pixel once black stays black; a black polyline whose
+// box, widened by two pixels, holds only pixels that were black when the
+// pixels were last read back changes none, and is not sent to GL. The
+// pixels are read back after a number of vertices that doubles each time,
+// so that reading them costs little beside the drawing.
+namespace {
+
+struct OnePass {
+    const GrsExamination* examination;  // the extent, once read
+    int width, height;
+    bool projected;
+    GrsPoint pick;
+    std::vector<GrsPoint> points;       // of the polyline being read
+    bool hit;
+    float lowX, lowY, highX, highY;     // its box
+    double toPixelX, pixelX0, toPixelY, pixelY0;  // from the extent to the view's pixels
+    bool anyRed;                        // a red polyline was drawn
+    std::vector<unsigned> blackBelow;   // (width + 1) x (height + 1) sums of black pixels
+    bool looked;                        // blackBelow holds a read-back
+    long drawnSinceLook, lookAfter;
+    long drawnSinceWait;
+    // The budget: the clock is looked at every so many polylines.
+    GrsReader* reader;
+    timespec deadline;
+    bool budgeted;
+    bool late;
+    unsigned sinceClock;
+};
+
+}  // namespace
+
+constexpr long verticesPerWait = 1L << 20;  // as the viewer's drawing waits
+
+static double secondsOf(const timespec& t)
+{
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+static void lookAtPixels(OnePass* pass)
+{
+    int w = pass->width, h = pass->height;
+    std::vector<unsigned char> rgb = readOffscreen(grsColumnWidth(h), w, h);
+    pass->blackBelow.assign(std::size_t(w + 1) * std::size_t(h + 1), 0);
+    for (int y = 0; y < h; y++) {
+        unsigned row = 0;
+        for (int x = 0; x < w; x++) {
+            const unsigned char* p = &rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
+            row += p[0] == 0 && p[1] == 0 && p[2] == 0;
+            pass->blackBelow[std::size_t(y + 1) * std::size_t(w + 1) + std::size_t(x + 1)] =
+                pass->blackBelow[std::size_t(y) * std::size_t(w + 1) + std::size_t(x + 1)] + row;
+        }
+    }
+    pass->looked = true;
+    pass->drawnSinceLook = 0;
+    pass->lookAfter *= 2;
+}
+
+// Whether the polyline just read would change no pixel: black, no red drawn
+// before it, and its widened box black at the last read-back.
+static bool changesNothing(const OnePass* pass)
+{
+    if (pass->hit || pass->anyRed || !pass->looked)
+        return false;
+    double x0 = pass->lowX * pass->toPixelX + pass->pixelX0, x1 = pass->highX * pass->toPixelX + pass->pixelX0;
+    double y0 = pass->lowY * pass->toPixelY + pass->pixelY0, y1 = pass->highY * pass->toPixelY + pass->pixelY0;
+    double left = std::min(x0, x1) - 2, right = std::max(x0, x1) + 2;
+    double bottom = std::min(y0, y1) - 2, top = std::max(y0, y1) + 2;
+    // Not a number (an extent without width or height): no test.
+    if (!(left <= right && bottom <= top) || !std::isfinite(right - left) || !std::isfinite(top - bottom))
+        return false;
+    // Wholly outside the view: nothing of it is drawn.
+    if (right < 0 || top < 0 || left >= pass->width || bottom >= pass->height)
+        return true;
+    int l = int(std::max(left, 0.0)), r = int(std::min(right, double(pass->width - 1)));
+    int b = int(std::max(bottom, 0.0)), t = int(std::min(top, double(pass->height - 1)));
+    std::size_t stride = std::size_t(pass->width + 1);
+    const unsigned* below = pass->blackBelow.data();
+    auto sum = [&](int x, int y) { return below[std::size_t(y) * stride + std::size_t(x)]; };
+    unsigned black = sum(r + 1, t + 1) - sum(l, t + 1) - sum(r + 1, b) + sum(l, b);
+    return black == unsigned(r - l + 1) * unsigned(t - b + 1);
+}
+
+// The picture's projection and pick point, set once its extent is read,
+// before its first polyline.
+static void project(OnePass* pass)
+{
+    const GrsExtent& e = pass->examination->extent;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(e.left, e.right, e.bottom, e.top);
+    pass->pick = grsRestingPosition(e);
+    pass->projected = true;
+    // Where a coordinate lands in the view's pixels, as gluOrtho2D puts it.
+    double spanX = double(e.right) - e.left, spanY = double(e.top) - e.bottom;
+    pass->toPixelX = pass->width / spanX;
+    pass->pixelX0 = -double(e.left) * pass->toPixelX;
+    pass->toPixelY = pass->height / spanY;
+    pass->pixelY0 = -double(e.bottom) * pass->toPixelY;
+}
+
+static void passVertex(GrsPoint vertex, void* context)
+{
+    OnePass* pass = static_cast<OnePass*>(context);
+    if (!pass->projected)
+        project(pass);
+    if (pass->points.empty()) {
+        pass->lowX = pass->highX = vertex.x;
+        pass->lowY = pass->highY = vertex.y;
+    } else {
+        pass->lowX = std::min(pass->lowX, vertex.x);
+        pass->highX = std::max(pass->highX, vertex.x);
+        pass->lowY = std::min(pass->lowY, vertex.y);
+        pass->highY = std::max(pass->highY, vertex.y);
+    }
+    pass->points.push_back(vertex);
+    pass->hit = grsInPickSquare(vertex, pass->pick) || pass->hit;
+}
+
+static void checkClock(OnePass* pass)
+{
+    if (!pass->budgeted || ++pass->sinceClock < 256)
+        return;
+    pass->sinceClock = 0;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (secondsOf(now) < secondsOf(pass->deadline))
+        return;
+    // Past the budget: every later read fails, as at a file that breaks
+    // off, so that the checker stops within the bytes it holds.
+    pass->late = true;
+    pass->reader->failed = true;
+}
+
+static void passPolylineEnd(void* context)
+{
+    OnePass* pass = static_cast<OnePass*>(context);
+    if (!pass->projected)
+        project(pass);
+    long count = long(pass->points.size());
+    if (!changesNothing(pass)) {
+        if (pass->hit)
+            glColor3f(1, 0, 0);
+        else
+            glColor3f(0, 0, 0);
+        glBegin(GL_LINE_STRIP);
+        for (GrsPoint vertex : pass->points)
+            glVertex2f(vertex.x, vertex.y);
+        glEnd();
+        pass->anyRed = pass->anyRed || pass->hit;
+        pass->drawnSinceWait += count;
+        pass->drawnSinceLook += count;
+        if (pass->drawnSinceWait >= verticesPerWait) {
+            glFinish();
+            pass->drawnSinceWait = 0;
+        }
+        if (!pass->anyRed && pass->drawnSinceLook >= pass->lookAfter)
+            lookAtPixels(pass);
+    }
+    pass->points.clear();
+    pass->hit = false;
+    checkClock(pass);
+}
+
+bool drawViewReading(const RenderScene& scene, int descriptor, GrsReport* report, void* context,
+                     double seconds, GrsExamination* examination, bool* late,
+                     std::vector<unsigned char>* rgb, std::string* error)
+{
+    *late = false;
+    int column = grsColumnWidth(scene.height);
+    if (!startOffscreen(column + scene.width, scene.height, error)) {
+        stopOffscreen();
+        return false;
+    }
+    // The pixels are read, at every look and at the end, from the buffer
+    // drawn into.
+    glReadBuffer(GL_BACK);
+    glClearColor(1.0, 1.0, 1.0, 1.0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(column, 0, scene.width, scene.height);
+    // 64 KB of buffer: kept off the stack.
+    static GrsReader reader;
+    OnePass pass = {};
+    pass.examination = examination;
+    pass.width = scene.width;
+    pass.height = scene.height;
+    // The first look once the pixels' worth of vertices is drawn, at
+    // least 4096.
+    pass.lookAfter = std::max(4096L, long(scene.width) * long(scene.height) / 4);
+    pass.reader = &reader;
+    pass.budgeted = seconds > 0;
+    clock_gettime(CLOCK_MONOTONIC, &pass.deadline);
+    double end = secondsOf(pass.deadline) + seconds;
+    pass.deadline.tv_sec = time_t(end);
+    pass.deadline.tv_nsec = long((end - std::floor(end)) * 1e9);
+    GrsDrawing drawing = {passVertex, passPolylineEnd, &pass};
+    grsStartDescriptor(&reader, descriptor);
+    grsExamine(&reader, report, context, examination, &drawing);
+    if (pass.projected) {
+        glColor3f(1, 0, 5);
+        glBegin(GL_LINES);
+        glVertex2f(0.3f, 0.3f);
+        glVertex2f(0.4f, 0.4f);
+        glEnd();
+    }
+    glFinish();
+    *late = pass.late;
+    if (!pass.late)
+        *rgb = readOffscreen(column, scene.width, scene.height);
+    stopOffscreen();
+    return true;
 }

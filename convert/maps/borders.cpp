@@ -5,6 +5,7 @@
 #include "convert/maps/maps.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -32,8 +33,11 @@ struct PointKeyHash {
 struct Network {
     std::vector<double> x, y;
     std::unordered_map<PointKey, std::uint32_t, PointKeyHash> vertexOf;
-    std::vector<std::vector<std::uint32_t>> rings;  // closing vertex not repeated
-    std::vector<std::vector<std::uint32_t>> ringEdges;  // edge k runs from vertex k to k + 1
+    // The rings one after another, closing vertex not repeated; ring r
+    // holds ringVertices[ringStart[r]] to ringVertices[ringStart[r + 1]].
+    std::vector<std::uint32_t> ringVertices;
+    std::vector<std::size_t> ringStart = {0};
+    std::vector<std::uint32_t> ringEdges;  // beside each vertex: the edge from it to the next
     std::unordered_map<std::uint64_t, std::uint32_t> edgeOf;
     std::vector<std::uint32_t> edgeA, edgeB;
     std::vector<std::uint32_t> firstEdge;  // per vertex, into incident; one past the end last
@@ -62,18 +66,26 @@ static std::uint32_t vertexAt(Network* network, double x, double y)
     return at->second;
 }
 
+static std::size_t ringCount(const Network& network)
+{
+    return network.ringStart.size() - 1;
+}
+
 static void addRing(Network* network, const OGRLinearRing& ring)
 {
-    std::vector<std::uint32_t> vertices;
+    std::vector<std::uint32_t>& vertices = network->ringVertices;
+    std::size_t start = network->ringStart.back();
     for (int i = 0; i < ring.getNumPoints(); i++) {
         std::uint32_t v = vertexAt(network, ring.getX(i), ring.getY(i));
-        if (vertices.empty() || vertices.back() != v)
+        if (vertices.size() == start || vertices.back() != v)
             vertices.push_back(v);
     }
-    while (vertices.size() > 1 && vertices.back() == vertices.front())
+    while (vertices.size() > start + 1 && vertices.back() == vertices[start])
         vertices.pop_back();
-    if (vertices.size() >= 2)
-        network->rings.push_back(std::move(vertices));
+    if (vertices.size() >= start + 2)
+        network->ringStart.push_back(vertices.size());
+    else
+        vertices.resize(start);
 }
 
 // Takes the polygon rings of a geometry into the network and copies what
@@ -106,12 +118,15 @@ static bool takePolygons(const OGRGeometry& geometry, Network* network,
 
 static void linkEdges(Network* network)
 {
-    network->ringEdges.resize(network->rings.size());
-    for (std::size_t r = 0; r < network->rings.size(); r++) {
-        const std::vector<std::uint32_t>& ring = network->rings[r];
-        std::vector<std::uint32_t>& edges = network->ringEdges[r];
-        for (std::size_t k = 0; k < ring.size(); k++) {
-            std::uint32_t a = ring[k], b = ring[(k + 1) % ring.size()];
+    // Every vertex has its place: the table that found them goes.
+    decltype(network->vertexOf)().swap(network->vertexOf);
+    network->ringEdges.resize(network->ringVertices.size());
+    for (std::size_t r = 0; r < ringCount(*network); r++) {
+        const std::uint32_t* ring = &network->ringVertices[network->ringStart[r]];
+        std::size_t size = network->ringStart[r + 1] - network->ringStart[r];
+        std::uint32_t* edges = &network->ringEdges[network->ringStart[r]];
+        for (std::size_t k = 0; k < size; k++) {
+            std::uint32_t a = ring[k], b = ring[(k + 1) % size];
             std::uint32_t low = std::min(a, b), high = std::max(a, b);
             auto [at, added] = network->edgeOf.try_emplace(
                 (std::uint64_t(low) << 32) | high, std::uint32_t(network->edgeA.size()));
@@ -119,9 +134,10 @@ static void linkEdges(Network* network)
                 network->edgeA.push_back(low);
                 network->edgeB.push_back(high);
             }
-            edges.push_back(at->second);
+            edges[k] = at->second;
         }
     }
+    decltype(network->edgeOf)().swap(network->edgeOf);
     std::size_t vertices = network->x.size();
     network->firstEdge.assign(vertices + 1, 0);
     for (std::size_t e = 0; e < network->edgeA.size(); e++) {
@@ -166,31 +182,70 @@ static std::vector<std::uint32_t> walkChain(const Network& network, std::uint32_
     return chain;
 }
 
-static void addChain(const Network& network, const std::vector<std::uint32_t>& chain,
-                     OGRGeometryCollection* borders)
+// The chains, one after another, and where each ends.
+struct Chains {
+    std::vector<std::uint32_t> vertices;
+    std::vector<std::size_t> ends;
+};
+
+// A closed chain through no meeting point is a ring of its own (an island,
+// or a hole filled by a neighbour): as a polygon's ring it keeps at least a
+// triangle when simplified.
+static bool isIsland(const Network& network, const std::uint32_t* chain, std::size_t size)
 {
-    // A closed chain through no meeting point is a ring of its own (an
-    // island, or a hole filled by a neighbour): as a polygon's ring it
-    // keeps at least a triangle when simplified.
-    bool island = chain.size() > 3 && chain.front() == chain.back()
-                  && degreeOf(network, chain.front()) == 2;
-    auto line = std::make_unique<OGRLinearRing>();
-    OGRSimpleCurve* curve = line.get();
-    std::unique_ptr<OGRLineString> open;
-    if (!island) {
-        open = std::make_unique<OGRLineString>();
-        curve = open.get();
+    return size > 3 && chain[0] == chain[size - 1] && degreeOf(network, chain[0]) == 2;
+}
+
+static void putWord(unsigned char** at, std::uint32_t value)
+{
+    std::memcpy(*at, &value, sizeof value);
+    *at += sizeof value;
+}
+
+static void putDouble(unsigned char** at, double value)
+{
+    std::memcpy(*at, &value, sizeof value);
+    *at += sizeof value;
+}
+
+// The chains as one geometry collection: line strings, and the islands as
+// polygons. It is made from well-known binary, which OGR reads into a
+// collection of the right size at once: adding the parts one by one would
+// grow its array a slot at a time.
+static OGRGeometryUniquePtr collectionOf(const Network& network, const Chains& chains)
+{
+    const unsigned char order = 1;  // little-endian, as written below
+    static_assert(std::endian::native == std::endian::little, "well-known binary is written in the machine's order");
+    std::size_t bytes = 9;
+    for (std::size_t c = 0, begin = 0; c < chains.ends.size(); begin = chains.ends[c], c++) {
+        std::size_t size = chains.ends[c] - begin;
+        bytes += 9 + 16 * size + (isIsland(network, &chains.vertices[begin], size) ? 4 : 0);
     }
-    curve->setNumPoints(int(chain.size()), FALSE);
-    for (std::size_t i = 0; i < chain.size(); i++)
-        curve->setPoint(int(i), network.x[chain[i]], network.y[chain[i]]);
-    if (!island) {
-        borders->addGeometryDirectly(open.release());
-        return;
+    std::vector<unsigned char> wkb(bytes);
+    unsigned char* at = wkb.data();
+    *at++ = order;
+    putWord(&at, wkbGeometryCollection);
+    putWord(&at, std::uint32_t(chains.ends.size()));
+    for (std::size_t c = 0, begin = 0; c < chains.ends.size(); begin = chains.ends[c], c++) {
+        const std::uint32_t* chain = &chains.vertices[begin];
+        std::size_t size = chains.ends[c] - begin;
+        *at++ = order;
+        if (isIsland(network, chain, size)) {
+            putWord(&at, wkbPolygon);
+            putWord(&at, 1);
+        } else {
+            putWord(&at, wkbLineString);
+        }
+        putWord(&at, std::uint32_t(size));
+        for (std::size_t i = 0; i < size; i++) {
+            putDouble(&at, network.x[chain[i]]);
+            putDouble(&at, network.y[chain[i]]);
+        }
     }
-    auto polygon = std::make_unique<OGRPolygon>();
-    polygon->addRingDirectly(line.release());
-    borders->addGeometryDirectly(polygon.release());
+    OGRGeometry* made = nullptr;
+    if (OGRGeometryFactory::createFromWkb(wkb.data(), nullptr, &made, bytes) != OGRERR_NONE)
+        return nullptr;
+    return OGRGeometryUniquePtr(made);
 }
 
 // Every edge once, in the order the rings first reach them: first the
@@ -198,20 +253,22 @@ static void addChain(const Network& network, const std::vector<std::uint32_t>& c
 // then the closed rings that meet no other border.
 static OGRGeometryUniquePtr chainBorders(const Network& network)
 {
-    auto borders = std::make_unique<OGRGeometryCollection>();
+    Chains chains;
     std::vector<char> taken(network.edgeA.size(), 0);
     for (int pass = 0; pass < 2; pass++) {
-        for (std::size_t r = 0; r < network.rings.size(); r++) {
-            const std::vector<std::uint32_t>& ring = network.rings[r];
-            for (std::size_t k = 0; k < ring.size(); k++) {
-                std::uint32_t edge = network.ringEdges[r][k];
-                if (taken[edge] || (pass == 0 && degreeOf(network, ring[k]) == 2))
+        for (std::size_t r = 0; r < ringCount(network); r++) {
+            for (std::size_t k = network.ringStart[r]; k < network.ringStart[r + 1]; k++) {
+                std::uint32_t edge = network.ringEdges[k];
+                std::uint32_t from = network.ringVertices[k];
+                if (taken[edge] || (pass == 0 && degreeOf(network, from) == 2))
                     continue;
-                addChain(network, walkChain(network, ring[k], edge, &taken), borders.get());
+                std::vector<std::uint32_t> chain = walkChain(network, from, edge, &taken);
+                chains.vertices.insert(chains.vertices.end(), chain.begin(), chain.end());
+                chains.ends.push_back(chains.vertices.size());
             }
         }
     }
-    return OGRGeometryUniquePtr(borders.release());
+    return collectionOf(network, chains);
 }
 
 void bordersOnce(SourceShapes* shapes)
@@ -230,17 +287,25 @@ void bordersOnce(SourceShapes* shapes)
             kept.push_back(std::move(geometry));
             continue;
         }
+        // Its rings are in the network: the polygon itself goes now, not
+        // once the whole network is made.
+        geometry.reset();
         if (networkAt == std::size_t(-1))
             networkAt = kept.size();
         if (!rest->IsEmpty())
             kept.push_back(OGRGeometryUniquePtr(rest.release()));
     }
     if (networkAt == std::size_t(-1)) {
+        // Every geometry was moved into kept: they go back as they were.
+        shapes->geometries = std::move(kept);
         shapes->notes.push_back("--borders-once found no polygons: the lines are written as "
                                 "they are");
         return;
     }
+    shapes->geometries = std::vector<OGRGeometryUniquePtr>();
     linkEdges(&network);
-    kept.insert(kept.begin() + std::ptrdiff_t(networkAt), chainBorders(network));
+    OGRGeometryUniquePtr borders = chainBorders(network);
+    if (borders)
+        kept.insert(kept.begin() + std::ptrdiff_t(networkAt), std::move(borders));
     shapes->geometries = std::move(kept);
 }

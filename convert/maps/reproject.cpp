@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <cpl_error.h>
 #include <ogr_srs_api.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,6 +54,39 @@ void keepProjOffline()
     OSRSetPROJEnableNetwork(FALSE);
 }
 
+// The first name in an SRS's text that is a file but not a regular one (a
+// FIFO, a device, a folder), which reading would wait on: the text itself,
+// or a PROJ parameter's value (+init=FILE:ID, +nadgrids=A,@B). Empty when
+// none is.
+static std::string notRegularFileIn(const std::string& text)
+{
+    std::vector<std::string> names = {text};
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find_first_of(" \t\n", at);
+        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        std::size_t equals = word.find('=');
+        std::string value = equals == std::string::npos ? word : word.substr(equals + 1);
+        for (std::size_t from = 0; from <= value.size();) {
+            std::size_t comma = value.find(',', from);
+            std::string name = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+            from = comma == std::string::npos ? value.size() + 1 : comma + 1;
+            if (!name.empty() && name[0] == '@')
+                name.erase(0, 1);
+            names.push_back(name);
+            if (name.find(':') != std::string::npos)
+                names.push_back(name.substr(0, name.find(':')));
+        }
+    }
+    for (const std::string& name : names) {
+        struct stat status;
+        if (!name.empty() && stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            return name;
+    }
+    return "";
+}
+
 static bool parseSrs(const char* option, const char* text, OgrSrsPtr* srs, std::string* error)
 {
     if (text == nullptr)
@@ -62,6 +97,12 @@ static bool parseSrs(const char* option, const char* text, OgrSrsPtr* srs, std::
     if (namesVirtualFile(name)) {
         *error = std::string(option) + " '" + text + "': refused: an SRS is read from local "
                  "definitions and files only";
+        return false;
+    }
+    // Files are read as every input is: a regular file, or refused at once.
+    if (std::string file = notRegularFileIn(name); !file.empty()) {
+        *error = std::string(option) + " '" + text + "': refused: " + file
+                 + " is not a regular file, so it is never read";
         return false;
     }
     OgrSrsPtr parsed(new OGRSpatialReference());

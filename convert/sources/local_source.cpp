@@ -3,7 +3,9 @@
 // source is a regular file that can be read.
 #include "convert/sources/local_source.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <unistd.h>
 
@@ -61,6 +63,51 @@ bool checkSourceFile(const std::string& name, std::string* error)
     return true;
 }
 
+// GML reads a .gfs (its layout) and an .xsd (its schema) beside the file
+// it opens, where a stale one makes a good file fail. It opens the source
+// through a link in a private folder of its own, where nothing else lies;
+// the folder goes when the program ends.
+static std::string gmlFolder, gmlLink;
+
+static void removeGmlLink()
+{
+    if (!gmlLink.empty())
+        unlink(gmlLink.c_str());
+    if (!gmlFolder.empty())
+        rmdir(gmlFolder.c_str());
+    gmlLink.clear();
+    gmlFolder.clear();
+}
+
+// The name GML is to open the source by: a link to it alone in a private
+// folder, or the source's own name when none can be made.
+static std::string gmlAlone(const std::string& name)
+{
+    char* real = realpath(name.c_str(), nullptr);
+    if (real == nullptr)
+        return name;
+    std::string source = real;
+    std::free(real);
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder = std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp")
+                         + "/grs-gml-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr)
+        return name;
+    removeGmlLink();
+    static bool registered = false;
+    if (!registered)
+        registered = std::atexit(removeGmlLink) == 0;
+    gmlFolder = folder;
+    std::string base = name.substr(name.find_last_of('/') + 1);
+    gmlLink = folder + "/" + base;
+    if (symlink(source.c_str(), gmlLink.c_str()) != 0) {
+        gmlLink.clear();
+        removeGmlLink();
+        return name;
+    }
+    return gmlLink;
+}
+
 GDALDatasetUniquePtr openLocalDataset(const std::string& name, std::string* error)
 {
     constexpr unsigned flags = GDAL_OF_VECTOR | GDAL_OF_READONLY;
@@ -71,8 +118,9 @@ GDALDatasetUniquePtr openLocalDataset(const std::string& name, std::string* erro
     const char* gmlOptions[] = {"WRITE_GFS=NO", nullptr};
     const char* chosen[] = {driver ? GDALGetDriverShortName(driver) : nullptr, nullptr};
     bool gml = driver != nullptr && std::strcmp(chosen[0], "GML") == 0;
+    std::string opened = gml ? gmlAlone(name) : name;
     GDALDatasetUniquePtr dataset(GDALDataset::FromHandle(
-        GDALOpenEx(name.c_str(), flags, driver ? chosen : localDrivers, gml ? gmlOptions : nullptr, nullptr)));
+        GDALOpenEx(opened.c_str(), flags, driver ? chosen : localDrivers, gml ? gmlOptions : nullptr, nullptr)));
     if (dataset)
         return dataset;
     std::string why = gdalMessage("no vector driver of GDAL recognises it");

@@ -28,6 +28,9 @@ struct SourceShapes {
     long long points = 0;       // point geometries met, which draw nothing
     long long texts = 0;        // text labels (a DXF's TEXT and MTEXT), left out
     std::vector<std::string> notes;
+    // Per geometry, once it is to be simplified: whether it crosses itself,
+    // which GEOS's topology-preserving simplifier cannot take in time.
+    std::vector<char> crossing;
 };
 
 enum SourceStatus { sourceRead = 0, sourceBad = 1, sourceUsage = 2 };

@@ -229,6 +229,14 @@ TEST_F(Faults, FormatsWithoutLinesAreRefusedAndCsvHoldsThem)
          [](const Outcome&) { EXPECT_FALSE(fs::exists("out.xlsx")); }},
         {"ODS holds no geometry: refused", nullptr, "GRS export pic.grs --format ODS -o out.ods", 1, "holds no geometry",
          [](const Outcome&) { EXPECT_FALSE(fs::exists("out.ods")); }},
+        {"MapInfo's interchange format holds the lines, each with its number", nullptr,
+         "GRS export pic.grs -o out.mif", 0, "",
+         [](const Outcome&) {
+             EXPECT_EQ(namesHere(), (std::vector<std::string>{"out.mid", "out.mif", "pic.grs"}));
+             std::string mif = readWhole("out.mif");
+             EXPECT_NE(mif.find("Pline 3"), std::string::npos) << mif;
+             EXPECT_EQ(readWhole("out.mid"), "1\n2\n");
+         }},
         {"a format of several files to standard output is refused", nullptr,
          "GRS export pic.grs --format 'ESRI Shapefile' -o -", 1, "standard output cannot take", nullptr},
     });
@@ -244,6 +252,13 @@ TEST_F(Faults, LostStandardOutputIsExitTwo)
         {"info", nullptr, "GRS info pic.grs > /dev/full", 2, "grs: standard output", nullptr},
         {"--help", nullptr, "GRS --help > /dev/full", 2, "grs: standard output", nullptr},
         {"import --help", nullptr, "GRS import --help > /dev/full", 2, "grs: standard output", nullptr},
+        {"export --help, standard output closed", nullptr, "GRS export --help >&-", 2, "grs: standard output",
+         nullptr},
+#ifdef GRS_RENDER_BUILT
+        {"render --help", nullptr, "GRS render --help > /dev/full", 2, "grs: standard output", nullptr},
+        {"render --help, standard output closed", nullptr, "GRS render --help >&-", 2, "grs: standard output",
+         nullptr},
+#endif
     });
 }
 
@@ -426,6 +441,8 @@ TEST_F(Faults, SourcesAreReadLocallyThroughFileFormatsOnly)
     close(listener.fd);
 }
 
+std::vector<std::string> bodyOf(const std::string& picture);
+
 TEST_F(Faults, SourcesThatAreNotFilesToReadFailAtOnce)
 {
     bool root = isRoot();
@@ -446,6 +463,38 @@ TEST_F(Faults, SourcesThatAreNotFilesToReadFailAtOnce)
          root ? "setpriv --reuid=65534 --regid=65534 --clear-groups GRS import locked.geojson -o -"
               : "GRS import locked.geojson -o -",
          1, "locked.geojson: Permission denied", nullptr},
+        {"--to-srs naming a FIFO", [] {
+             mkfifo("s.fifo", 0600);
+             writeFile("l.geojson", lineGeoJson("[0,0],[1,1]"));
+         },
+         "timeout 20 GRS import l.geojson --to-srs s.fifo -o out.grs", 2, "s.fifo is not a regular file", nullptr},
+        {"--to-srs with +init= of a FIFO", [] {
+             mkfifo("s.fifo", 0600);
+             writeFile("l.geojson", lineGeoJson("[0,0],[1,1]"));
+         },
+         "timeout 20 GRS import l.geojson --to-srs \"+init=$PWD/s.fifo:x\" -o out.grs", 2,
+         "s.fifo is not a regular file", nullptr},
+        {"--from-srs naming a device", [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1]")); },
+         "timeout 20 GRS import l.geojson --from-srs /dev/zero --to-srs EPSG:3857 -o out.grs", 2,
+         "/dev/zero is not a regular file", nullptr},
+        {"a stale .gfs and .xsd beside a GML source are not read",
+         [] {
+             writeFile("g.gml", "<?xml version='1.0'?><ogr:FeatureCollection xmlns:ogr='http://ogr.maptools.org/' "
+                                "xmlns:gml='http://www.opengis.net/gml'><gml:featureMember><ogr:l fid='l.0'>"
+                                "<ogr:geometryProperty><gml:LineString><gml:coordinates>0,0 1,1 2,0"
+                                "</gml:coordinates></gml:LineString></ogr:geometryProperty></ogr:l>"
+                                "</gml:featureMember></ogr:FeatureCollection>");
+             writeFile("g.gfs", "<GMLFeatureClassList><GMLFeatureClass><Name>x</Name><ElementPath>nothing"
+                                "</ElementPath><GeometryType>1</GeometryType></GMLFeatureClass></GMLFeatureClassList>");
+             writeFile("g.xsd", "not a schema");
+             fs::create_directory("tmp");
+         },
+         "TMPDIR=$PWD/tmp GRS import g.gml -o out.grs", 0, "",
+         [](const Outcome&) {
+             EXPECT_EQ(bodyOf(readWhole("out.grs")).size(), 4u + 1 + 1 + 6);
+             EXPECT_TRUE(namesHere("tmp").empty());
+             EXPECT_EQ(namesHere(), (std::vector<std::string>{"g.gfs", "g.gml", "g.xsd", "out.grs", "pic.grs", "tmp"}));
+         }},
         {"a GML source gets no .gfs file beside it",
          [] {
              writeFile("g.gml", "<?xml version='1.0'?><ogr:FeatureCollection xmlns:ogr='http://ogr.maptools.org/' "
@@ -548,6 +597,15 @@ TEST_F(Faults, ControlCharactersInNamesAreEscapedInMessages)
         {"info", "GRS info \"$n\"", 0, true},
         {"import of a missing source", "GRS import \"$n.gone\" -o out.grs", 1, false},
         {"export of a picture that breaks off", "GRS export \"$n\" -o out.svg", 1, false},
+        {"an unknown command", "GRS \"$n\"", 2, false},
+        {"an unknown option of grs", "GRS \"--$n\"", 2, false},
+        {"an unknown option of import", "GRS import \"--$n\" x -o out.grs", 2, false},
+#ifdef GRS_RENDER_BUILT
+        {"render of a picture that draws no line", "GRS render \"$n\" -o out.png", 1, false},
+        {"render of a missing picture", "GRS render \"$n.gone\" -o out.png", 1, false},
+        {"an unknown option of render", "GRS render \"--$n\" x -o out.png", 2, false},
+        {"render to an OUT that is a folder", "mkdir \"$n.png\"; GRS render \"$n\" -o \"$n.png\"", 1, false},
+#endif
     };
     for (const Named& c : cases) {
         SCOPED_TRACE(c.what);
@@ -605,4 +663,221 @@ TEST_F(Faults, MessagesNameTheRealCause)
         {"a folder as the picture to export", [] { fs::create_directory("dir.grs"); },
          "GRS export dir.grs -o out.svg", 1, "dir.grs: is a folder", nullptr},
     });
+}
+
+// The vertices of a star of count points whose every edge crosses hundreds
+// of others, as GeoJSON coordinates; closed, a ring.
+std::string starRing(int count, bool closed)
+{
+    std::string text;
+    for (int i = 0; i <= count - (closed ? 0 : 1); i++) {
+        double angle = double(i % count) * 2 * M_PI * 7919 / count;
+        text += (i ? ",[" : "[") + std::to_string(100 * std::cos(angle) + (i % count) * 1e-7) + ","
+                + std::to_string(100 * std::sin(angle)) + "]";
+    }
+    return text;
+}
+
+// The map-making steps on sources they were not built for: --borders-once
+// on lines alone, and simplifying vertices that are no numbers, or so large
+// that GEOS's arithmetic overflows. timeout turns a hang into a failure.
+TEST_F(Faults, MapStepsTakeWhatTheyWereNotBuiltFor)
+{
+    auto polygonGeoJson = [](const std::string& ring) {
+        return "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{},"
+               "\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[["
+               + ring + "]]}}]}";
+    };
+    auto drawn = [](std::size_t numbers) {
+        return [numbers](const Outcome&) { EXPECT_EQ(bodyOf(readWhole("out.grs")).size(), numbers); };
+    };
+    const std::string hugeSvg = "<svg xmlns='http://www.w3.org/2000/svg'><path transform='scale(1e308)' "
+                                "d='M0 0 L1 1 L2 0 L3 3'/><line x1='0' y1='0' x2='5' y2='5'/></svg>";
+    runCases({
+        {"--borders-once on a line string alone: the line as it is, with the note",
+         [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1],[2,0]")); },
+         "timeout 60 GRS import l.geojson --borders-once -o out.grs", 0, "found no polygons",
+         drawn(4 + 1 + 1 + 6)},
+        {"--borders-once on an SVG of lines",
+         [] { writeFile("l.svg", "<svg xmlns='http://www.w3.org/2000/svg'><line x1='0' y1='0' x2='1' y2='1'/>"
+                                 "<polyline points='0,0 1,0 1,1'/></svg>"); },
+         "timeout 60 GRS import l.svg --borders-once -o out.grs", 0, "found no polygons",
+         drawn(4 + 1 + 1 + 4 + 1 + 6)},
+        {"--borders-once on a GPX track",
+         [] { writeFile("t.gpx", "<?xml version='1.0'?><gpx version='1.1' creator='t' "
+                                 "xmlns='http://www.topografix.com/GPX/1/1'><trk><trkseg>"
+                                 "<trkpt lat='0' lon='0'/><trkpt lat='1' lon='1'/></trkseg></trk></gpx>"); },
+         "timeout 60 GRS import t.gpx --borders-once -o out.grs", 0, "found no polygons", nullptr},
+        {"--simplify with a NaN vertex",
+         [] { writeFile("nan.geojson", lineGeoJson("[0,0],[NaN,1],[1,1],[2,3],[3,1]")); },
+         "timeout 60 GRS import nan.geojson --simplify 0.001 -o out.grs", 0, "1 vertex dropped", nullptr},
+        {"--simplify with 1e309",
+         [] { writeFile("inf.geojson", lineGeoJson("[0,0],[1,1],[1e309,1],[2,3],[3,1]")); },
+         "timeout 60 GRS import inf.geojson --simplify 0.5 -o out.grs", 0, "1 vertex dropped", nullptr},
+        {"--max-points on a polygon holding 1e309",
+         [&] { writeFile("p.geojson", polygonGeoJson("[0,0],[1e309,1],[1,1],[2,3],[1,4],[0,0]")); },
+         "timeout 60 GRS import p.geojson --max-points 3 -o out.grs", 0, "1 vertex dropped", nullptr},
+        {"--borders-once and --simplify on a polygon holding NaN",
+         [&] { writeFile("p.geojson", polygonGeoJson("[0,0],[2,0],[NaN,1],[2,2],[0,2],[0,0]")); },
+         "timeout 60 GRS import p.geojson --borders-once --simplify 0.01 -o out.grs", 0, "1 vertex dropped",
+         nullptr},
+        {"--simplify of a TopoJSON scaled by 1e308",
+         [] {
+             writeFile("t.topojson", "{\"type\":\"Topology\",\"transform\":{\"scale\":[1e308,1e308],"
+                                     "\"translate\":[0,0]},\"objects\":{\"o\":{\"type\":\"GeometryCollection\","
+                                     "\"geometries\":[{\"type\":\"LineString\",\"arcs\":[0]}]}},"
+                                     "\"arcs\":[[[0,0],[1,1],[1,0],[0,0],[2,2]]]}");
+         },
+         "timeout 60 GRS import t.topojson --simplify 0.01 -o out.grs", 0, "3 vertices dropped", nullptr},
+        {"--max-points of a TopoJSON scaled by 1e308",
+         [] {
+             writeFile("t.topojson", "{\"type\":\"Topology\",\"transform\":{\"scale\":[1e308,1e308],"
+                                     "\"translate\":[0,0]},\"objects\":{\"o\":{\"type\":\"GeometryCollection\","
+                                     "\"geometries\":[{\"type\":\"LineString\",\"arcs\":[0]}]}},"
+                                     "\"arcs\":[[[0,0],[1,1],[1,0],[0,0],[2,2]]]}");
+         },
+         "timeout 60 GRS import t.topojson --max-points 2 -o out.grs", 0, "3 vertices dropped", nullptr},
+        {"--simplify of an SVG scaled by 1e308", [&] { writeFile("s.svg", hugeSvg); },
+         "timeout 60 GRS import s.svg --simplify 0.01 -o out.grs", 0, "", nullptr},
+        {"--simplify of kept coordinates near the ends of the doubles",
+         [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1],[1e308,1],[2,2],[3,3]")); },
+         "timeout 60 GRS import l.geojson --extent 0,10,10,0 --simplify 0.1 -o out.grs", 0, "1 vertex dropped",
+         nullptr},
+        {"--simplify of one ring of 200,000 vertices crossing itself throughout",
+         [&] { writeFile("star.geojson", polygonGeoJson(starRing(200000, true))); },
+         "timeout 60 GRS import star.geojson --simplify 0.01 -o out.grs", 0, "", nullptr},
+        {"--max-points on it", [&] { writeFile("star.geojson", polygonGeoJson(starRing(200000, true))); },
+         "timeout 60 GRS import star.geojson --max-points 1000 -o out.grs", 0, "", nullptr},
+        {"--simplify of such a line", [] { writeFile("star.geojson", lineGeoJson(starRing(200000, false))); },
+         "timeout 60 GRS import star.geojson --simplify 0.01 -o out.grs", 0, "", nullptr},
+        {"--borders-once on a grid of 300 x 300 squares: each of its 180,600 edges once, chained",
+         [] {
+             std::string features;
+             for (int i = 0; i < 300; i++)
+                 for (int j = 0; j < 300; j++) {
+                     auto at = [](int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; };
+                     features += std::string(features.empty() ? "" : ",")
+                                 + "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"Polygon\","
+                                   "\"coordinates\":[["
+                                 + at(i, j) + "," + at(i + 1, j) + "," + at(i + 1, j + 1) + "," + at(i, j + 1) + ","
+                                 + at(i, j) + "]]}}";
+                 }
+             writeFile("grid.geojson", "{\"type\":\"FeatureCollection\",\"features\":[" + features + "]}");
+         },
+         "timeout 120 GRS import grid.geojson --borders-once -o out.grs", 0, "",
+         [](const Outcome&) {
+             std::vector<std::string> body = bodyOf(readWhole("out.grs"));
+             ASSERT_GT(body.size(), 4u);
+             // An edge a polyline, but at the four corners, where two
+             // borders meet and two edges make one line.
+             EXPECT_EQ(body[4], "180596");
+         }},
+        {"--simplify of a source spanning most of the doubles",
+         [] { writeFile("l.geojson", lineGeoJson("[-1e308,-1e308],[1e308,1e308],[1e308,-1e308],[0,1e307]")); },
+         "timeout 60 GRS import l.geojson --simplify 0.01 -o out.grs", 0, "", nullptr},
+    });
+}
+
+// A source's name and the options go into the picture's header: escaped, so
+// that no line break in them ends a comment line and starts the body.
+TEST_F(Faults, NamesInTheHeaderHoldNoLineBreak)
+{
+    const std::string injected = "inj\n*\n0 10 10 0\n1\n2 0 0 10 10\n";
+    auto headerKept = [](const Outcome&) {
+        std::string picture = readWhole("out.grs");
+        std::size_t end = picture.find("\n*\n");
+        ASSERT_NE(end, std::string::npos);
+        std::string header = picture.substr(0, end);
+        EXPECT_NE(header.find("inj\\n*\\n0 10 10"), std::string::npos) << header;
+        EXPECT_EQ(picture.substr(end + 3, 8), "1 9 7 1\n") << picture;
+        // The drawing's one line, not the injected picture.
+        Outcome check = shell("GRS check out.grs");
+        EXPECT_NE(check.out.find("1 polyline, 2 points"), std::string::npos) << check.out;
+    };
+    runCases({
+        {"an SVG source's name",
+         [&] { writeFile(injected + ".svg", "<svg xmlns='http://www.w3.org/2000/svg'><line x1='0' y1='0' x2='1' y2='1'/></svg>"); },
+         "GRS import \"$(printf 'inj\\n*\\n0 10 10 0\\n1\\n2 0 0 10 10\\n.svg')\" -o out.grs", 0, "", headerKept},
+        {"a GeoJSON source's name",
+         [&] { writeFile(injected + ".geojson", lineGeoJson("[0,0],[1,1]")); },
+         "GRS import \"$(printf 'inj\\n*\\n0 10 10 0\\n1\\n2 0 0 10 10\\n.geojson')\" -o out.grs", 0, "",
+         headerKept},
+        {"an option's value", [] { writeFile("l.geojson", lineGeoJson("[0,0],[1,1]")); },
+         "GRS import l.geojson --where \"$(printf \"OGR_GEOMETRY = 'LINESTRING' OR OGR_GEOMETRY = 'inj\\n*\\n0 10 10 0\\n1\\n2 0 0 10 10\\n'\")\" "
+         "-o out.grs",
+         0, "", headerKept},
+    });
+}
+
+// A Shapefile is a set of files: the old set's other files go with it, a
+// link to one sends the whole set beside its target, and a process killed
+// while the set is written leaves nothing of it.
+TEST_F(Faults, ShapefileSetsAreReplacedWhole)
+{
+    auto oldSet = [] {
+        for (const char* extension : {"shp", "shx", "dbf", "prj", "cpg", "qix", "sbn", "sbx", "shp.xml"})
+            writeFile(std::string("set.") + extension, "old\n");
+        writeFile("set.notes.txt", "mine\n");
+        writeFile("settle.prj", "mine\n");
+    };
+    runCases({
+        {"an old set's projection, code page and indexes go with it", oldSet, "GRS export pic.grs -o set.shp", 0,
+         "",
+         [](const Outcome&) {
+             EXPECT_EQ(namesHere(), (std::vector<std::string>{"pic.grs", "set.dbf", "set.notes.txt", "set.shp",
+                                                               "set.shx", "settle.prj"}));
+             EXPECT_NE(readWhole("set.shp"), "old\n");
+         }},
+        {"a failed export keeps the old set whole, its projection too",
+         [&] {
+             oldSet();
+             fs::remove("set.shx");
+             fs::create_directory("set.shx");
+         },
+         "GRS export pic.grs -o set.shp", 1, "set.shx: is a folder",
+         [](const Outcome&) {
+             EXPECT_EQ(readWhole("set.prj"), "old\n");
+             EXPECT_EQ(readWhole("set.shp"), "old\n");
+             EXPECT_EQ(readWhole("set.qix"), "old\n");
+         }},
+        {"a link to a Shapefile: the whole set beside its target, named as it",
+         [] {
+             fs::create_directory("a");
+             fs::create_directory("b");
+             writeFile("b/real.shp", "old\n");
+             writeFile("b/real.prj", "old\n");
+             fs::create_symlink("../b/real.shp", "a/link.shp");
+         },
+         "GRS export pic.grs -o a/link.shp", 0, "",
+         [](const Outcome&) {
+             EXPECT_EQ(namesHere("a"), std::vector<std::string>{"link.shp"});
+             EXPECT_TRUE(isSymlink("a/link.shp"));
+             EXPECT_EQ(namesHere("b"), (std::vector<std::string>{"real.dbf", "real.shp", "real.shx"}));
+             EXPECT_NE(readWhole("b/real.shp"), "old\n");
+         }},
+        {"a dangling link to a Shapefile",
+         [] {
+             fs::create_directory("b");
+             fs::create_symlink("b/new.shp", "link.shp");
+         },
+         "GRS export pic.grs -o link.shp", 0, "",
+         [](const Outcome&) {
+             EXPECT_EQ(namesHere("b"), (std::vector<std::string>{"new.dbf", "new.shp", "new.shx"}));
+         }},
+    });
+}
+
+TEST_F(Faults, KilledShapefileExportLeavesNoFiles)
+{
+    writeFile("big.grs", spiralPicture(200000));
+    for (int delay : {50, 100, 150, 200, 300, 450, 600}) {
+        SCOPED_TRACE("SIGKILL after " + std::to_string(delay) + " ms");
+        shell("GRS export big.grs -o out.shp & sleep " + std::to_string(delay / 1000.0)
+              + "; kill -KILL $! 2>/dev/null; wait");
+        for (const std::string& name : namesHere())
+            EXPECT_EQ(name.rfind(".grs-", 0), std::string::npos) << name;
+        for (const std::string& name : namesHere())
+            if (name != "big.grs")
+                fs::remove(name);
+    }
 }

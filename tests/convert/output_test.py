@@ -425,13 +425,13 @@ def refused_by_driver(grs):
     """A format's driver that refuses the picture: the message names OUT,
     and the old file stays."""
     with tempfile.TemporaryDirectory() as folder:
-        start(folder, {"x.mif": OLD})
-        status, out, err = run(grs, folder, ["export", "a.grs", "-o", "x.mif"])
-        with open(os.path.join(folder, "x.mif"), "rb") as f:
+        start(folder, {"x.map": OLD})
+        status, out, err = run(grs, folder, ["export", "a.grs", "--format", "WAsP", "-o", "x.map"])
+        with open(os.path.join(folder, "x.map"), "rb") as f:
             kept = f.read()
-        return check("MapInfo refuses a layer without attributes", (status, out, err[:len(b"grs export: x.mif: ")],
-                                                                  err.count(b"\n"), kept),
-                     (1, b"", b"grs export: x.mif: ", 1, OLD))
+        return check("WAsP refuses lines without a height or a field", (status, out, err[:len(b"grs export: x.map: ")],
+                                                                       err.count(b"\n"), kept, b"/vsimem" in err),
+                     (1, b"", b"grs export: x.map: ", 1, OLD, False))
 
 
 def main(grs, helper):

@@ -12,6 +12,10 @@
 #   render_test.sh screenshot GRS                        docs/screenshot.png is what the grs render
 #                                                       command of docs/development.md makes
 #   render_test.sh errors GRS                            the refusals and the output's ways
+#   render_test.sh onepass GRS                           a picture of lines over lines: the
+#                                                       main view drawn in one reading
+#                                                       against the viewer's drawing
+#   render_test.sh limits GRS                            under address-space limits
 #   render_test.sh thumbnailer GRS ENTRY [sandbox]       the thumbnailer entry's Exec line, run
 #                                                       as a file manager runs it; with
 #                                                       sandbox, in a bubblewrap sandbox
@@ -178,6 +182,49 @@ errors)
     "$grs" render --window --hover 500 10 rex.grs -o out.png 2>err
     grep -q 'must lie inside the 500 x 500 window' err || fail "hover outside the window: $(cat err)"
 
+    # A drawing past its time limit writes nothing and exits 1; a thumbnail
+    # has one by default. The picture: 300,000 lines across the extent,
+    # which no machine reads in a millisecond.
+    python3 -c '
+import random
+rng = random.Random(7)
+print("lines\n*\n-1000 1000 1000 -1000\n300000")
+for i in range(300000):
+    print("2\n%.4f -1000 %.4f 1000" % (rng.uniform(-1000, 1000), rng.uniform(-1000, 1000)))
+' >many.grs
+    echo "the old picture" >old.png
+    for arguments in "--size 128 --time-limit 0.001" "--time-limit 0.001"; do
+        # shellcheck disable=SC2086
+        "$grs" render $arguments many.grs -o old.png >out 2>err
+        status=$?
+        [ "$status" = 1 ] || fail "$arguments: exit status $status, not 1; $(cat err)"
+        grep -q 'not drawn within 0.001 s' err || fail "$arguments: $(cat err)"
+        [ "$(cat old.png)" = "the old picture" ] || fail "$arguments: the old PNG changed"
+    done
+    "$grs" render --size 128 --time-limit 0 many.grs -o many.png 2>err || fail "--time-limit 0: $(cat err)"
+    [ "$(identify -format '%w %h' many.png)" = "96 128" ] || fail "--time-limit 0: not a 96 x 128 PNG"
+    for arguments in "--time-limit -1" "--time-limit x" "--window --time-limit 1"; do
+        # shellcheck disable=SC2086
+        "$grs" render $arguments rex.grs -o out.png >out 2>err
+        status=$?
+        [ "$status" = 2 ] || fail "$arguments: exit status $status, not 2"
+    done
+
+    # OUT the picture itself, by its name or through a link: refused, the
+    # picture kept. (A name ending in .grs names no PNG, so the picture is
+    # named without an extension here.)
+    cp rex.grs rexpicture
+    for out in rexpicture ./rexpicture alias.png; do
+        rm -f alias.png
+        ln -s rexpicture alias.png
+        "$grs" render rexpicture -o "$out" >out 2>err
+        status=$?
+        [ "$status" = 1 ] || fail "OUT $out the picture: exit status $status, not 1"
+        grep -q 'is the source itself' err || fail "OUT $out the picture: $(cat err)"
+        cmp -s rexpicture "$pictures/rex.grs" || fail "OUT $out the picture: the picture changed"
+    done
+    rm -f alias.png rexpicture
+
     # An OUT that cannot be written: the old one stays as it was, and no
     # temporary file is left beside it.
     "${asUser[@]}" "$grs" render rex.grs -o locked/out.png >out 2>err
@@ -196,6 +243,69 @@ errors)
     cp stdout.png over.png
     "$grs" render --size 64 rex.grs -o over.png || fail "--size 64 over an old OUT failed"
     [ "$(identify -format '%w %h' over.png)" = "48 64" ] || fail "--size 64: not a 48 x 64 PNG"
+    ;;
+
+onepass)
+    need convert identify compare
+    cd "$run" || exit 1
+    # The main view is drawn in the reading that examines the picture, and a
+    # polyline that would change no pixel is not drawn: its pixels are the
+    # viewer's own drawing's, which --window runs, its main view cut out.
+    # Lines across the extent, over and over; in the second picture one
+    # polyline halfway through holds the resting pick point, so it is red.
+    for kind in black red; do
+        mkdir -p "$kind"
+        python3 -c '
+import random, sys
+rng = random.Random(5)
+count = 100000
+print("lines\n*\n-1000 1000 1000 -1000\n%d" % count)
+for i in range(count):
+    if sys.argv[1] == "red" and i == count // 2:
+        print("3\n-1001 -1001 0 0 900 -1000")
+        continue
+    print("2\n%.4f -1000 %.4f 1000" % (rng.uniform(-1000, 1000), rng.uniform(-1000, 1000)))
+' "$kind" >"$kind/bronto.grs"
+        "$grs" render --window --click 60 62 "$kind/bronto.grs" -o window.png 2>err || fail "$kind --window: $(cat err)"
+        convert window.png -crop 375x500+125+0 +repage viewer.png
+        "$grs" render "$kind/bronto.grs" -o view.png 2>err || fail "$kind: $(cat err)"
+        samePixels view.png viewer.png "the main view of $kind lines over lines against the viewer's drawing"
+    done
+    ;;
+
+limits)
+    need identify timeout
+    cd "$run" || exit 1
+    cp "$pictures/rex.grs" rex.grs
+    # Under an address-space limit, as thumbnailers are often run: a
+    # thumbnail where there is room for the renderer, else exit 1 with a
+    # message and nothing written; never a signal.
+    # limit in MB | status | arguments
+    cases=(
+        "4096|0|--size 256"
+        "2048|0|--size 256"
+        "1024|0|--size 256"
+        "512|0|--size 256"
+        "300|0|--size 128"
+        "2048|0|"
+        "2048|0|--window"
+        "100|1|--size 256"
+        "512|1|--size 16384"
+    )
+    for row in "${cases[@]}"; do
+        IFS='|' read -r limit want arguments <<<"$row"
+        rm -f out.png
+        # shellcheck disable=SC2086
+        (ulimit -v $((limit * 1024)) && exec timeout 60 "$grs" render $arguments rex.grs -o out.png) >out 2>err
+        status=$?
+        [ "$status" = "$want" ] || fail "$arguments under $limit MB: exit status $status, not $want; $(head -c 300 err)"
+        if [ "$want" = 0 ]; then
+            identify out.png >/dev/null 2>&1 || fail "$arguments under $limit MB: no PNG"
+        else
+            [ ! -e out.png ] || fail "$arguments under $limit MB: out.png was written"
+            grep -q '^grs render: ' err || fail "$arguments under $limit MB: no message: $(head -c 300 err)"
+        fi
+    done
     ;;
 
 thumbnailer)
@@ -247,7 +357,7 @@ thumbnailer)
     ;;
 
 *)
-    echo "usage: render_test.sh window|size|screenshot|errors|thumbnailer GRS ..." >&2
+    echo "usage: render_test.sh window|size|screenshot|errors|onepass|limits|thumbnailer GRS ..." >&2
     exit 2
     ;;
 esac
