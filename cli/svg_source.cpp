@@ -38,17 +38,10 @@ namespace {
 
 const char svgNamespace[] = "http://www.w3.org/2000/svg";
 
-struct Matrix {
-    double a, b, c, d, e, f;  // x' = a x + c y + e, y' = b x + d y + f
-};
-
-const Matrix identity = {1, 0, 0, 1, 0, 0};
-
-Matrix times(const Matrix& m, const Matrix& n)
-{
-    return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b, m.a * n.c + m.c * n.d,
-            m.b * n.c + m.d * n.d, m.a * n.e + m.c * n.f + m.e, m.b * n.e + m.d * n.f + m.f};
-}
+// The viewport that percentages of an outermost svg without a size refer
+// to: a browser's window, here the window the picture is shown in.
+constexpr double svgUnsizedViewport = grsStartWidth;
+static_assert(grsStartWidth == grsStartHeight, "one size for both axes");
 
 // How deep uses may nest, and how deep the walk may go through them: each
 // level costs the traversal's stack, and no drawing needs more.
@@ -126,7 +119,7 @@ bool languageMatches(const char* begin, const char* end)
 
 // What the walk left out, counted for the notes.
 struct LeftOut {
-    long texts = 0, images = 0, markedShapes = 0;
+    long texts = 0, images = 0, markedShapes = 0, unpainted = 0;
     long missingUses = 0, cyclicUses = 0, externalUses = 0, deepUses = 0;
     std::string firstMissing;  // FILE:LINE '#id' of the first
     long pathErrors = 0;
@@ -147,9 +140,14 @@ public:
         // The outermost svg element is the document itself: SVG++ reports
         // no entry or exit for it.
         Frame frame = {};
-        frame.matrix = identity;
-        frame.width = frame.height = 500;
+        frame.matrix = svgIdentity;
+        frame.width = svgUnsizedViewport;
+        frame.height = svgUnsizedViewport;
         frame.visible = true;
+        frame.fillPaints = true;  // black, as SVG's initial fill is
+        frame.strokePaints = false;
+        frame.fillOpacity = frame.strokeOpacity = frame.opacity = 1;
+        frame.strokeWidth = 1;
         frame.kind = group;
         frame.node = root;
         frame.outermost = true;
@@ -186,7 +184,12 @@ public:
         if (drawn && !commands_.empty()) {
             if (done.markers)
                 leftOut_.markedShapes++;
-            keepElement(done.matrix);
+            bool filled = done.fillPaints && done.fillOpacity > 0 && hasArea(commands_);
+            bool stroked = done.strokePaints && done.strokeWidth > 0 && done.strokeOpacity > 0;
+            if (done.opacity > 0 && (filled || stroked))
+                keepElement(done.matrix, filled);
+            else
+                leftOut_.unpainted++;
         }
         commands_.clear();
         bool condition = done.conditions;
@@ -201,8 +204,8 @@ public:
 
     void transform_matrix(const boost::array<double, 6>& m)
     {
-        Matrix& current = frames_.back().matrix;
-        current = times(current, {m[0], m[1], m[2], m[3], m[4], m[5]});
+        SvgMatrix& current = frames_.back().matrix;
+        current = svgTimes(current, {m[0], m[1], m[2], m[3], m[4], m[5]});
     }
 
     // Viewports of nested svg elements and of symbols map their viewBox
@@ -298,6 +301,28 @@ public:
     {
         frames_.back().href = std::string(boost::begin(iri), boost::end(iri));
     }
+
+    // Paint, as far as it decides whether a shape paints at all: fill and
+    // stroke are inherited, opacity multiplies down the groups.
+    template <class... Values>
+    void set(svgpp::tag::attribute::fill, const Values&... values)
+    {
+        paint(&frames_.back().fillPaints, values...);
+    }
+    template <class... Values>
+    void set(svgpp::tag::attribute::stroke, const Values&... values)
+    {
+        paint(&frames_.back().strokePaints, values...);
+    }
+    void set(svgpp::tag::attribute::fill_opacity, double value) { frames_.back().fillOpacity = value; }
+    void set(svgpp::tag::attribute::stroke_opacity, double value) { frames_.back().strokeOpacity = value; }
+    void set(svgpp::tag::attribute::stroke_width, double value) { frames_.back().strokeWidth = value; }
+    // The frame starts with its parent's product.
+    void set(svgpp::tag::attribute::opacity, double value) { frames_.back().opacity *= std::clamp(value, 0.0, 1.0); }
+    void set(svgpp::tag::attribute::fill_opacity, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::stroke_opacity, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::stroke_width, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::opacity, svgpp::tag::value::inherit) {}
 
     // Markers are drawn at a shape's vertices; they are left out and the
     // shapes that carry them counted.
@@ -399,13 +424,17 @@ private:
     enum Kind { shape, group, switch_, use, text, image };
 
     struct Frame {
-        Matrix matrix;
+        SvgMatrix matrix;
         double width, height;  // the viewport size percentages refer to
         bool hidden;           // an empty viewport
         bool displayed;        // display is not none
         bool visible;          // visibility, inherited
         bool conditions;       // systemLanguage and the other tests hold
         bool markers;          // markers drawn on it, inherited
+        bool fillPaints;       // fill is not none, inherited
+        bool strokePaints;     // stroke is not none, inherited
+        double fillOpacity, strokeOpacity, strokeWidth;  // inherited
+        double opacity;        // its own and every group's above it, multiplied
         bool outermost;
         bool switchTaken;      // a switch has drawn its child
         Kind kind;
@@ -445,6 +474,70 @@ private:
         frames_.back().markers = true;
     }
     void marker(svgpp::tag::value::none) { frames_.back().markers = false; }
+
+    // A paint of none paints nothing; a colour, currentColor and a paint
+    // server (a gradient, a pattern) paint.
+    static void paint(bool* paints, svgpp::tag::value::none) { *paints = false; }
+    static void paint(bool*, svgpp::tag::value::inherit) {}
+    template <class... Values>
+    static void paint(bool* paints, const Values&...)
+    {
+        *paints = true;
+    }
+
+    // Whether a fill of the steps covers anything: some subpath with a
+    // point off the line of its first two, or an arc that bulges.
+    static bool hasArea(const std::vector<SvgCommand>& commands)
+    {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int known = 0;  // points of the subpath's line found: 0, 1 or 2
+        double x = 0, y = 0;
+        auto point = [&](double px, double py) {
+            if (known == 0) {
+                x0 = px, y0 = py, known = 1;
+            } else if (known == 1) {
+                if (px != x0 || py != y0)
+                    x1 = px, y1 = py, known = 2;
+            } else {
+                double cross = (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0);
+                double size = std::max({std::fabs(x1 - x0), std::fabs(y1 - y0), std::fabs(px - x0),
+                                        std::fabs(py - y0)});
+                if (std::fabs(cross) > 1e-12 * size * size)
+                    return true;
+            }
+            return false;
+        };
+        for (const SvgCommand& command : commands) {
+            const double* v = command.v;
+            switch (command.kind) {
+            case SvgCommand::moveTo:
+                known = 0;
+                x = v[0], y = v[1];
+                point(x, y);
+                break;
+            case SvgCommand::lineTo:
+                x = v[0], y = v[1];
+                if (point(x, y))
+                    return true;
+                break;
+            case SvgCommand::cubicTo:
+                if (point(v[0], v[1]) || point(v[2], v[3]) || point(v[4], v[5]))
+                    return true;
+                x = v[4], y = v[5];
+                break;
+            case SvgCommand::arcTo:
+                if (v[0] != 0 && v[1] != 0 && (v[5] != x || v[6] != y))
+                    return true;
+                x = v[5], y = v[6];
+                if (point(x, y))
+                    return true;
+                break;
+            case SvgCommand::close:
+                break;
+            }
+        }
+        return false;
+    }
     void marker(svgpp::tag::value::inherit) {}
 
     void setSize(double width, double height)
@@ -472,17 +565,15 @@ private:
 
     // The element's steps appended to the drawing's, its matrix shared
     // with the element before where they are the same.
-    void keepElement(const Matrix& matrix)
+    void keepElement(const SvgMatrix& matrix, bool filled)
     {
-        Matrix flip = {1, 0, 0, -1, 0, 0};
-        Matrix m = times(flip, matrix);
-        std::array<double, 6> values = {m.a, m.b, m.c, m.d, m.e, m.f};
+        SvgMatrix m = svgTimes({1, 0, 0, -1, 0, 0}, matrix);
         SvgDrawing& drawing = *drawing_;
         // Compared bit for bit: a -0 stays a -0.
-        if (drawing.matrices.empty()
-            || std::memcmp(drawing.matrices.back().data(), values.data(), sizeof values) != 0)
-            drawing.matrices.push_back(values);
-        drawing.elements.push_back({drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size()});
+        if (drawing.matrices.empty() || std::memcmp(&drawing.matrices.back(), &m, sizeof m) != 0)
+            drawing.matrices.push_back(m);
+        drawing.elements.push_back(
+            {drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size(), filled});
         for (const SvgCommand& command : commands_) {
             drawing.kinds.push_back((unsigned char)command.kind);
             drawing.values.insert(drawing.values.end(), command.v, command.v + svgCommandValues[command.kind]);
@@ -694,7 +785,9 @@ typedef boost::mpl::set<
     tag::attribute::transform, tag::attribute::display, tag::attribute::visibility,
     tag::attribute::systemLanguage, tag::attribute::requiredExtensions,
     tag::attribute::requiredFeatures, tag::attribute::marker_start, tag::attribute::marker_mid,
-    tag::attribute::marker_end, boost::mpl::pair<tag::element::use_, tag::attribute::x>,
+    tag::attribute::marker_end, tag::attribute::fill, tag::attribute::stroke,
+    tag::attribute::fill_opacity, tag::attribute::stroke_opacity, tag::attribute::stroke_width,
+    tag::attribute::opacity, boost::mpl::pair<tag::element::use_, tag::attribute::x>,
     boost::mpl::pair<tag::element::use_, tag::attribute::y>,
     boost::mpl::pair<tag::element::use_, tag::attribute::width>,
     boost::mpl::pair<tag::element::use_, tag::attribute::height>,
@@ -788,7 +881,7 @@ void Recorder::expandUse()
         leftOut_.deepUses++;
         return;
     }
-    frame.matrix = times(frame.matrix, {1, 0, 0, 1, frame.useX, frame.useY});
+    frame.matrix = svgTimes(frame.matrix, {1, 0, 0, 1, frame.useX, frame.useY});
     expanding_.push_back(target);
     Traversal::load_referenced_element<
         svgpp::referencing_element<tag::element::use_>,
@@ -811,6 +904,10 @@ void Recorder::addNotes() const
     if (left.pathErrors > maxPathNotes)
         drawing_->notes.push_back(std::to_string(left.pathErrors - maxPathNotes)
                                   + " more paths drawn up to an error in their data");
+    noteCount(left.unpainted, "unpainted shape",
+              "a shape is drawn where its fill or its stroke paints (neither is none, of width 0 or of "
+              "opacity 0)",
+              drawing_);
     noteCount(left.texts, "text element", "a picture holds lines, not text", drawing_);
     noteCount(left.images, "image element", "a picture holds lines, not images", drawing_);
     if (left.markedShapes > 0)
@@ -833,6 +930,31 @@ void Recorder::addNotes() const
 }
 
 
+// The attributes whose numbers SVG++ reads as a list, and path data, as
+// SVG's grammar reads them (see svgSplitNumbers).
+void mendNumbers(xmlNode* node)
+{
+    static const char* const lists[] = {"transform", "patternTransform", "gradientTransform",
+                                        "points", "viewBox"};
+    for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        if (attribute->ns != nullptr || attribute->children == nullptr)
+            continue;
+        const char* name = reinterpret_cast<const char*>(attribute->name);
+        bool path = std::strcmp(name, "d") == 0;
+        bool list = std::any_of(std::begin(lists), std::end(lists),
+                                [name](const char* known) { return std::strcmp(name, known) == 0; });
+        if (!path && !list)
+            continue;
+        xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+        if (value == nullptr)
+            continue;
+        std::string text = reinterpret_cast<const char*>(value);
+        xmlFree(value);
+        if (path ? svgArcRadiiMadePositive(&text) : svgSplitNumbers(&text))
+            xmlSetProp(node, attribute->name, BAD_CAST text.c_str());
+    }
+}
+
 // A root svg element without a namespace (older clip art) is read as SVG,
 // and so is every element without one under it: libxml2 gives an element
 // that an entity's text brings in no namespace even where SVG's is the
@@ -844,6 +966,7 @@ void adoptIntoSvg(xmlNode* node, xmlNs* svg)
             continue;
         if (node->ns == nullptr)
             xmlSetNs(node, svg);
+        mendNumbers(node);
         adoptIntoSvg(node->children, svg);
     }
 }
@@ -990,12 +1113,17 @@ struct Stream {
     std::string walkError;   // what SVG++ threw, when it says
 };
 
-Stream* stream = nullptr;
-
 typedef boost::mpl::erase_key<svgpp::traits::child_element_types<tag::element::svg>::type,
                               tag::element::a>::type RootChildren;
 
-void readWhole(xmlParserCtxt* parser)
+// The walk a parser feeds: libxml2 hands each callback its parser, which
+// carries the walk in its user slot.
+Stream* streamOf(void* context)
+{
+    return static_cast<Stream*>(static_cast<xmlParserCtxt*>(context)->_private);
+}
+
+void readWhole(Stream* stream, xmlParserCtxt* parser)
 {
     stream->readWhole = true;
     xmlStopParser(parser);
@@ -1006,10 +1134,11 @@ void adoptElement(xmlNode* node, xmlNs* svg)
 {
     if (node->ns == nullptr)
         xmlSetNs(node, svg);
+    mendNumbers(node);
     adoptIntoSvg(node->children, svg);
 }
 
-void startRoot(xmlNode* root)
+void startRoot(Stream* stream, xmlNode* root)
 {
     stream->root = root;
     if (!isElement(root, "svg")
@@ -1024,6 +1153,7 @@ void startRoot(xmlNode* root)
     }
     if (root->ns == nullptr)
         xmlSetNs(root, stream->svg);
+    mendNumbers(root);
     stream->recorder = std::make_unique<Recorder>(stream->drawing, *stream->name, root, stream->bound);
     // Its attributes only: it has no content yet.
     Traversal::load_document(root, *stream->recorder);
@@ -1032,7 +1162,7 @@ void startRoot(xmlNode* root)
 
 // Walks the outermost element's children read so far, all of them complete,
 // in document order, and frees them.
-void walkRootChildren()
+void walkRootChildren(Stream* stream)
 {
     xmlNode* root = stream->root;
     while (root->children != nullptr) {
@@ -1050,7 +1180,7 @@ void walkRootChildren()
     }
 }
 
-void walkFailed(const char* what)
+void walkFailed(Stream* stream, const char* what)
 {
     stream->walkFailed = true;
     stream->walkError = what;
@@ -1064,6 +1194,7 @@ void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix,
     xmlSAX2StartElementNs(context, localName, prefix, uri, namespaces, namespaceList, attributes,
                           defaulted, attributeList);
     auto* parser = static_cast<xmlParserCtxt*>(context);
+    Stream* stream = streamOf(context);
     if (stream->readWhole || parser->node == nullptr)
         return;
     stream->elements++;
@@ -1071,17 +1202,17 @@ void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix,
     if (std::strcmp(local, "use") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
         // A use may refer to anything in the document; an a takes its
         // content's rules from its parent, which SVG++ walks itself.
-        readWhole(parser);
+        readWhole(stream, parser);
         return;
     }
     if (parser->nodeNr != 1 || stream->root != nullptr)
         return;
     try {
-        startRoot(parser->node);
+        startRoot(stream, parser->node);
     } catch (const std::exception& failure) {
-        walkFailed(failure.what());
+        walkFailed(stream, failure.what());
     } catch (...) {
-        walkFailed("");
+        walkFailed(stream, "");
     }
 }
 
@@ -1089,14 +1220,15 @@ void streamEnd(void* context, const xmlChar* localName, const xmlChar* prefix, c
 {
     xmlSAX2EndElementNs(context, localName, prefix, uri);
     auto* parser = static_cast<xmlParserCtxt*>(context);
+    Stream* stream = streamOf(context);
     if (stream->readWhole || stream->root == nullptr || parser->nodeNr != 1 || parser->node != stream->root)
         return;
     try {
-        walkRootChildren();
+        walkRootChildren(stream);
     } catch (const std::exception& failure) {
-        walkFailed(failure.what());
+        walkFailed(stream, failure.what());
     } catch (...) {
-        walkFailed("");
+        walkFailed(stream, "");
     }
 }
 
@@ -1104,8 +1236,9 @@ void streamEntity(void* context, const xmlChar* name, int type, const xmlChar* p
                   const xmlChar* systemId, xmlChar* content)
 {
     xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+    Stream* stream = streamOf(context);
     if (!stream->readWhole)
-        readWhole(static_cast<xmlParserCtxt*>(context));
+        readWhole(stream, static_cast<xmlParserCtxt*>(context));
 }
 
 // What the walk as the document was parsed found, in the order a walk of
@@ -1163,7 +1296,7 @@ Read readDocument(const char* data, std::size_t size, const std::string& name, b
     walk.name = &name;
     walk.bound = bound;
     if (streaming) {
-        stream = &walk;
+        parser->_private = &walk;
         parser->sax->startElementNs = streamStart;
         parser->sax->endElementNs = streamEnd;
         parser->sax->entityDecl = streamEntity;
@@ -1171,7 +1304,6 @@ Read readDocument(const char* data, std::size_t size, const std::string& name, b
     std::unique_ptr<xmlDoc, XmlDocFree> doc(
         fromFile ? xmlCtxtReadFile(parser.get(), name.c_str(), nullptr, parseOptions)
                  : xmlCtxtReadMemory(parser.get(), data, int(size), name.c_str(), nullptr, parseOptions));
-    stream = nullptr;
     xmlSetExternalEntityLoader(defaultLoader);
     allowedFile = nullptr;
     if (walk.readWhole)

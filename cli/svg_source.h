@@ -3,12 +3,22 @@
 // flattened on demand.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "cli/convert.h"
+
+// An affine map of the plane: x' = a x + c y + e, y' = b x + d y + f.
+struct SvgMatrix {
+    double a, b, c, d, e, f;
+};
+
+constexpr SvgMatrix svgIdentity = {1, 0, 0, 1, 0, 0};
+
+// The map that applies n first, then m.
+SvgMatrix svgTimes(const SvgMatrix& m, const SvgMatrix& n);
+void svgApply(const SvgMatrix& m, double x, double y, double* outX, double* outY);
 
 // One step of an outline in its element's own user space. Arcs keep their
 // SVG form (radii, rotation in degrees, flags, end point), so that they are
@@ -27,6 +37,7 @@ struct SvgElement {
     std::size_t matrix;   // in SvgDrawing::matrices
     std::size_t command;  // in SvgDrawing::kinds
     std::size_t value;    // in SvgDrawing::values
+    bool filled;          // its fill paints: each open subpath closes as its fill does
 };
 
 // Every element's outline in one run of steps and one of numbers, so that a
@@ -37,7 +48,7 @@ struct SvgDrawing {
     std::vector<double> values;         // the steps' numbers, one after another
     // a b c d e f: user space to the picture's, y flipped; elements in a
     // row with the same matrix share it.
-    std::vector<std::array<double, 6>> matrices;
+    std::vector<SvgMatrix> matrices;
     std::vector<std::string> notes;  // what was left out, and why
     bool emptyViewport = false;      // the outermost svg's viewBox or size is empty
 };
@@ -82,3 +93,13 @@ void flattenSvg(const SvgDrawing& drawing, double tolerance, std::vector<Polylin
 
 // Element i's outline added to lines, as flattenSvg makes it.
 void flattenSvgElement(const SvgDrawing& drawing, std::size_t i, double tolerance, Polylines* lines);
+
+// Separates numbers that only their sign or a second decimal point part
+// ("0-1" is 0 and -1, "1.5.5" is 1.5 and .5), as SVG's grammar reads a
+// number list; false when nothing needed it.
+bool svgSplitNumbers(std::string* text);
+
+// Drops the sign of every negative arc radius in path data, in place,
+// since SVG draws an arc with the radii's absolute values; false when none
+// was negative.
+bool svgArcRadiiMadePositive(std::string* data);

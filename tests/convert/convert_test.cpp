@@ -491,7 +491,7 @@ std::string svgDocument(const std::string& body)
            "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
            "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"200mm\" "
-           "viewBox=\"0 0 100 100\">\n"
+           "viewBox=\"0 0 100 100\" fill=\"none\" stroke=\"black\">\n"
            + body + "\n</svg>\n";
 }
 
@@ -681,70 +681,70 @@ TEST_F(Import, SvgDrawsWhatABrowserDraws)
         const char* note;        // in what grs import says, or null for nothing said
     };
     const Case cases[] = {
-        {"use from defs", R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">
+        {"use from defs", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black" xmlns:xlink="http://www.w3.org/1999/xlink">
 <defs><path id="p" d="M 0 0 L 5 5"/></defs><use xlink:href="#p" x="10"/><use href="#p" y="20" transform="translate(1 0)"/></svg>)~",
          flatLines({{10, 0, 15, -5}, {1, -20, 6, -25}}), nullptr},
-        {"use of a use", R"~(<svg xmlns="http://www.w3.org/2000/svg"><defs><line id="l" x1="0" y1="0" x2="1" y2="0"/>
+        {"use of a use", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black"><defs><line id="l" x1="0" y1="0" x2="1" y2="0"/>
 <use id="u" href="#l" x="10"/></defs><use href="#u" y="10"/></svg>)~",
          flatLines({{10, -10, 11, -10}}), nullptr},
-        {"symbol with a viewBox into a use's box", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"symbol with a viewBox into a use's box", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <symbol id="s" viewBox="0 0 10 10"><line x1="0" y1="0" x2="10" y2="10"/></symbol>
 <use href="#s" x="20" y="30" width="40" height="40"/></svg>)~",
          flatLines({{20, -30, 60, -70}}), nullptr},
-        {"nested svg viewport", R"~(<svg xmlns="http://www.w3.org/2000/svg"><svg x="10" y="10" width="20" height="40" viewBox="0 0 10 10" preserveAspectRatio="xMinYMin meet"><line x1="0" y1="0" x2="10" y2="10"/></svg></svg>)~",
+        {"nested svg viewport", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black"><svg x="10" y="10" width="20" height="40" viewBox="0 0 10 10" preserveAspectRatio="xMinYMin meet"><line x1="0" y1="0" x2="10" y2="10"/></svg></svg>)~",
          flatLines({{10, -10, 30, -30}}), nullptr},
-        {"outermost preserveAspectRatio none stretches", R"~(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 10 10" preserveAspectRatio="none"><line x1="0" y1="0" x2="10" y2="10"/></svg>)~",
+        {"outermost preserveAspectRatio none stretches", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black" width="200" height="100" viewBox="0 0 10 10" preserveAspectRatio="none"><line x1="0" y1="0" x2="10" y2="10"/></svg>)~",
          flatLines({{0, 0, 10, -5}}), nullptr},
-        {"a missing reference", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"a missing reference", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <use href="#nowhere"/><line x1="0" y1="0" x2="1" y2="1"/></svg>)~",
          flatLines({{0, 0, 1, -1}}), "drawing.svg:2 '#nowhere'"},
-        {"a cycle", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"a cycle", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <g id="g"><line x1="0" y1="0" x2="1" y2="1"/><use href="#g" x="5"/></g></svg>)~",
          flatLines({{0, 0, 1, -1}}), "1 use element left out"},
-        {"display none on a group and in a style", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"display none on a group and in a style", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <g display="none"><line x1="0" y1="0" x2="9" y2="9"/></g><g style="fill:red;display:none"><line x1="0" y1="0" x2="8" y2="8"/></g>
 <defs><line id="h" x1="0" y1="0" x2="7" y2="7" style="display: none"/></defs><use href="#h"/>
 <line x1="0" y1="0" x2="1" y2="1"/></svg>)~",
          flatLines({{0, 0, 1, -1}}), nullptr},
-        {"visibility hidden with a visible child", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"visibility hidden with a visible child", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <g visibility="hidden"><line x1="0" y1="0" x2="9" y2="9"/><line visibility="visible" x1="0" y1="0" x2="1" y2="1"/></g>
 <line style="visibility:collapse" x1="0" y1="0" x2="8" y2="8"/></svg>)~",
          flatLines({{0, 0, 1, -1}}), nullptr},
-        {"switch draws its first child whose conditions hold", R"~(<svg xmlns="http://www.w3.org/2000/svg"><switch>
+        {"switch draws its first child whose conditions hold", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black"><switch>
 <line requiredExtensions="http://example.org/ext" x1="0" y1="0" x2="9" y2="9"/>
 <line systemLanguage="fr, de" x1="0" y1="0" x2="8" y2="8"/>
 <g systemLanguage="de, en-GB"><line x1="0" y1="0" x2="1" y2="1"/></g>
 <line x1="0" y1="0" x2="7" y2="7"/></switch></svg>)~",
          flatLines({{0, 0, 1, -1}}), nullptr},
-        {"a root without namespace", R"~(<svg><g><line x1="0" y1="0" x2="1" y2="1"/></g></svg>)~",
+        {"a root without namespace", R"~(<svg stroke="black"><g><line x1="0" y1="0" x2="1" y2="1"/></g></svg>)~",
          flatLines({{0, 0, 1, -1}}), nullptr},
-        {"unknown attributes and elements", R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:e="http://example.org/e" e:version="3">
+        {"unknown attributes and elements", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black" xmlns:e="http://example.org/e" e:version="3">
 <frobnicate><line x1="5" y1="5" x2="6" y2="6"/></frobnicate><e:layer><line x1="7" y1="7" x2="8" y2="8"/></e:layer>
 <line x1="0" y1="0" x2="1" y2="1" wobble="yes" e:thing="x" paint-order="stroke" rx="auto"/></svg>)~",
          flatLines({{0, 0, 1, -1}}), nullptr},
-        {"a path with an error half-way", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"a path with an error half-way", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 
 <path d="M 0 0 L 1 1 L 2 x 3 L 4 4"/></svg>)~",
          flatLines({{0, 0, 1, -1}}), "drawing.svg:3: the path's data is drawn up to its error at offset 12"},
         {"an internal entity", R"~(<?xml version="1.0"?>
 <!DOCTYPE svg [<!ENTITY ns_svg "http://www.w3.org/2000/svg"><!ENTITY d "M 0 0 L 1 1">
 <!ENTITY shape "<line x1='2' y1='2' x2='3' y2='3'/>">]>
-<svg xmlns="&ns_svg;"><path d="&d;"/>&shape;</svg>)~",
+<svg xmlns="&ns_svg;" stroke="black"><path d="&d;"/>&shape;</svg>)~",
          flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
-        {"a use after shapes, referring to one further on", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"a use after shapes, referring to one further on", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <line x1="0" y1="0" x2="1" y2="1"/><use href="#later" x="5"/>
 <line id="later" x1="0" y1="0" x2="1" y2="0"/></svg>)~",
          flatLines({{0, 0, 1, -1}, {5, 0, 6, 0}, {0, 0, 1, 0}}), nullptr},
-        {"links at the top and inside a group", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"links at the top and inside a group", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <a href="x.html"><line x1="0" y1="0" x2="1" y2="1"/></a><g><a><line x1="2" y1="2" x2="3" y2="3"/></a></g></svg>)~",
          flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
-        {"comments, text and instructions between the shapes", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"comments, text and instructions between the shapes", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <!-- first --><line x1="0" y1="0" x2="1" y2="1"/>stray text<?tool keep?>
 <g><!-- inner --><line x1="2" y1="2" x2="3" y2="3"/></g></svg><!-- after -->)~",
          flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
         {"an external entity", R"~(<?xml version="1.0"?>
 <!DOCTYPE svg [<!ENTITY secret SYSTEM "secret.txt"><!ENTITY far SYSTEM "http://localhost:9/far.xml">]>
-<svg xmlns="http://www.w3.org/2000/svg"><line x1="0" y1="0" x2="1" y2="1"/><desc>&secret;&far;</desc></svg>)~",
+<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black"><line x1="0" y1="0" x2="1" y2="1"/><desc>&secret;&far;</desc></svg>)~",
          flatLines({{0, 0, 1, -1}}), "2 external entities left out"},
     };
     writeFile("secret.txt", "the secret\n");
@@ -773,11 +773,98 @@ TEST_F(Import, SvgDrawsWhatABrowserDraws)
     }
 }
 
+// A drawing of the body with SVG's initial paint (fill black, no stroke).
+std::string unpaintedSvg(const std::string& body)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">" + body + "</svg>";
+}
+
+// What a browser paints of each shape decides whether it is drawn, a
+// fill closes what it fills, and numbers read as SVG's grammar reads them.
+TEST_F(Import, SvgDrawsWhatPaints)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<Line> expected;
+        const char* note;  // in what grs import says, or null for nothing said
+    };
+    const Case cases[] = {
+        {"five shapes, one painted",
+         R"~(<rect x="0" y="0" width="1" height="1" fill="none"/>
+<rect x="0" y="0" width="2" height="2" fill="none" stroke="black" stroke-width="0"/>
+<rect x="0" y="0" width="3" height="3" stroke="black" opacity="0"/>
+<rect x="0" y="0" width="4" height="4" style="fill-opacity:0"/>
+<rect x="0" y="0" width="5" height="5" fill="red"/>)~",
+         flatLines({{0, 0, 5, 0, 5, -5, 0, -5, 0, 0}}), "4 unpainted shapes left out"},
+        {"group opacities multiply down, and stroke opacity",
+         R"~(<g opacity="0.5" fill="none" stroke="black"><g opacity="0"><line x1="0" y1="0" x2="9" y2="9"/></g>
+<line x1="0" y1="0" x2="8" y2="8" stroke-opacity="0"/><line x1="0" y1="0" x2="1" y2="1"/></g>)~",
+         flatLines({{0, 0, 1, -1}}), "2 unpainted shapes left out"},
+        {"a fill of a line covers nothing; its stroke paints",
+         R"~(<line x1="0" y1="0" x2="9" y2="9"/><polyline points="0,0 5,5 10,10"/><line x1="0" y1="0" x2="1" y2="1" stroke="#000"/>)~",
+         flatLines({{0, 0, 1, -1}}), "2 unpainted shapes left out"},
+        {"stroke none in a style hides the attribute, inherited",
+         R"~(<g stroke="black" fill="none"><line style="stroke:none" x1="0" y1="0" x2="9" y2="9"/><line x1="0" y1="0" x2="1" y2="1"/></g>)~",
+         flatLines({{0, 0, 1, -1}}), "1 unpainted shape left out"},
+        {"a fill closes each open subpath; a stroke alone does not",
+         R"~(<path d="M 0 0 L 10 0 L 10 10 M 20 0 L 30 0 L 30 10 Z"/>
+<polyline points="0,20 10,20 10,30" fill="none" stroke="black"/><polyline points="0,40 10,40 10,50" stroke="black"/>)~",
+         flatLines({{0, 0, 10, 0, 10, -10, 0, 0}, {20, 0, 30, 0, 30, -10, 20, 0},
+                    {0, -20, 10, -20, 10, -30}, {0, -40, 10, -40, 10, -50, 0, -40}}),
+         nullptr},
+        {"numbers that their sign separates in transforms and points",
+         R"~(<g fill="none" stroke="black"><g transform="translate(0-10)scale(1-1)"><line x1="1" y1="1" x2="2" y2="1"/></g>
+<line transform="matrix(1 0 0 1-5-5)" x1="10" y1="10" x2="11" y2="10"/>
+<polyline points="0-1 3-4.5e1-5 0"/></g>)~",
+         flatLines({{1, 11, 2, 11}, {5, -5, 6, -5}, {0, 1, 3, 45, -5, 0}}), nullptr},
+        {"a second decimal point begins the next number",
+         R"~(<g fill="none" stroke="black"><polyline points="1.5.5 2.5.5.5 3"/><line transform="translate(.5.5)" x1="0" y1="0" x2="1" y2="0"/></g>)~",
+         flatLines({{1.5f, -0.5f, 2.5f, -0.5f, 0.5f, -3}, {0.5f, -0.5f, 1.5f, -0.5f}}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", unpaintedSvg(c.body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        expectLines(pictureFile("out.grs").lines, c.expected, 1e-5f);
+        if (c.note == nullptr)
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+    }
+}
+
+// An arc's negative radii are taken as their absolute values, however the
+// numbers are written.
+TEST_F(Import, SvgArcsTakeTheAbsoluteValuesOfTheirRadii)
+{
+    const char* positive = R"~(<path fill="none" stroke="black" d="M 10 50 A 20 10 30 0 1 50 50 a 5 5 0 1 0 10 0"/>)~";
+    writeFile("drawing.svg", unpaintedSvg(positive));
+    ASSERT_EQ(grs("import drawing.svg --extent 0,0,100,-100 -o positive.grs").status, 0);
+    std::vector<Line> expected = pictureFile("positive.grs").lines;
+    ASSERT_EQ(expected.size(), 1u);
+    ASSERT_GT(expected[0].size(), 10u);
+    const char* negatives[] = {
+        R"~(<path fill="none" stroke="black" d="M 10 50 A -20 -10 30 0 1 50 50 a -5 -5 0 1 0 10 0"/>)~",
+        R"~(<path fill="none" stroke="black" d="M10,50A-20-10,30,0,1,50,50a-5,5 0 1010 0"/>)~",
+        R"~(<path fill="none" stroke="black" d="M10 50A20-10 30 01 50 50a-5-5 0 1 0 10 0"/>)~",
+    };
+    for (const char* body : negatives) {
+        SCOPED_TRACE(body);
+        writeFile("drawing.svg", unpaintedSvg(body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectLines(pictureFile("out.grs").lines, expected, 0);
+    }
+}
+
 // Uses nest 64 deep at most: a chain of 70, each level a line and a use of
 // the next, draws the first 64 levels and says that the rest is left out.
 TEST_F(Import, SvgUsesNestSixtyFourDeep)
 {
-    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><g id=\"g0\"/>";
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><defs><g id=\"g0\"/>";
     for (int i = 1; i <= 70; i++)
         text += "<g id=\"g" + std::to_string(i) + "\"><line x1=\"" + std::to_string(i) + "\" y1=\"0\" x2=\""
                 + std::to_string(i) + "\" y2=\"1\"/><use href=\"#g" + std::to_string(i - 1) + "\"/></g>";
@@ -810,14 +897,14 @@ std::string laughs(const char* use)
             text += "&a" + std::to_string(i - 1) + ";";
         text += "\">\n";
     }
-    return text + "]>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+    return text + "]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
            + use + "</svg>\n";
 }
 
 // Nine levels of ten uses each: a billion lines from a few kilobytes.
 std::string useBomb()
 {
-    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><path id=\"u0\" d=\"M 0 0 L 1 1\"/>";
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><defs><path id=\"u0\" d=\"M 0 0 L 1 1\"/>";
     for (int i = 1; i <= 9; i++) {
         text += "<g id=\"u" + std::to_string(i) + "\">";
         for (int k = 0; k < 10; k++)
@@ -832,14 +919,14 @@ TEST_F(Import, BadSvgSourcesFailCleanly)
     // A secret beside the file, named by an external entity: never read.
     writeFile("secret.txt", "the secret\n");
     const BadSource cases[] = {
-        {"broken xml", "broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M 0 0 L 1 1\">", "broken.svg"},
+        {"broken xml", "broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><path d=\"M 0 0 L 1 1\">", "broken.svg"},
         {"empty svg file", "empty.svg", "", "empty.svg"},
-        {"nothing drawable", "blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>hi</text><g/></svg>",
+        {"nothing drawable", "blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><text>hi</text><g/></svg>",
          "blank.svg"},
         {"not svg in an svg file", "html.svg", "<html><body>hello</body></html>", "html.svg"},
         {"external entity in an attribute", "external.svg",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY secret SYSTEM \"secret.txt\">]>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"&secret;\"/></svg>", "external.svg"},
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><path d=\"&secret;\"/></svg>", "external.svg"},
         {"root in another namespace", "other.svg",
          "<svg xmlns=\"http://example.org/not-svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></svg>",
          "other.svg"},
@@ -847,7 +934,7 @@ TEST_F(Import, BadSvgSourcesFailCleanly)
         {"an entity repeated past libxml2's bound", "quadratic.svg", nullptr, "quadratic.svg"},
         {"entities without bound in text", "laughs.svg", nullptr, "laughs.svg"},
         {"entities without bound in an attribute", "laughs2.svg", nullptr, "laughs2.svg"},
-        {"path data that draws nothing", "badpath.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"L 1 1 Q\"/></svg>",
+        {"path data that draws nothing", "badpath.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><path d=\"L 1 1 Q\"/></svg>",
          "badpath.svg"},
     };
     const std::string old = "old picture\n*\n0 1 1 0\n0\n";
@@ -861,7 +948,7 @@ TEST_F(Import, BadSvgSourcesFailCleanly)
             writeFile(c.file, useBomb());
         else if (std::string(c.file) == "quadratic.svg")
             writeFile(c.file, "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY a \"" + std::string(50000, 'x')
-                                  + "\">]>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/><desc>"
+                                  + "\">]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/><desc>"
                                   + [] { std::string refs; for (int i = 0; i < 50000; i++) refs += "&a;"; return refs; }()
                                   + "</desc></svg>\n");
         else
