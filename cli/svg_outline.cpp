@@ -70,16 +70,16 @@ SvgSteps svgSteps(const SvgDrawing& drawing, std::size_t i)
 {
     const SvgElement& element = drawing.elements[i];
     std::size_t end = i + 1 < drawing.elements.size() ? drawing.elements[i + 1].command : drawing.kinds.size();
-    return {&drawing, element.command, end, element.value};
+    return {drawing.kinds.data(), drawing.values.data(), element.command, end, element.value};
 }
 
 bool nextSvgStep(SvgSteps* steps, SvgCommand* command)
 {
     if (steps->command >= steps->end)
         return false;
-    command->kind = SvgCommand::Kind(steps->drawing->kinds[steps->command++]);
+    command->kind = SvgCommand::Kind(steps->kinds[steps->command++]);
     int count = svgCommandValues[command->kind];
-    const double* values = steps->drawing->values.data() + steps->value;
+    const double* values = steps->values + steps->value;
     std::copy(values, values + count, command->v);
     std::fill(command->v + count, command->v + 7, 0.0);
     steps->value += count;
@@ -190,15 +190,16 @@ struct Outline {
 
 }  // namespace
 
-// Adds an element's outline to lines, in the element's user space, its
-// curves cut into chords at the given tolerance.
 void flattenSvgElement(const SvgDrawing& drawing, std::size_t i, double tolerance, Polylines* lines)
 {
-    const SvgMatrix& m = matrixOf(drawing, i);
+    flattenSvgSteps(matrixOf(drawing, i), svgSteps(drawing, i), drawing.elements[i].filled, tolerance, lines);
+}
+
+void flattenSvgSteps(const SvgMatrix& m, SvgSteps steps, bool filled, double tolerance, Polylines* lines)
+{
     double scale = stretch(m);
-    Outline outline = {lines, drawing.elements[i].filled, {}, {}};
+    Outline outline = {lines, filled, {}, {}};
     Pen pen;
-    SvgSteps steps = svgSteps(drawing, i);
     SvgCommand command;
     while (nextSvgStep(&steps, &command)) {
         double x = pen.x, y = pen.y;  // where the command starts
@@ -291,11 +292,11 @@ Box svgBounds(const SvgDrawing& drawing)
 
 void flattenSvg(const SvgDrawing& drawing, double tolerance, std::vector<Polylines>* elements)
 {
+    SvgFlattening flattening = startSvgFlattening(drawing, tolerance);
     for (std::size_t i = 0; i < drawing.elements.size(); i++) {
         Polylines lines;
-        flattenSvgElement(drawing, i, tolerance, &lines);
+        flattenClippedSvgElement(&flattening, i, &lines);
         if (!lines.ends.empty())
             elements->push_back(std::move(lines));
     }
 }
-

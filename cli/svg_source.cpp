@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -152,6 +153,11 @@ public:
         frame.node = root;
         frame.outermost = true;
         startElement(&frame);
+        frame.evenOddFill = frame.evenOddClip = false;
+        frame.clip = 0;
+        frame.region = 0;
+        frame.regionClip = 0;
+        frame.firstElement = 0;
         frames_.push_back(frame);
         collectIds(root);
     }
@@ -159,11 +165,15 @@ public:
     template <class Tag>
     void on_enter_element(Tag tag, xmlNode* node)
     {
+        settle(frames_.size() - 1);
         Frame frame = frames_.back();
         frame.outermost = false;
         frame.kind = kindOf(tag);
         frame.node = node;
         startElement(&frame);
+        frame.firstElement = drawing_->elements.size();
+        if (frame.kind == region)
+            enterRegion(&frame);
         frames_.push_back(frame);
         commands_.clear();
         countWork();
@@ -175,19 +185,29 @@ public:
         bool drawn = !frame.hidden && frame.displayed && frame.conditions;
         if (drawn && frame.kind == use)
             expandUse();
-        Frame& done = frames_.back();  // expandUse may have grown the stack
-        drawn = drawn && done.visible;
-        if (drawn && done.kind == text)
+        drawn = drawn && frames_.back().visible;
+        settle(frames_.size() - 1);
+        if (frames_.back().region == 0 && frames_.back().boxClip != 0 && drawn)
+            fillBoxRegions(&frames_.back());
+        Frame& done = frames_.back();  // the walks of regions may have grown the stack
+        if (drawn && done.region == 0 && done.kind == text)
             leftOut_.texts++;
-        if (drawn && done.kind == image)
+        if (drawn && done.region == 0 && done.kind == image)
             leftOut_.images++;
-        if (drawn && !commands_.empty()) {
+        if (drawn && !commands_.empty() && done.region != 0) {
+            // What a clip path's shapes cover clips, however they are
+            // painted; a mask shows where its shapes' fills paint.
+            bool paints = done.fillPaints && done.fillOpacity > 0 && done.opacity > 0;
+            if (done.region == clipRegion || (paints && hasArea(commands_)))
+                keepClipShape(done.regionClip, done.matrix, done.region == clipRegion ? done.evenOddClip
+                                                                                     : done.evenOddFill);
+        } else if (drawn && !commands_.empty()) {
             if (done.markers)
                 leftOut_.markedShapes++;
             bool filled = done.fillPaints && done.fillOpacity > 0 && hasArea(commands_);
             bool stroked = done.strokePaints && done.strokeWidth > 0 && done.strokeOpacity > 0;
             if (done.opacity > 0 && (filled || stroked))
-                keepElement(done.matrix, filled);
+                keepElement(done.matrix, filled, done.clip);
             else
                 leftOut_.unpainted++;
         }
@@ -213,18 +233,45 @@ public:
     // which the fit into the picture's extent undoes, so its user units
     // stay the source's, save for the stretch of preserveAspectRatio="none",
     // which is kept in y.
+    //
+    // Each viewport clips what it shows to its rectangle, the outermost
+    // always, a nested one unless its overflow is visible; the clip is
+    // made once the element's attributes are all read (settle).
     void set_viewport(double x, double y, double width, double height)
     {
-        if (!frames_.back().outermost)
+        Frame& frame = frames_.back();
+        if (!frame.outermost) {
+            frame.viewport = {x, y, width, height};
+            frame.viewportMatrix = frame.matrix;
+            frame.viewportPending = true;
             transform_matrix({1, 0, 0, 1, x, y});
+        } else {
+            // A root without a width and a height shows its viewBox, as
+            // rsvg-convert renders it; without a viewBox either, all of it.
+            bool sized = xmlHasProp(frame.node, BAD_CAST "width") != nullptr
+                         && xmlHasProp(frame.node, BAD_CAST "height") != nullptr;
+            frame.viewport = {0, 0, width, height};
+            frame.viewportPending = sized;
+        }
         setSize(width, height);
     }
     void set_viewbox_size(double width, double height) { setSize(width, height); }
     void set_viewbox_transform(double tx, double ty, double sx, double sy, bool)
     {
-        if (!frames_.back().outermost)
+        Frame& frame = frames_.back();
+        if (!frame.outermost) {
             transform_matrix({sx, 0, 0, sy, tx, ty});
-        else if (sx != sy && sx != 0)
+            return;
+        }
+        if (frame.viewportPending && sx != 0 && sy != 0) {
+            // The viewport in user units.
+            Rectangle& v = frame.viewport;
+            v = {-tx / sx, -ty / sy, v.width / sx, v.height / sy};
+        } else {
+            frame.viewport = viewBoxOf(frame.node);
+            frame.viewportPending = frame.viewport.width > 0 && frame.viewport.height > 0;
+        }
+        if (sx != sy && sx != 0)
             transform_matrix({1, 0, 0, sy / sx, 0, 0});
     }
     // The use's width and height, where given, size the symbol or svg it
@@ -324,6 +371,38 @@ public:
     void set(svgpp::tag::attribute::stroke_width, svgpp::tag::value::inherit) {}
     void set(svgpp::tag::attribute::opacity, svgpp::tag::value::inherit) {}
 
+    // What clips an element: a clip path, a mask, a viewport's overflow.
+    template <class Range>
+    void set(svgpp::tag::attribute::clip_path, svgpp::tag::iri_fragment, const Range& id)
+    {
+        frames_.back().clipPath = referenced(id, "clipPath");
+    }
+    template <class... Values>
+    void set(svgpp::tag::attribute::clip_path, const Values&...)
+    {
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::mask, svgpp::tag::iri_fragment, const Range& id)
+    {
+        frames_.back().mask = referenced(id, "mask");
+    }
+    template <class... Values>
+    void set(svgpp::tag::attribute::mask, const Values&...)
+    {
+    }
+    void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::evenodd) { frames_.back().evenOddClip = true; }
+    void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::nonzero) { frames_.back().evenOddClip = false; }
+    void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::fill_rule, svgpp::tag::value::evenodd) { frames_.back().evenOddFill = true; }
+    void set(svgpp::tag::attribute::fill_rule, svgpp::tag::value::nonzero) { frames_.back().evenOddFill = false; }
+    void set(svgpp::tag::attribute::fill_rule, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::overflow, svgpp::tag::value::visible) { frames_.back().overflowVisible = true; }
+    void set(svgpp::tag::attribute::overflow, svgpp::tag::value::auto_) { frames_.back().overflowVisible = true; }
+    template <class Value>
+    void set(svgpp::tag::attribute::overflow, Value)
+    {
+    }
+
     // Markers are drawn at a shape's vertices; they are left out and the
     // shapes that carry them counted.
     template <class Marker, class Range>
@@ -421,7 +500,12 @@ public:
     void addNotes() const;
 
 private:
-    enum Kind { shape, group, switch_, use, text, image };
+    enum Kind { shape, group, switch_, use, text, image, region };
+    enum { clipRegion = 1, maskRegion = 2 };
+
+    struct Rectangle {
+        double x, y, width, height;
+    };
 
     struct Frame {
         SvgMatrix matrix;
@@ -435,6 +519,27 @@ private:
         bool strokePaints;     // stroke is not none, inherited
         double fillOpacity, strokeOpacity, strokeWidth;  // inherited
         double opacity;        // its own and every group's above it, multiplied
+        bool evenOddFill, evenOddClip;  // fill-rule and clip-rule, inherited
+        std::size_t clip;      // the clip in force (SvgElement::clip), inherited
+        // A clip path and a mask it refers to, and the viewport it makes,
+        // until settle makes them its clip.
+        xmlNode* clipPath;
+        xmlNode* mask;
+        Rectangle viewport;
+        SvgMatrix viewportMatrix;  // the viewport's rectangle to the parent's user space
+        bool viewportPending;
+        bool overflowVisible;
+        bool settled;
+        // The clip of a clip path or mask in its bounding box's units,
+        // whose shapes are read at the element's end, and where its own
+        // elements begin in the drawing.
+        std::size_t boxClip;
+        xmlNode* boxSource;
+        int boxKind;
+        std::size_t firstElement;
+        // Inside a clip path or a mask: which, and the clip its shapes go to.
+        int region;
+        std::size_t regionClip;
         bool outermost;
         bool switchTaken;      // a switch has drawn its child
         Kind kind;
@@ -451,6 +556,8 @@ private:
     static Kind kindOf(svgpp::tag::element::a) { return group; }
     static Kind kindOf(svgpp::tag::element::svg) { return group; }
     static Kind kindOf(svgpp::tag::element::symbol) { return group; }
+    static Kind kindOf(svgpp::tag::element::clipPath) { return region; }
+    static Kind kindOf(svgpp::tag::element::mask) { return region; }
     template <class Tag>
     static Kind kindOf(Tag)
     {
@@ -466,6 +573,12 @@ private:
         frame->useX = frame->useY = 0;
         frame->useWidth = frame->useHeight = std::numeric_limits<double>::quiet_NaN();
         frame->href.clear();
+        frame->clipPath = frame->mask = nullptr;
+        frame->viewportPending = false;
+        frame->overflowVisible = false;
+        frame->settled = false;
+        frame->boxClip = 0;
+        frame->boxSource = nullptr;
     }
 
     template <class Range>
@@ -565,7 +678,7 @@ private:
 
     // The element's steps appended to the drawing's, its matrix shared
     // with the element before where they are the same.
-    void keepElement(const SvgMatrix& matrix, bool filled)
+    void keepElement(const SvgMatrix& matrix, bool filled, std::size_t clip)
     {
         SvgMatrix m = svgTimes({1, 0, 0, -1, 0, 0}, matrix);
         SvgDrawing& drawing = *drawing_;
@@ -573,7 +686,7 @@ private:
         if (drawing.matrices.empty() || std::memcmp(&drawing.matrices.back(), &m, sizeof m) != 0)
             drawing.matrices.push_back(m);
         drawing.elements.push_back(
-            {drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size(), filled});
+            {drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size(), filled, clip});
         for (const SvgCommand& command : commands_) {
             drawing.kinds.push_back((unsigned char)command.kind);
             drawing.values.insert(drawing.values.end(), command.v, command.v + svgCommandValues[command.kind]);
@@ -604,6 +717,199 @@ private:
     }
 
     void expandUse();
+
+    // The element an id names, when it is of the kind; null otherwise.
+    template <class Range>
+    xmlNode* referenced(const Range& id, const char* kind) const
+    {
+        auto found = ids_.find(std::string(boost::begin(id), boost::end(id)));
+        return found != ids_.end() && isElement(found->second, kind) ? found->second : nullptr;
+    }
+
+    static Rectangle viewBoxOf(xmlNode* node)
+    {
+        Rectangle box = {0, 0, 0, 0};
+        xmlChar* text = xmlGetNoNsProp(node, BAD_CAST "viewBox");
+        if (text == nullptr)
+            return box;
+        std::string numbers = reinterpret_cast<const char*>(text);
+        xmlFree(text);
+        std::replace(numbers.begin(), numbers.end(), ',', ' ');
+        double x, y, width, height;
+        if (std::sscanf(numbers.c_str(), "%lf %lf %lf %lf", &x, &y, &width, &height) == 4)
+            box = {x, y, width, height};
+        return box;
+    }
+
+    // A new clip, within the one in force.
+    std::size_t newClip(std::size_t within)
+    {
+        SvgClip clip;
+        if (within != 0)
+            clip.within.push_back(within - 1);
+        drawing_->clips.push_back(std::move(clip));
+        return drawing_->clips.size();
+    }
+
+    // The steps recorded for the element so far appended to a clip's shapes.
+    void keepClipShape(std::size_t clip, const SvgMatrix& matrix, bool evenOdd)
+    {
+        SvgDrawing& drawing = *drawing_;
+        SvgClipShape shape = {svgTimes({1, 0, 0, -1, 0, 0}, matrix), drawing.clipKinds.size(), 0,
+                              drawing.clipValues.size(), evenOdd};
+        for (const SvgCommand& command : commands_) {
+            drawing.clipKinds.push_back((unsigned char)command.kind);
+            drawing.clipValues.insert(drawing.clipValues.end(), command.v,
+                                      command.v + svgCommandValues[command.kind]);
+        }
+        shape.end = drawing.clipKinds.size();
+        drawing.clips[clip - 1].shapes.push_back(shape);
+    }
+
+    void keepClipRectangle(std::size_t clip, const SvgMatrix& matrix, const Rectangle& r)
+    {
+        std::vector<SvgCommand> kept;
+        kept.swap(commands_);
+        commands_ = {{SvgCommand::moveTo, {r.x, r.y}},
+                     {SvgCommand::lineTo, {r.x + r.width, r.y}},
+                     {SvgCommand::lineTo, {r.x + r.width, r.y + r.height}},
+                     {SvgCommand::lineTo, {r.x, r.y + r.height}},
+                     {SvgCommand::close, {}}};
+        keepClipShape(clip, matrix, false);
+        commands_.swap(kept);
+    }
+
+    // Makes the clips the attributes of frame at asks for, once they are
+    // all read: at its first child, or at its end. Frames are named by
+    // their place, since the walk of a region grows the stack.
+    void settle(std::size_t at)
+    {
+        Frame* frame = &frames_[at];
+        if (frame->settled)
+            return;
+        frame->settled = true;
+        if (frame->viewportPending && (frame->outermost || !frame->overflowVisible)) {
+            frame->clip = newClip(frame->clip);
+            keepClipRectangle(frame->clip, frame->outermost ? frame->matrix : frame->viewportMatrix,
+                              frame->viewport);
+        }
+        if (frame->region != 0) {
+            // A clip path's own clip path cuts the region it makes.
+            if (frame->kind == region && frame->clipPath != nullptr && !walkingRegion(frame->clipPath)) {
+                std::size_t own = newClip(0);
+                std::size_t target = frame->regionClip;
+                walkRegion(own, frame->clipPath, clipRegion, frames_[at].matrix);
+                drawing_->clips[target - 1].within.push_back(own - 1);
+            }
+            return;
+        }
+        settleRegion(at, frame->clipPath, clipRegion);
+        settleRegion(at, frames_[at].mask, maskRegion);
+    }
+
+    void settleRegion(std::size_t at, xmlNode* source, int kind)
+    {
+        Frame* frame = &frames_[at];
+        if (source == nullptr || walkingRegion(source))
+            return;
+        frame->clip = newClip(frame->clip);
+        if (inBoxUnits(source, kind)) {
+            // Read at the element's end, when its box is known; a second
+            // such region (a clip path and a mask both) is within the first.
+            if (frame->boxClip != 0) {
+                drawing_->clips[frame->clip - 1].within.push_back(frame->boxClip - 1);
+                return;
+            }
+            frame->boxClip = frame->clip;
+            frame->boxSource = source;
+            frame->boxKind = kind;
+            return;
+        }
+        SvgMatrix base = frame->matrix;
+        walkRegion(frame->clip, source, kind, base);
+    }
+
+    static bool inBoxUnits(xmlNode* source, int kind)
+    {
+        xmlChar* units = xmlGetNoNsProp(source, BAD_CAST(kind == clipRegion ? "clipPathUnits" : "maskContentUnits"));
+        bool box = units != nullptr && std::strcmp(reinterpret_cast<const char*>(units), "objectBoundingBox") == 0;
+        xmlFree(units);
+        return box;
+    }
+
+    bool walkingRegion(const xmlNode* source) const
+    {
+        return std::find(regionsWalked_.begin(), regionsWalked_.end(), source) != regionsWalked_.end();
+    }
+
+    // Reads the shapes of a clip path or mask into a clip, in the user
+    // space that base maps to the picture's.
+    void walkRegion(std::size_t clip, xmlNode* source, int kind, SvgMatrix base);
+
+    // A clip path or mask entered: its content starts from SVG's initial
+    // paint in the user space it is read in, and goes to its clip.
+    void enterRegion(Frame* frame)
+    {
+        frame->region = regionTarget_.kind;
+        frame->regionClip = regionTarget_.clip;
+        frame->matrix = regionTarget_.base;
+        frame->clip = 0;
+        frame->visible = true;
+        frame->markers = false;
+        frame->fillPaints = true;
+        frame->strokePaints = false;
+        frame->fillOpacity = frame->strokeOpacity = frame->opacity = 1;
+        frame->evenOddFill = frame->evenOddClip = false;
+    }
+
+    // The clip in bounding box units read now that the element's box is
+    // known: its own outline's, or the box of what it drew.
+    void fillBoxRegions(Frame* frame)
+    {
+        double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+        auto grow = [&](double x, double y) {
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        };
+        if (!commands_.empty()) {
+            for (const SvgCommand& command : commands_)
+                for (int j = 0; j + 1 < svgCommandValues[command.kind]; j += 2)
+                    if (command.kind != SvgCommand::arcTo || j == 0)
+                        grow(command.v[command.kind == SvgCommand::arcTo ? 5 : j],
+                             command.v[command.kind == SvgCommand::arcTo ? 6 : j + 1]);
+        } else {
+            // The box of the picture's points drawn since, taken back into
+            // the element's user space.
+            SvgMatrix m = svgTimes({1, 0, 0, -1, 0, 0}, frame->matrix);
+            double det = m.a * m.d - m.b * m.c;
+            if (det != 0 && std::isfinite(det)) {
+                SvgMatrix inverse = {m.d / det, -m.b / det, -m.c / det, m.a / det,
+                                     (m.c * m.f - m.d * m.e) / det, (m.b * m.e - m.a * m.f) / det};
+                SvgDrawing& drawing = *drawing_;
+                for (std::size_t i = frame->firstElement; i < drawing.elements.size(); i++) {
+                    SvgMatrix back = svgTimes(inverse, drawing.matrices[drawing.elements[i].matrix]);
+                    SvgSteps steps = svgSteps(drawing, i);
+                    SvgCommand command;
+                    while (nextSvgStep(&steps, &command)) {
+                        int count = svgCommandValues[command.kind];
+                        for (int j = command.kind == SvgCommand::arcTo ? 5 : 0; j + 1 < count; j += 2) {
+                            double x, y;
+                            svgApply(back, command.v[j], command.v[j + 1], &x, &y);
+                            grow(x, y);
+                        }
+                    }
+                }
+            }
+        }
+        if (!(minX <= maxX && minY <= maxY))
+            return;  // nothing drawn: an empty box shows nothing
+        SvgMatrix box = {maxX - minX, 0, 0, maxY - minY, minX, minY};
+        std::size_t clip = frame->boxClip;
+        xmlNode* source = frame->boxSource;
+        int kind = frame->boxKind;
+        frame->boxClip = 0;
+        walkRegion(clip, source, kind, svgTimes(frame->matrix, box));
+    }
 
     std::size_t instances(const xmlNode* node, int depth,
                           std::unordered_map<const xmlNode*, std::size_t>* counted) const
@@ -641,6 +947,12 @@ private:
     std::vector<SvgCommand> commands_;
     std::unordered_map<std::string, xmlNode*> ids_;
     std::vector<const xmlNode*> expanding_;  // the targets of the uses being drawn
+    std::vector<const xmlNode*> regionsWalked_;  // the clip paths and masks being read
+    struct RegionTarget {
+        std::size_t clip;
+        int kind;
+        SvgMatrix base;
+    } regionTarget_ = {0, 0, svgIdentity};
     length_factory_type lengthFactory_;
     LeftOut leftOut_;
 };
@@ -771,6 +1083,11 @@ typedef boost::mpl::set<tag::element::svg, tag::element::g, tag::element::a,
 
 typedef boost::mpl::insert<DrawnElements, tag::element::symbol>::type ReferencedElements;
 
+// What a clip path or a mask holds, walked where an element refers to it.
+typedef boost::mpl::set<tag::element::clipPath, tag::element::mask>::type RegionElements;
+typedef boost::mpl::insert<boost::mpl::insert<DrawnElements, tag::element::clipPath>::type,
+                           tag::element::mask>::type RegionContent;
+
 template <class Element>
 struct ViewportOf {
     typedef typename boost::mpl::set<
@@ -785,20 +1102,26 @@ typedef boost::mpl::set<
     tag::attribute::transform, tag::attribute::display, tag::attribute::visibility,
     tag::attribute::systemLanguage, tag::attribute::requiredExtensions,
     tag::attribute::requiredFeatures, tag::attribute::marker_start, tag::attribute::marker_mid,
-    tag::attribute::marker_end, tag::attribute::fill, tag::attribute::stroke,
-    tag::attribute::fill_opacity, tag::attribute::stroke_opacity, tag::attribute::stroke_width,
-    tag::attribute::opacity, boost::mpl::pair<tag::element::use_, tag::attribute::x>,
+    tag::attribute::marker_end, boost::mpl::pair<tag::element::use_, tag::attribute::x>,
     boost::mpl::pair<tag::element::use_, tag::attribute::y>,
     boost::mpl::pair<tag::element::use_, tag::attribute::width>,
     boost::mpl::pair<tag::element::use_, tag::attribute::height>,
     boost::mpl::pair<tag::element::use_, tag::attribute::xlink::href>>::type OwnAttributes;
+
+// What decides whether and where an element paints.
+typedef boost::mpl::set<tag::attribute::fill, tag::attribute::stroke, tag::attribute::fill_opacity,
+                        tag::attribute::stroke_opacity, tag::attribute::stroke_width,
+                        tag::attribute::opacity, tag::attribute::fill_rule, tag::attribute::clip_rule,
+                        tag::attribute::clip_path, tag::attribute::mask,
+                        tag::attribute::overflow>::type PaintAttributes;
 
 template <class Set, class More>
 struct Joined {
     typedef typename boost::mpl::fold<More, Set, boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type type;
 };
 
-typedef Joined<Joined<Joined<OwnAttributes, svgpp::traits::shapes_attributes_by_element>::type,
+typedef Joined<Joined<Joined<Joined<OwnAttributes, PaintAttributes>::type,
+                             svgpp::traits::shapes_attributes_by_element>::type,
                       ViewportOf<tag::element::svg>::type>::type,
                ViewportOf<tag::element::symbol>::type>::type ReadAttributes;
 
@@ -881,7 +1204,9 @@ void Recorder::expandUse()
         leftOut_.deepUses++;
         return;
     }
-    frame.matrix = svgTimes(frame.matrix, {1, 0, 0, 1, frame.useX, frame.useY});
+    settle(frames_.size() - 1);
+    Frame& placed = frames_.back();
+    placed.matrix = svgTimes(placed.matrix, {1, 0, 0, 1, placed.useX, placed.useY});
     expanding_.push_back(target);
     Traversal::load_referenced_element<
         svgpp::referencing_element<tag::element::use_>,
@@ -889,6 +1214,20 @@ void Recorder::expandUse()
         svgpp::processed_elements<ReferencedElements>>::load(target, *this);
     expanding_.pop_back();
     commands_.clear();
+}
+
+void Recorder::walkRegion(std::size_t clip, xmlNode* source, int kind, SvgMatrix base)
+{
+    if (regionsWalked_.size() >= std::size_t(maxUseDepth) || frames_.size() > maxWalkDepth)
+        return;
+    regionsWalked_.push_back(source);
+    regionTarget_ = {clip, kind, base};
+    std::vector<SvgCommand> kept;
+    kept.swap(commands_);
+    Traversal::load_referenced_element<svgpp::expected_elements<RegionElements>,
+                                       svgpp::processed_elements<RegionContent>>::load(source, *this);
+    commands_.swap(kept);
+    regionsWalked_.pop_back();
 }
 
 void noteCount(long count, const char* what, const std::string& why, SvgDrawing* drawing)
@@ -1199,7 +1538,8 @@ void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix,
         return;
     stream->elements++;
     const char* local = reinterpret_cast<const char*>(localName);
-    if (std::strcmp(local, "use") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
+    if (std::strcmp(local, "use") == 0 || std::strcmp(local, "clipPath") == 0 || std::strcmp(local, "mask") == 0
+        || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
         // A use may refer to anything in the document; an a takes its
         // content's rules from its parent, which SVG++ walks itself.
         readWhole(stream, parser);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,23 @@ struct SvgElement {
     std::size_t command;  // in SvgDrawing::kinds
     std::size_t value;    // in SvgDrawing::values
     bool filled;          // its fill paints: each open subpath closes as its fill does
+    std::size_t clip;     // in SvgDrawing::clips, plus one; 0 where nothing clips it
+};
+
+// A shape of a clip region: its outline's steps in SvgDrawing::clipKinds
+// and clipValues, from command and value on up to end.
+struct SvgClipShape {
+    SvgMatrix matrix;  // its user space to the picture's
+    std::size_t command, end, value;
+    bool evenOdd;      // its clip-rule (or a mask's fill-rule) is evenodd
+};
+
+// A region that clips: the union of what its shapes cover, cut to each of
+// the regions it lies within (the clips of the groups and viewports around
+// it, a clip path's own clip path).
+struct SvgClip {
+    std::vector<SvgClipShape> shapes;
+    std::vector<std::size_t> within;  // in SvgDrawing::clips
 };
 
 // Every element's outline in one run of steps and one of numbers, so that a
@@ -49,13 +67,17 @@ struct SvgDrawing {
     // a b c d e f: user space to the picture's, y flipped; elements in a
     // row with the same matrix share it.
     std::vector<SvgMatrix> matrices;
+    std::vector<SvgClip> clips;
+    std::vector<unsigned char> clipKinds;  // the clip shapes' steps, as kinds and values
+    std::vector<double> clipValues;
     std::vector<std::string> notes;  // what was left out, and why
     bool emptyViewport = false;      // the outermost svg's viewBox or size is empty
 };
 
 // The steps of element i of a drawing, one after another.
 struct SvgSteps {
-    const SvgDrawing* drawing;
+    const unsigned char* kinds;
+    const double* values;
     std::size_t command, end, value;
 };
 SvgSteps svgSteps(const SvgDrawing& drawing, std::size_t i);
@@ -91,8 +113,27 @@ Box svgBounds(const SvgDrawing& drawing);
 // chords, one Polylines per element.
 void flattenSvg(const SvgDrawing& drawing, double tolerance, std::vector<Polylines>* elements);
 
-// Element i's outline added to lines, as flattenSvg makes it.
+// Element i's outline added to lines, as flattenSvg makes it, unclipped.
 void flattenSvgElement(const SvgDrawing& drawing, std::size_t i, double tolerance, Polylines* lines);
+
+// Steps mapped by a matrix into lines, curves within tolerance of their
+// chords; filled closes each open subpath as a fill does.
+void flattenSvgSteps(const SvgMatrix& matrix, SvgSteps steps, bool filled, double tolerance,
+                     Polylines* lines);
+
+// The flattening of a drawing's elements at one tolerance, with the clip
+// regions they lie in, each made once as it is first needed.
+struct SvgRegions;
+struct SvgFlattening {
+    const SvgDrawing* drawing;
+    double tolerance;
+    std::shared_ptr<SvgRegions> regions;
+};
+SvgFlattening startSvgFlattening(const SvgDrawing& drawing, double tolerance);
+
+// Element i's outline added to lines, cut to the regions that clip it:
+// what lies outside is dropped, each line cut where it leaves.
+void flattenClippedSvgElement(SvgFlattening* flattening, std::size_t i, Polylines* lines);
 
 // Separates numbers that only their sign or a second decimal point part
 // ("0-1" is 0 and -1, "1.5.5" is 1.5 and .5), as SVG's grammar reads a

@@ -485,13 +485,15 @@ TEST_F(Import, ReplacesAnExistingPictureKeepingItsPermissions)
     EXPECT_EQ(std::filesystem::status("out.grs").permissions(), std::filesystem::perms(0640));
 }
 
+// A drawing of the body, stroked, in a viewBox wide enough that its
+// viewport clips none of the shapes.
 std::string svgDocument(const std::string& body)
 {
     return "<?xml version=\"1.0\"?>\n"
            "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
            "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"200mm\" "
-           "viewBox=\"0 0 100 100\" fill=\"none\" stroke=\"black\">\n"
+           "viewBox=\"-100 -100 300 300\" fill=\"none\" stroke=\"black\">\n"
            + body + "\n</svg>\n";
 }
 
@@ -776,7 +778,7 @@ TEST_F(Import, SvgDrawsWhatABrowserDraws)
 // A drawing of the body with SVG's initial paint (fill black, no stroke).
 std::string unpaintedSvg(const std::string& body)
 {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">" + body + "</svg>";
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-100 -100 300 300\">" + body + "</svg>";
 }
 
 // What a browser paints of each shape decides whether it is drawn, a
@@ -832,6 +834,89 @@ TEST_F(Import, SvgDrawsWhatPaints)
             EXPECT_EQ(run.err, "");
         else
             EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+    }
+}
+
+// What a clip path, a mask or a viewport leaves of the lines, cut exactly
+// where they leave it.
+TEST_F(Import, SvgClipsAsABrowserClips)
+{
+    struct Case {
+        const char* name;
+        const char* text;  // the whole file, strokes only
+        std::vector<Line> expected;
+    };
+    const Case cases[] = {
+        {"a clip path in user space", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="c"><rect x="10" y="0" width="40" height="100"/></clipPath>
+<line x1="0" y1="10" x2="90" y2="10" clip-path="url(#c)"/></svg>)~",
+         flatLines({{10, -10, 50, -10}})},
+        {"a clip path in the bounding box's units", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="c" clipPathUnits="objectBoundingBox"><rect x="-0.25" y="-1" width="0.75" height="3"/></clipPath>
+<polyline points="20,20 60,20 60,40" clip-path="url(#c)"/></svg>)~",
+         flatLines({{20, -20, 40, -20}})},
+        {"a group's box, its clip path transformed, in its transformed user space",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="c" transform="translate(30 0)"><rect x="0" y="-50" width="20" height="100"/></clipPath>
+<clipPath id="b" clipPathUnits="objectBoundingBox"><rect x="0" y="-1" width="0.5" height="3"/></clipPath>
+<g transform="translate(0 5)" clip-path="url(#c)"><line x1="0" y1="10" x2="100" y2="10"/></g>
+<g clip-path="url(#b)"><line x1="0" y1="20" x2="100" y2="20"/><line x1="0" y1="30" x2="50" y2="30"/></g></svg>)~",
+         flatLines({{30, -15, 50, -15}, {0, -20, 50, -20}, {0, -30, 50, -30}})},
+        {"evenodd makes a hole; nonzero one where the inner ring turns back",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="e" clip-rule="evenodd"><path d="M 0 0 H 100 V 100 H 0 Z M 40 0 H 60 V 100 H 40 Z"/></clipPath>
+<clipPath id="same"><path d="M 0 0 H 100 V 100 H 0 Z M 40 10 H 60 V 90 H 40 Z"/></clipPath>
+<clipPath id="back"><path d="M 0 0 H 100 V 100 H 0 Z M 40 10 V 90 H 60 V 10 Z"/></clipPath>
+<line x1="-10" y1="50" x2="110" y2="50" clip-path="url(#e)"/>
+<line x1="-10" y1="60" x2="110" y2="60" clip-path="url(#same)"/>
+<line x1="-10" y1="70" x2="110" y2="70" clip-path="url(#back)"/></svg>)~",
+         flatLines({{0, -50, 40, -50}, {60, -50, 100, -50}, {0, -60, 100, -60}, {0, -70, 40, -70},
+                    {60, -70, 100, -70}})},
+        {"several shapes as their union, a clip path clipped itself",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="u"><rect x="10" y="0" width="20" height="100"/><circle cx="25" cy="50" r="10" display="none"/>
+<rect x="20" y="0" width="20" height="100"/><rect x="60" y="0" width="10" height="100"/></clipPath>
+<clipPath id="inner"><rect x="35" y="0" width="100" height="100"/></clipPath>
+<clipPath id="outer" clip-path="url(#inner)"><rect x="0" y="0" width="50" height="100"/></clipPath>
+<line x1="0" y1="10" x2="100" y2="10" clip-path="url(#u)"/>
+<line x1="0" y1="20" x2="100" y2="20" clip-path="url(#outer)"/></svg>)~",
+         flatLines({{10, -10, 40, -10}, {60, -10, 70, -10}, {35, -20, 50, -20}})},
+        {"nested groups clip within each other; a missing clip path clips nothing",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="a"><rect x="10" y="0" width="50" height="100"/></clipPath>
+<clipPath id="b"><rect x="30" y="0" width="50" height="100"/></clipPath>
+<g clip-path="url(#a)"><g clip-path="url(#b)"><line x1="0" y1="10" x2="100" y2="10"/></g></g>
+<line x1="0" y1="20" x2="100" y2="20" clip-path="url(#nowhere)"/></svg>)~",
+         flatLines({{30, -10, 60, -10}, {0, -20, 100, -20}})},
+        {"the outermost viewport cuts", R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100" fill="none" stroke="black">
+<line x1="-50" y1="10" x2="150" y2="10"/><line x1="10" y1="-50" x2="10" y2="150" overflow="visible"/></svg>)~",
+         flatLines({{0, -10, 100, -10}, {10, 0, 10, -100}})},
+        {"the outermost viewport shows what its aspect adds to the viewBox",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 100 100" fill="none" stroke="black">
+<line x1="-100" y1="10" x2="200" y2="10"/></svg>)~",
+         flatLines({{-50, -10, 150, -10}})},
+        {"a root with a viewBox and no size shows its viewBox",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 50 100" fill="none" stroke="black">
+<line x1="-100" y1="10" x2="200" y2="10"/></svg>)~",
+         flatLines({{0, -10, 50, -10}})},
+        {"nested svg: overflow hidden cuts, visible does not", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<svg x="10" y="10" width="20" height="20"><line x1="0" y1="5" x2="50" y2="5"/></svg>
+<svg x="10" y="40" width="20" height="20" style="overflow:visible"><line x1="0" y1="5" x2="50" y2="5"/></svg>
+<svg x="10" y="70" width="20" height="20" viewBox="0 0 10 10"><line x1="-5" y1="5" x2="50" y2="5"/></svg></svg>)~",
+         flatLines({{10, -15, 30, -15}, {10, -45, 60, -45}, {10, -80, 30, -80}})},
+        {"a mask clips to what its fills paint", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<mask id="m"><rect x="10" y="0" width="40" height="100" fill="white"/>
+<rect x="60" y="0" width="10" height="100" fill="none" stroke="white"/></mask>
+<line x1="0" y1="10" x2="100" y2="10" mask="url(#m)"/></svg>)~",
+         flatLines({{10, -10, 50, -10}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", c.text);
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectLines(pictureFile("out.grs").lines, c.expected, 1e-4f);
     }
 }
 
