@@ -162,6 +162,56 @@ Envelope envelopeOf(const Polylines& lines, std::size_t begin, std::size_t end)
     return box;
 }
 
+// The pieces of a polyline inside an upright box, the box's edges
+// included (Liang and Barsky's cut of each segment).
+void cutToBox(const Envelope& box, const double* x, const double* y, std::size_t count, Polylines* out)
+{
+    std::vector<double> px, py;
+    auto flush = [&] {
+        if (px.size() >= 2)
+            addPolyline(out, px.data(), py.data(), px.size());
+        px.clear();
+        py.clear();
+    };
+    double minX = box.min_corner().x(), minY = box.min_corner().y();
+    double maxX = box.max_corner().x(), maxY = box.max_corner().y();
+    for (std::size_t j = 0; j + 1 < count; j++) {
+        double x0 = x[j], y0 = y[j], dx = x[j + 1] - x0, dy = y[j + 1] - y0;
+        double enter = 0, leave = 1;
+        bool inside = true;
+        auto edge = [&](double p, double q) {
+            // p t <= q along the segment
+            if (p == 0) {
+                inside = inside && q >= 0;
+            } else if (p < 0) {
+                enter = std::max(enter, q / p);
+            } else {
+                leave = std::min(leave, q / p);
+            }
+        };
+        edge(-dx, x0 - minX);
+        edge(dx, maxX - x0);
+        edge(-dy, y0 - minY);
+        edge(dy, maxY - y0);
+        if (!inside || enter > leave) {
+            flush();
+            continue;
+        }
+        double ax = enter == 0 ? x0 : x0 + enter * dx, ay = enter == 0 ? y0 : y0 + enter * dy;
+        double bx = leave == 1 ? x[j + 1] : x0 + leave * dx, by = leave == 1 ? y[j + 1] : y0 + leave * dy;
+        if (px.empty() || enter > 0 || px.back() != ax || py.back() != ay) {
+            flush();
+            px.push_back(ax);
+            py.push_back(ay);
+        }
+        px.push_back(bx);
+        py.push_back(by);
+        if (leave < 1)
+            flush();
+    }
+    flush();
+}
+
 // The pieces of lines inside the region, added to out.
 void cutTo(const Region& region, const Polylines& lines, Polylines* out)
 {
@@ -170,12 +220,26 @@ void cutTo(const Region& region, const Polylines& lines, Polylines* out)
         if (end - begin < 2)
             continue;
         Envelope box = envelopeOf(lines, begin, end);
-        if (region.area.empty() || bg::disjoint(box, region.envelope))
+        if (region.area.empty())
             continue;
-        if (region.rectangle && bg::covered_by(box, region.envelope)) {
-            addPolyline(out, lines.x.data() + begin, lines.y.data() + begin, end - begin);
+        if (region.rectangle) {
+            // Widened by what flattening a curve that touches an edge may
+            // stray past it, so that an outline along the edge stays.
+            Envelope wide = region.envelope;
+            double slack = 1e-9 * std::max(wide.max_corner().x() - wide.min_corner().x(),
+                                           wide.max_corner().y() - wide.min_corner().y());
+            wide.min_corner().x(wide.min_corner().x() - slack);
+            wide.min_corner().y(wide.min_corner().y() - slack);
+            wide.max_corner().x(wide.max_corner().x() + slack);
+            wide.max_corner().y(wide.max_corner().y() + slack);
+            if (bg::covered_by(box, wide))
+                addPolyline(out, lines.x.data() + begin, lines.y.data() + begin, end - begin);
+            else
+                cutToBox(wide, lines.x.data() + begin, lines.y.data() + begin, end - begin, out);
             continue;
         }
+        if (bg::disjoint(box, region.envelope))
+            continue;
         Line line;
         for (std::size_t j = begin; j < end; j++)
             bg::append(line, Point(lines.x[j], lines.y[j]));

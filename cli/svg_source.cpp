@@ -44,6 +44,11 @@ const char svgNamespace[] = "http://www.w3.org/2000/svg";
 constexpr double svgUnsizedViewport = grsStartWidth;
 static_assert(grsStartWidth == grsStartHeight, "one size for both axes");
 
+// rsvg-convert's font size where none is given, in user units.
+constexpr double initialFontSize = 12;
+// Families without a font are named one by one up to this many.
+constexpr std::size_t maxFamilyNotes = 5;
+
 // How deep uses may nest, and how deep the walk may go through them: each
 // level costs the traversal's stack, and no drawing needs more.
 constexpr int maxUseDepth = 64;
@@ -120,7 +125,8 @@ bool languageMatches(const char* begin, const char* end)
 
 // What the walk left out, counted for the notes.
 struct LeftOut {
-    long texts = 0, images = 0, markedShapes = 0, unpainted = 0;
+    long texts = 0, images = 0, markedShapes = 0, unpainted = 0, textPaths = 0;
+    std::vector<std::string> unmatchedFamilies;
     long missingUses = 0, cyclicUses = 0, externalUses = 0, deepUses = 0;
     std::string firstMissing;  // FILE:LINE '#id' of the first
     long pathErrors = 0;
@@ -158,6 +164,11 @@ public:
         frame.region = 0;
         frame.regionClip = 0;
         frame.firstElement = 0;
+        frame.fontSize = initialFontSize;
+        frame.fontWeight = 400;
+        frame.italic = false;
+        frame.anchor = anchorStart;
+        frame.letterSpacing = 0;
         frames_.push_back(frame);
         collectIds(root);
     }
@@ -175,6 +186,8 @@ public:
         if (frame.kind == region)
             enterRegion(&frame);
         frames_.push_back(frame);
+        if (frame.kind == text && !text_.active)
+            startText();
         commands_.clear();
         countWork();
     }
@@ -190,8 +203,14 @@ public:
         if (frames_.back().region == 0 && frames_.back().boxClip != 0 && drawn)
             fillBoxRegions(&frames_.back());
         Frame& done = frames_.back();  // the walks of regions may have grown the stack
-        if (drawn && done.region == 0 && done.kind == text)
-            leftOut_.texts++;
+        if (done.kind == text || done.kind == tspan) {
+            while (!textLists_.empty() && textLists_.back().depth + 1 >= frames_.size())
+                textLists_.pop_back();
+        }
+        if (done.kind == text && text_.active)
+            endText();
+        if (drawn && done.region == 0 && done.kind == textPath)
+            leftOut_.textPaths++;
         if (drawn && done.region == 0 && done.kind == image)
             leftOut_.images++;
         if (drawn && !commands_.empty() && done.region != 0) {
@@ -371,6 +390,74 @@ public:
     void set(svgpp::tag::attribute::stroke_width, svgpp::tag::value::inherit) {}
     void set(svgpp::tag::attribute::opacity, svgpp::tag::value::inherit) {}
 
+    // Text's positions, one for each character; a text's or tspan's lists
+    // go on from its first character.
+    template <class Range>
+    void set(svgpp::tag::attribute::x, const Range& values) { textList(values, &TextLists::x); }
+    template <class Range>
+    void set(svgpp::tag::attribute::y, const Range& values) { textList(values, &TextLists::y); }
+    template <class Range>
+    void set(svgpp::tag::attribute::dx, const Range& values) { textList(values, &TextLists::dx); }
+    template <class Range>
+    void set(svgpp::tag::attribute::dy, const Range& values) { textList(values, &TextLists::dy); }
+    template <class Range>
+    void set(svgpp::tag::attribute::rotate, const Range& values) { textList(values, &TextLists::rotate); }
+
+    // The font, as CSS inherits it; sizes by keyword are rsvg-convert's.
+    template <class Range>
+    void set(svgpp::tag::attribute::font_family, const Range& value)
+    {
+        frames_.back().fontFamily.assign(boost::begin(value), boost::end(value));
+    }
+    void set(svgpp::tag::attribute::font_size, double value)
+    {
+        if (value >= 0 && std::isfinite(value))
+            frames_.back().fontSize = value;
+    }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::xx_small) { fontSize(-3); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::x_small) { fontSize(-2); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::small) { fontSize(-1); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::medium) { fontSize(0); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::large) { fontSize(1); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::x_large) { fontSize(2); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::xx_large) { fontSize(3); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::larger) { frames_.back().fontSize *= 1.2; }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::smaller) { frames_.back().fontSize /= 1.2; }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::normal) { frames_.back().fontWeight = 400; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::bold) { frames_.back().fontWeight = 700; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::bolder)
+    {
+        int& weight = frames_.back().fontWeight;
+        weight = weight < 400 ? 400 : weight < 600 ? 700 : 900;
+    }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::lighter)
+    {
+        int& weight = frames_.back().fontWeight;
+        weight = weight < 600 ? 100 : weight < 800 ? 400 : 700;
+    }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_100) { frames_.back().fontWeight = 100; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_200) { frames_.back().fontWeight = 200; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_300) { frames_.back().fontWeight = 300; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_400) { frames_.back().fontWeight = 400; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_500) { frames_.back().fontWeight = 500; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_600) { frames_.back().fontWeight = 600; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_700) { frames_.back().fontWeight = 700; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_800) { frames_.back().fontWeight = 800; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_900) { frames_.back().fontWeight = 900; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::font_style, svgpp::tag::value::normal) { frames_.back().italic = false; }
+    void set(svgpp::tag::attribute::font_style, svgpp::tag::value::italic) { frames_.back().italic = true; }
+    void set(svgpp::tag::attribute::font_style, svgpp::tag::value::oblique) { frames_.back().italic = true; }
+    void set(svgpp::tag::attribute::font_style, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::text_anchor, svgpp::tag::value::start) { frames_.back().anchor = anchorStart; }
+    void set(svgpp::tag::attribute::text_anchor, svgpp::tag::value::middle) { frames_.back().anchor = anchorMiddle; }
+    void set(svgpp::tag::attribute::text_anchor, svgpp::tag::value::end) { frames_.back().anchor = anchorEnd; }
+    void set(svgpp::tag::attribute::text_anchor, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::letter_spacing, double value) { frames_.back().letterSpacing = value; }
+    void set(svgpp::tag::attribute::letter_spacing, svgpp::tag::value::normal) { frames_.back().letterSpacing = 0; }
+    void set(svgpp::tag::attribute::letter_spacing, svgpp::tag::value::inherit) {}
+
     // What clips an element: a clip path, a mask, a viewport's overflow.
     template <class Range>
     void set(svgpp::tag::attribute::clip_path, svgpp::tag::iri_fragment, const Range& id)
@@ -426,9 +513,44 @@ public:
         marker(value);
     }
 
+    // Text: its characters as the outlines of their glyphs, laid out from
+    // the current text position as SVG lays out a text's chunks.
+    //
+    // SVG++ hands over a text node's characters in a string it has freed
+    // already, so they are read from the node, the next text child of the
+    // element after the one read last, as SVG++ walks them.
     template <class Range>
     void set_text(const Range&)
     {
+        std::size_t at = frames_.size() - 1;
+        Frame& frame = frames_[at];
+        xmlNode* node = frame.textCursor != nullptr ? frame.textCursor->next : frame.node->children;
+        while (node != nullptr && node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE)
+            node = node->next;
+        frame.textCursor = node;
+        if (node == nullptr || node->content == nullptr || !text_.active
+            || (frame.kind != text && frame.kind != tspan))
+            return;
+        const char* value = reinterpret_cast<const char*>(node->content);
+        settle(at);
+        // Newlines go, tabs become spaces, runs of spaces one, and none
+        // leads or ends the text (xml:space="default").
+        std::string characters;
+        for (; *value != 0; value++) {
+            char c = *value;
+            if (c == '\n' || c == '\r')
+                continue;
+            if (c == ' ' || c == '\t') {
+                text_.pendingSpace = !text_.atStart;
+                continue;
+            }
+            if (text_.pendingSpace)
+                characters += ' ';
+            text_.pendingSpace = false;
+            text_.atStart = false;
+            characters += c;
+        }
+        layOut(characters);
     }
 
     void path_move_to(double x, double y, svgpp::tag::coordinate::absolute)
@@ -500,7 +622,8 @@ public:
     void addNotes() const;
 
 private:
-    enum Kind { shape, group, switch_, use, text, image, region };
+    enum Kind { shape, group, switch_, use, text, tspan, textPath, image, region };
+    enum Anchor { anchorStart, anchorMiddle, anchorEnd };
     enum { clipRegion = 1, maskRegion = 2 };
 
     struct Rectangle {
@@ -537,6 +660,14 @@ private:
         xmlNode* boxSource;
         int boxKind;
         std::size_t firstElement;
+        // The font and the text's layout, inherited.
+        std::string fontFamily;
+        double fontSize;
+        int fontWeight;
+        bool italic;
+        int anchor;
+        double letterSpacing;
+        xmlNode* textCursor;  // the text child of it read last
         // Inside a clip path or a mask: which, and the clip its shapes go to.
         int region;
         std::size_t regionClip;
@@ -551,6 +682,8 @@ private:
     static Kind kindOf(svgpp::tag::element::switch_) { return switch_; }
     static Kind kindOf(svgpp::tag::element::use_) { return use; }
     static Kind kindOf(svgpp::tag::element::text) { return text; }
+    static Kind kindOf(svgpp::tag::element::tspan) { return tspan; }
+    static Kind kindOf(svgpp::tag::element::textPath) { return textPath; }
     static Kind kindOf(svgpp::tag::element::image) { return image; }
     static Kind kindOf(svgpp::tag::element::g) { return group; }
     static Kind kindOf(svgpp::tag::element::a) { return group; }
@@ -579,6 +712,7 @@ private:
         frame->settled = false;
         frame->boxClip = 0;
         frame->boxSource = nullptr;
+        frame->textCursor = nullptr;
     }
 
     template <class Range>
@@ -717,6 +851,212 @@ private:
     }
 
     void expandUse();
+
+    // rsvg-convert's size of a keyword, steps of 1.2 from medium.
+    void fontSize(int steps) { frames_.back().fontSize = initialFontSize * std::pow(1.2, steps); }
+
+    // The positions a text or tspan gives its characters, from its first.
+    struct TextLists {
+        std::size_t depth;  // its frame's place
+        std::size_t first;  // the text's characters before it
+        std::vector<double> x, y, dx, dy, rotate;
+    };
+
+    template <class Range>
+    void textList(const Range& values, std::vector<double> TextLists::*list)
+    {
+        std::size_t depth = frames_.size() - 1;
+        Kind kind = frames_.back().kind;
+        if (!text_.active || (kind != text && kind != tspan))
+            return;
+        if (textLists_.empty() || textLists_.back().depth != depth)
+            textLists_.push_back({depth, text_.characters, {}, {}, {}, {}, {}});
+        std::vector<double>& kept = textLists_.back().*list;
+        kept.clear();
+        for (auto it = boost::begin(values); it != boost::end(values); ++it)
+            kept.push_back(double(*it));
+    }
+
+    // The innermost list that reaches character n, and its value there;
+    // rotate's last value holds for the characters after it.
+    bool textValue(std::size_t n, std::vector<double> TextLists::*list, double* value) const
+    {
+        for (auto it = textLists_.rbegin(); it != textLists_.rend(); ++it) {
+            const std::vector<double>& values = (*it).*list;
+            if (values.empty() || n < it->first)
+                continue;
+            std::size_t i = n - it->first;
+            if (i < values.size()) {
+                *value = values[i];
+                return true;
+            }
+            if (list == &TextLists::rotate) {
+                *value = values.back();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Glyph outlines of one frame waiting for their chunk's end, which
+    // places them by its anchor.
+    struct PendingText {
+        std::vector<SvgCommand> commands;
+        SvgMatrix matrix;
+        std::size_t clip;
+        bool filled, stroked, opacity, visible;
+        int region;
+        std::size_t regionClip;
+        bool evenOdd;
+    };
+
+    struct TextState {
+        bool active = false;
+        bool atStart = true, pendingSpace = false;
+        std::size_t characters = 0;  // laid out so far
+        double x = 0, y = 0;         // the current text position
+        double chunkX = 0;           // where the chunk began
+        int chunkAnchor = anchorStart;
+        std::vector<PendingText> pending;
+    };
+
+    void startText()
+    {
+        text_ = TextState();
+        text_.active = true;
+        text_.chunkAnchor = frames_.back().anchor;
+    }
+
+    // Places the chunk's outlines by its anchor and keeps them.
+    void endChunk()
+    {
+        double width = text_.x - text_.chunkX;
+        double shift = text_.chunkAnchor == anchorMiddle ? -width / 2 : text_.chunkAnchor == anchorEnd ? -width : 0;
+        std::vector<SvgCommand> kept;
+        kept.swap(commands_);
+        for (PendingText& piece : text_.pending) {
+            if (piece.commands.empty())
+                continue;
+            for (SvgCommand& command : piece.commands) {
+                int count = svgCommandValues[command.kind];
+                for (int j = 0; j + 1 < count; j += 2)
+                    command.v[j] += shift;
+            }
+            commands_.swap(piece.commands);
+            if (piece.region == clipRegion || (piece.region == maskRegion && piece.filled))
+                keepClipShape(piece.regionClip, piece.matrix, piece.evenOdd);
+            else if (piece.region == 0 && piece.visible && piece.opacity && (piece.filled || piece.stroked))
+                keepElement(piece.matrix, piece.filled, piece.clip);
+            else if (piece.region == 0 && piece.visible)
+                leftOut_.unpainted++;
+            commands_.swap(piece.commands);
+        }
+        commands_.swap(kept);
+        text_.pending.clear();
+    }
+
+    void endText()
+    {
+        endChunk();
+        text_.active = false;
+        if (noFont_)
+            leftOut_.texts++;
+        noFont_ = false;
+    }
+
+    // Lays out characters of the innermost text or tspan: each run of
+    // them that no position of its own breaks is shaped whole.
+    void layOut(const std::string& characters)
+    {
+        if (characters.empty())
+            return;
+        const Frame& frame = frames_.back();
+        PendingText piece = {{}, frame.matrix, frame.clip, frame.fillPaints && frame.fillOpacity > 0,
+                             frame.strokePaints && frame.strokeWidth > 0 && frame.strokeOpacity > 0,
+                             frame.opacity > 0, frame.visible, frame.region, frame.regionClip,
+                             frame.region == clipRegion ? frame.evenOddClip : frame.evenOddFill};
+        text_.pending.push_back(piece);
+        std::string run;
+        double runRotation = 0;
+        std::size_t i = 0;
+        while (i < characters.size()) {
+            // One UTF-8 character.
+            std::size_t length = 1;
+            unsigned char lead = static_cast<unsigned char>(characters[i]);
+            if (lead >= 0xF0)
+                length = 4;
+            else if (lead >= 0xE0)
+                length = 3;
+            else if (lead >= 0xC0)
+                length = 2;
+            length = std::min(length, characters.size() - i);
+            std::size_t n = text_.characters++;
+            double x, y, dx = 0, dy = 0, rotation = 0;
+            bool hasX = textValue(n, &TextLists::x, &x), hasY = textValue(n, &TextLists::y, &y);
+            bool hasDx = textValue(n, &TextLists::dx, &dx), hasDy = textValue(n, &TextLists::dy, &dy);
+            textValue(n, &TextLists::rotate, &rotation);
+            if ((hasX || hasY || hasDx || hasDy || rotation != 0 || runRotation != 0) && !run.empty()) {
+                shapeRun(run, runRotation);
+                run.clear();
+            }
+            if (hasX || hasY) {
+                endChunk();
+                text_.pending.push_back(piece);
+                text_.pending.back().commands.clear();
+                if (hasX)
+                    text_.x = x;
+                if (hasY)
+                    text_.y = y;
+                text_.chunkX = text_.x;
+                text_.chunkAnchor = frames_.back().anchor;
+            }
+            text_.x += dx;
+            text_.y += dy;
+            run.append(characters, i, length);
+            runRotation = rotation;
+            i += length;
+        }
+        if (!run.empty())
+            shapeRun(run, runRotation);
+    }
+
+    void shapeRun(const std::string& run, double rotation)
+    {
+        const Frame& frame = frames_.back();
+        if (!fonts_)
+            fonts_ = startSvgFonts();
+        std::vector<SvgGlyph> glyphs;
+        std::string unmatched;
+        SvgFontRequest request = {frame.fontFamily, frame.fontWeight, frame.italic};
+        if (!shapeSvgText(fonts_.get(), request, run, &glyphs, &unmatched)) {
+            noFont_ = true;
+            return;
+        }
+        if (!unmatched.empty() && frame.region == 0 && leftOut_.unmatchedFamilies.size() < maxFamilyNotes
+            && std::find(leftOut_.unmatchedFamilies.begin(), leftOut_.unmatchedFamilies.end(), unmatched)
+                   == leftOut_.unmatchedFamilies.end())
+            leftOut_.unmatchedFamilies.push_back(unmatched);
+        double size = frame.fontSize;
+        double angle = rotation * M_PI / 180, c = std::cos(angle), s = std::sin(angle);
+        std::vector<SvgCommand>& out = text_.pending.back().commands;
+        for (const SvgGlyph& glyph : glyphs) {
+            double ox = text_.x + glyph.offsetX * size, oy = text_.y + glyph.offsetY * size;
+            for (const SvgCommand& command : *glyph.outline) {
+                SvgCommand placed = command;
+                int count = svgCommandValues[command.kind];
+                for (int j = 0; j + 1 < count; j += 2) {
+                    double gx = command.v[j] * size, gy = command.v[j + 1] * size;
+                    placed.v[j] = ox + c * gx - s * gy;
+                    placed.v[j + 1] = oy + s * gx + c * gy;
+                }
+                countWork();
+                if (overflow_)
+                    return;
+                out.push_back(placed);
+            }
+            text_.x += glyph.advance * size + frame.letterSpacing;
+        }
+    }
 
     // The element an id names, when it is of the kind; null otherwise.
     template <class Range>
@@ -948,6 +1288,10 @@ private:
     std::unordered_map<std::string, xmlNode*> ids_;
     std::vector<const xmlNode*> expanding_;  // the targets of the uses being drawn
     std::vector<const xmlNode*> regionsWalked_;  // the clip paths and masks being read
+    TextState text_;
+    std::vector<TextLists> textLists_;
+    std::shared_ptr<SvgFonts> fonts_;
+    bool noFont_ = false;  // no font could be had for some text
     struct RegionTarget {
         std::size_t clip;
         int kind;
@@ -1079,7 +1423,10 @@ typedef boost::mpl::set<tag::element::svg, tag::element::g, tag::element::a,
                         tag::element::switch_, tag::element::use_, tag::element::path,
                         tag::element::rect, tag::element::circle, tag::element::ellipse,
                         tag::element::line, tag::element::polyline, tag::element::polygon,
-                        tag::element::text, tag::element::image>::type DrawnElements;
+                        tag::element::text, tag::element::image>::type ShownElements;
+typedef boost::mpl::insert<
+    boost::mpl::insert<boost::mpl::insert<ShownElements, tag::element::tspan>::type, tag::element::textPath>::type,
+    tag::text_content>::type DrawnElements;
 
 typedef boost::mpl::insert<DrawnElements, tag::element::symbol>::type ReferencedElements;
 
@@ -1115,12 +1462,23 @@ typedef boost::mpl::set<tag::attribute::fill, tag::attribute::stroke, tag::attri
                         tag::attribute::clip_path, tag::attribute::mask,
                         tag::attribute::overflow>::type PaintAttributes;
 
+// How text is set, and where its characters go.
+typedef boost::mpl::set<
+    tag::attribute::font_family, tag::attribute::font_size, tag::attribute::font_weight,
+    tag::attribute::font_style, tag::attribute::text_anchor, tag::attribute::letter_spacing,
+    boost::mpl::pair<tag::element::text, tag::attribute::x>, boost::mpl::pair<tag::element::text, tag::attribute::y>,
+    boost::mpl::pair<tag::element::text, tag::attribute::dx>, boost::mpl::pair<tag::element::text, tag::attribute::dy>,
+    boost::mpl::pair<tag::element::text, tag::attribute::rotate>,
+    boost::mpl::pair<tag::element::tspan, tag::attribute::x>, boost::mpl::pair<tag::element::tspan, tag::attribute::y>,
+    boost::mpl::pair<tag::element::tspan, tag::attribute::dx>, boost::mpl::pair<tag::element::tspan, tag::attribute::dy>,
+    boost::mpl::pair<tag::element::tspan, tag::attribute::rotate>>::type TextAttributes;
+
 template <class Set, class More>
 struct Joined {
     typedef typename boost::mpl::fold<More, Set, boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type type;
 };
 
-typedef Joined<Joined<Joined<Joined<OwnAttributes, PaintAttributes>::type,
+typedef Joined<Joined<Joined<Joined<Joined<OwnAttributes, PaintAttributes>::type, TextAttributes>::type,
                              svgpp::traits::shapes_attributes_by_element>::type,
                       ViewportOf<tag::element::svg>::type>::type,
                ViewportOf<tag::element::symbol>::type>::type ReadAttributes;
@@ -1247,7 +1605,11 @@ void Recorder::addNotes() const
               "a shape is drawn where its fill or its stroke paints (neither is none, of width 0 or of "
               "opacity 0)",
               drawing_);
-    noteCount(left.texts, "text element", "a picture holds lines, not text", drawing_);
+    noteCount(left.texts, "text element", "no font could be loaded to draw it", drawing_);
+    for (const std::string& family : left.unmatchedFamilies)
+        drawing_->notes.push_back("text in font-family '" + family
+                                  + "' drawn in DejaVu Sans; no font of that family is installed");
+    noteCount(left.textPaths, "textPath element", "text along a path is not drawn", drawing_);
     noteCount(left.images, "image element", "a picture holds lines, not images", drawing_);
     if (left.markedShapes > 0)
         drawing_->notes.push_back("the markers of " + std::to_string(left.markedShapes) + " shape"

@@ -144,3 +144,29 @@ bool svgSplitNumbers(std::string* text);
 // since SVG draws an arc with the radii's absolute values; false when none
 // was negative.
 bool svgArcRadiiMadePositive(std::string* data);
+
+// A font as text asks for it: its font-family list as written, its weight
+// (100 to 900) and whether it is italic or oblique.
+struct SvgFontRequest {
+    std::string families;
+    int weight;
+    bool italic;
+};
+
+// One glyph of shaped text: the byte of the text its cluster begins at,
+// its advance and offset and its outline, in ems, y down, from its origin.
+struct SvgGlyph {
+    std::size_t cluster;
+    double advance, offsetX, offsetY;
+    const std::vector<SvgCommand>* outline;  // held by the fonts
+};
+
+// The fonts a reading has opened and the outlines it has taken of them.
+struct SvgFonts;
+std::shared_ptr<SvgFonts> startSvgFonts();
+
+// Shapes UTF-8 text in the font the request matches, or where none of its
+// families is installed in DejaVu Sans, whose families then go to
+// unmatched. False when no font can be had at all.
+bool shapeSvgText(SvgFonts* fonts, const SvgFontRequest& request, const std::string& text,
+                  std::vector<SvgGlyph>* glyphs, std::string* unmatched);

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "grs/pick.h"
 #include "grs/reader.h"
 #include "support/scratch.h"
@@ -657,17 +660,17 @@ TEST_F(Import, SvgRoundedRectAndCircleAreClosed)
     EXPECT_GT(picture.lines[0].size(), 9u);  // the corners are rounded
 }
 
-TEST_F(Import, SvgTextImagesAndMarkersAreLeftOutWithANote)
+TEST_F(Import, SvgTextPathsImagesAndMarkersAreLeftOutWithANote)
 {
     writeFile("drawing.svg",
               svgDocument(R"~(<defs><path id="p" d="M 0 0 L 5 5"/></defs><use href="#p"/><use href="#p" x="3"/>)~"
-                          R"~(<text x="1" y="1">Label</text><image href="x.png" width="5" height="5"/>)~"
+                          R"~(<text x="1" y="1"><textPath href="#p">Label</textPath></text><image href="x.png" width="5" height="5"/>)~"
                           R"~(<defs><text>not drawn, not counted</text></defs>)~"
                           R"~(<line x1="0" y1="0" x2="1" y2="1" marker-end="url(#m)" inkscape:label="a" vector-effect="non-scaling-stroke" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"/>)~"));
     Outcome run = grs("import drawing.svg -o out.grs");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(pictureFile("out.grs", true).lines.size(), 3u);
-    EXPECT_NE(run.err.find("1 text element left out"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 textPath element left out"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("1 image element left out"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("the markers of 1 shape left out"), std::string::npos) << run.err;
 }
@@ -920,6 +923,121 @@ TEST_F(Import, SvgClipsAsABrowserClips)
     }
 }
 
+// The outline FreeType gives a glyph of a straight-edged character in
+// DejaVu Sans, each contour closed, placed at a pen position in SVG's user
+// space (y down) at a size, then mapped into the picture (y up) by a
+// matrix; and the glyph's advance at that size.
+struct PlacedGlyphs {
+    std::vector<Line> lines;
+    double advance = 0;
+};
+
+PlacedGlyphs dejaVuGlyph(char c, double penX, double penY, double size,
+                         std::function<GrsPoint(double, double)> toPicture)
+{
+    PlacedGlyphs placed;
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0)
+        return placed;
+    if (FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face) == 0) {
+        if (FT_Load_Char(face, FT_ULong(c), FT_LOAD_NO_SCALE) == 0) {
+            double scale = size / face->units_per_EM;
+            const FT_Outline& outline = face->glyph->outline;
+            int start = 0;
+            for (int contour = 0; contour < outline.n_contours; contour++) {
+                Line line;
+                for (int j = start; j <= outline.contours[contour]; j++)
+                    line.push_back(toPicture(penX + outline.points[j].x * scale, penY - outline.points[j].y * scale));
+                line.push_back(line.front());
+                placed.lines.push_back(line);
+                start = outline.contours[contour] + 1;
+            }
+            placed.advance = face->glyph->metrics.horiAdvance * scale;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return placed;
+}
+
+// Text is drawn as the outlines of its glyphs, vertex for vertex where
+// FreeType puts them, laid out by its positions and anchor, under its
+// transforms.
+TEST_F(Import, SvgTextIsDrawnAsItsGlyphsOutlines)
+{
+    auto flipped = [](double x, double y) { return GrsPoint{float(x), float(-y)}; };
+    auto scaled = [](double x, double y) { return GrsPoint{float(5 + 2 * x), float(-(2 * y))}; };
+    double advanceH = dejaVuGlyph('H', 0, 0, 20, flipped).advance;
+    double advanceI = dejaVuGlyph('I', 0, 0, 20, flipped).advance;
+    ASSERT_GT(advanceH, 0) << "fonts-dejavu-core is needed";
+    auto twoGlyphs = [&](double penH, double penI, double y, std::function<GrsPoint(double, double)> map) {
+        std::vector<Line> lines = dejaVuGlyph('H', penH, y, 20, map).lines;
+        for (const Line& line : dejaVuGlyph('I', penI, y, 20, map).lines)
+            lines.push_back(line);
+        return lines;
+    };
+    double width = advanceH + advanceI;
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<Line> expected;
+    };
+    const Case cases[] = {
+        {"at its position", R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20">HI</text>)~",
+         twoGlyphs(10, 10 + advanceH, 50, flipped)},
+        {"anchored in the middle", R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20" text-anchor="middle">HI</text>)~",
+         twoGlyphs(10 - width / 2, 10 - width / 2 + advanceH, 50, flipped)},
+        {"anchored at its end, inherited from a group, under its transform",
+         R"~(<g text-anchor="end" font-family="DejaVu Sans" transform="translate(5 0) scale(2)"><text x="10" y="50" style="font-size:20px">HI</text></g>)~",
+         twoGlyphs(10 - width, 10 - width + advanceH, 50, scaled)},
+        {"each character where its x and dy put it; spaces collapse",
+         R"~(<text x="10 40" y="50" font-family="DejaVu Sans" font-size="20">
+  H <tspan dy="5">I</tspan></text>)~",
+         [&] {
+             std::vector<Line> lines = dejaVuGlyph('H', 10, 50, 20, flipped).lines;
+             // The space between them goes to the I's chunk, at x 40.
+             double space = 40 + 20 * 0.31787109375;
+             for (const Line& line : dejaVuGlyph('I', space, 55, 20, flipped).lines)
+                 lines.push_back(line);
+             return lines;
+         }()},
+        {"letter-spacing after each character", R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20" letter-spacing="3">HI</text>)~",
+         twoGlyphs(10, 13 + advanceH, 50, flipped)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", svgDocument(c.body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectLines(pictureFile("out.grs").lines, c.expected, 1e-4f);
+    }
+}
+
+// Text in a family no font has is drawn in DejaVu Sans, with a note that
+// names the family; text clips as its glyphs cover.
+TEST_F(Import, SvgTextFallsBackAndClips)
+{
+    auto flipped = [](double x, double y) { return GrsPoint{float(x), float(-y)}; };
+    writeFile("drawing.svg", svgDocument(R"~(<text x="10" y="50" font-family="'No Such Face', Nonesuch" font-size="20">H</text>
+<clipPath id="c"><text x="0" y="80" font-family="DejaVu Sans" font-size="20">I</text></clipPath>
+<line x1="0" y1="75" x2="100" y2="75" clip-path="url(#c)"/>)~"));
+    Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("text in font-family ''No Such Face', Nonesuch' drawn in DejaVu Sans"), std::string::npos)
+        << run.err;
+    std::vector<Line> lines = pictureFile("out.grs").lines;
+    ASSERT_EQ(lines.size(), 2u);
+    expectLines({lines[0]}, dejaVuGlyph('H', 10, 50, 20, flipped).lines, 1e-4f);
+    // The I is a box: the line is cut at its sides.
+    float left = 1e9, right = -1e9;
+    for (const Line& line : dejaVuGlyph('I', 0, 80, 20, flipped).lines)
+        for (GrsPoint p : line)
+            left = std::min(left, p.x), right = std::max(right, p.x);
+    expectLines({lines[1]}, flatLines({{left, -75, right, -75}}), 1e-4f);
+}
+
 // An arc's negative radii are taken as their absolute values, however the
 // numbers are written.
 TEST_F(Import, SvgArcsTakeTheAbsoluteValuesOfTheirRadii)
@@ -1006,7 +1124,7 @@ TEST_F(Import, BadSvgSourcesFailCleanly)
     const BadSource cases[] = {
         {"broken xml", "broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><path d=\"M 0 0 L 1 1\">", "broken.svg"},
         {"empty svg file", "empty.svg", "", "empty.svg"},
-        {"nothing drawable", "blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><text>hi</text><g/></svg>",
+        {"nothing drawable", "blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><text><textPath href=\"#g\">hi</textPath></text><g id=\"g\"/></svg>",
          "blank.svg"},
         {"not svg in an svg file", "html.svg", "<html><body>hello</body></html>", "html.svg"},
         {"external entity in an attribute", "external.svg",
