@@ -164,6 +164,8 @@ public:
         frame.region = 0;
         frame.regionClip = 0;
         frame.firstElement = 0;
+        frame.markers = false;
+        frame.markerNodes[0] = frame.markerNodes[1] = frame.markerNodes[2] = nullptr;
         frame.fontSize = initialFontSize;
         frame.fontWeight = 400;
         frame.italic = false;
@@ -180,11 +182,14 @@ public:
         Frame frame = frames_.back();
         frame.outermost = false;
         frame.kind = kindOf(tag);
+        frame.markable = markable(tag);
         frame.node = node;
         startElement(&frame);
         frame.firstElement = drawing_->elements.size();
         if (frame.kind == region)
             enterRegion(&frame);
+        if (frame.kind == markerContent)
+            enterMarker(&frame);
         frames_.push_back(frame);
         if (frame.kind == text && !text_.active)
             startText();
@@ -229,6 +234,9 @@ public:
                 keepElement(done.matrix, filled, done.clip);
             else
                 leftOut_.unpainted++;
+            if (done.markable && done.opacity > 0
+                && (done.markerNodes[0] != nullptr || done.markerNodes[1] != nullptr || done.markerNodes[2] != nullptr))
+                drawMarkers(frames_.size() - 1);
         }
         commands_.clear();
         bool condition = done.conditions;
@@ -256,9 +264,14 @@ public:
     // Each viewport clips what it shows to its rectangle, the outermost
     // always, a nested one unless its overflow is visible; the clip is
     // made once the element's attributes are all read (settle).
+    //
+    // A marker's viewport is placed where its vertex is (walkMarker), so
+    // what SVG++ would make of it from the attributes it reads is passed over.
     void set_viewport(double x, double y, double width, double height)
     {
         Frame& frame = frames_.back();
+        if (frame.kind == markerContent)
+            return;
         if (!frame.outermost) {
             frame.viewport = {x, y, width, height};
             frame.viewportMatrix = frame.matrix;
@@ -274,10 +287,16 @@ public:
         }
         setSize(width, height);
     }
-    void set_viewbox_size(double width, double height) { setSize(width, height); }
+    void set_viewbox_size(double width, double height)
+    {
+        if (frames_.back().kind != markerContent)
+            setSize(width, height);
+    }
     void set_viewbox_transform(double tx, double ty, double sx, double sy, bool)
     {
         Frame& frame = frames_.back();
+        if (frame.kind == markerContent)
+            return;
         if (!frame.outermost) {
             transform_matrix({sx, 0, 0, sy, tx, ty});
             return;
@@ -492,25 +511,50 @@ public:
 
     // Markers are drawn at a shape's vertices; they are left out and the
     // shapes that carry them counted.
-    template <class Marker, class Range>
-    void set(Marker, svgpp::tag::iri_fragment, const Range&)
+    template <class Range>
+    void set(svgpp::tag::attribute::marker_start, svgpp::tag::iri_fragment, const Range& id)
     {
-        frames_.back().markers = true;
+        markerOf(markerStart, id);
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::marker_mid, svgpp::tag::iri_fragment, const Range& id)
+    {
+        markerOf(markerMid, id);
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::marker_end, svgpp::tag::iri_fragment, const Range& id)
+    {
+        markerOf(markerEnd, id);
+    }
+    // The marker property sets all three.
+    template <class Range>
+    void set(svgpp::tag::attribute::marker, svgpp::tag::iri_fragment, const Range& id)
+    {
+        markerOf(markerStart, id);
+        markerOf(markerMid, id);
+        markerOf(markerEnd, id);
+    }
+    template <class Value>
+    void set(svgpp::tag::attribute::marker, const Value& value)
+    {
+        marker(markerStart, value);
+        marker(markerMid, value);
+        marker(markerEnd, value);
     }
     template <class Value>
     void set(svgpp::tag::attribute::marker_start, const Value& value)
     {
-        marker(value);
+        marker(markerStart, value);
     }
     template <class Value>
     void set(svgpp::tag::attribute::marker_mid, const Value& value)
     {
-        marker(value);
+        marker(markerMid, value);
     }
     template <class Value>
     void set(svgpp::tag::attribute::marker_end, const Value& value)
     {
-        marker(value);
+        marker(markerEnd, value);
     }
 
     // Text: its characters as the outlines of their glyphs, laid out from
@@ -622,8 +666,9 @@ public:
     void addNotes() const;
 
 private:
-    enum Kind { shape, group, switch_, use, text, tspan, textPath, image, region };
+    enum Kind { shape, group, switch_, use, text, tspan, textPath, image, region, markerContent };
     enum Anchor { anchorStart, anchorMiddle, anchorEnd };
+    enum { markerStart, markerMid, markerEnd };
     enum { clipRegion = 1, maskRegion = 2 };
 
     struct Rectangle {
@@ -637,7 +682,9 @@ private:
         bool displayed;        // display is not none
         bool visible;          // visibility, inherited
         bool conditions;       // systemLanguage and the other tests hold
-        bool markers;          // markers drawn on it, inherited
+        bool markers;          // a marker it refers to is missing, inherited
+        xmlNode* markerNodes[3];  // at its start, middle and end vertices, inherited
+        bool markable;            // a path, line, polyline or polygon: markers apply
         bool fillPaints;       // fill is not none, inherited
         bool strokePaints;     // stroke is not none, inherited
         double fillOpacity, strokeOpacity, strokeWidth;  // inherited
@@ -691,6 +738,16 @@ private:
     static Kind kindOf(svgpp::tag::element::symbol) { return group; }
     static Kind kindOf(svgpp::tag::element::clipPath) { return region; }
     static Kind kindOf(svgpp::tag::element::mask) { return region; }
+    static Kind kindOf(svgpp::tag::element::marker) { return markerContent; }
+    static bool markable(svgpp::tag::element::path) { return true; }
+    static bool markable(svgpp::tag::element::line) { return true; }
+    static bool markable(svgpp::tag::element::polyline) { return true; }
+    static bool markable(svgpp::tag::element::polygon) { return true; }
+    template <class Tag>
+    static bool markable(Tag)
+    {
+        return false;
+    }
     template <class Tag>
     static Kind kindOf(Tag)
     {
@@ -716,11 +773,22 @@ private:
     }
 
     template <class Range>
-    void marker(const Range&)  // in another file
+    void marker(int, const Range&)  // in another file
     {
         frames_.back().markers = true;
     }
-    void marker(svgpp::tag::value::none) { frames_.back().markers = false; }
+    void marker(int which, svgpp::tag::value::none) { frames_.back().markerNodes[which] = nullptr; }
+
+    // A marker the shape's vertices are to carry; one the file lacks is
+    // counted.
+    template <class Range>
+    void markerOf(int which, const Range& id)
+    {
+        xmlNode* node = referenced(id, "marker");
+        frames_.back().markerNodes[which] = node;
+        if (node == nullptr)
+            frames_.back().markers = true;
+    }
 
     // A paint of none paints nothing; a colour, currentColor and a paint
     // server (a gradient, a pattern) paint.
@@ -785,7 +853,7 @@ private:
         }
         return false;
     }
-    void marker(svgpp::tag::value::inherit) {}
+    void marker(int, svgpp::tag::value::inherit) {}
 
     void setSize(double width, double height)
     {
@@ -1058,6 +1126,126 @@ private:
         }
     }
 
+    // Markers: each vertex of the shape's outline, its direction in and
+    // out, and the marker drawn there in the place and turn SVG gives it.
+    struct Vertex {
+        double x, y;
+        double in, out;  // directions, radians, in the shape's user space
+        bool hasIn, hasOut;
+    };
+
+    static std::vector<Vertex> verticesOf(const std::vector<SvgCommand>& commands)
+    {
+        std::vector<Vertex> vertices;
+        double x = 0, y = 0, startX = 0, startY = 0;
+        auto direction = [](double dx, double dy, double* angle) {
+            if (dx == 0 && dy == 0)
+                return false;
+            *angle = std::atan2(dy, dx);
+            return true;
+        };
+        // A segment from the pen to (px, py), leaving and arriving along
+        // the given vectors (the first of each pair that is not zero).
+        auto segment = [&](double px, double py, std::initializer_list<double> leaving,
+                           std::initializer_list<double> arriving) {
+            double out = 0, in = 0;
+            bool hasOut = false, hasIn = false;
+            for (auto it = leaving.begin(); it != leaving.end() && !hasOut; it += 2)
+                hasOut = direction(*it, *(it + 1), &out);
+            for (auto it = arriving.begin(); it != arriving.end() && !hasIn; it += 2)
+                hasIn = direction(*it, *(it + 1), &in);
+            if (!vertices.empty() && hasOut && !vertices.back().hasOut) {
+                vertices.back().out = out;
+                vertices.back().hasOut = true;
+            }
+            vertices.push_back({px, py, in, 0, hasIn, false});
+            x = px, y = py;
+        };
+        for (const SvgCommand& command : commands) {
+            const double* v = command.v;
+            switch (command.kind) {
+            case SvgCommand::moveTo:
+                x = startX = v[0], y = startY = v[1];
+                vertices.push_back({x, y, 0, 0, false, false});
+                break;
+            case SvgCommand::lineTo:
+                segment(v[0], v[1], {v[0] - x, v[1] - y}, {v[0] - x, v[1] - y});
+                break;
+            case SvgCommand::cubicTo:
+                segment(v[4], v[5], {v[0] - x, v[1] - y, v[2] - x, v[3] - y, v[4] - x, v[5] - y},
+                        {v[4] - v[2], v[5] - v[3], v[4] - v[0], v[5] - v[1], v[4] - x, v[5] - y});
+                break;
+            case SvgCommand::arcTo:
+                // Along the chord: the arc's own tangents are not kept.
+                segment(v[5], v[6], {v[5] - x, v[6] - y}, {v[5] - x, v[6] - y});
+                break;
+            case SvgCommand::close:
+                segment(startX, startY, {startX - x, startY - y}, {startX - x, startY - y});
+                break;
+            }
+        }
+        return vertices;
+    }
+
+    static double number(xmlNode* node, const char* name, double initial)
+    {
+        xmlChar* text = xmlGetNoNsProp(node, BAD_CAST name);
+        if (text == nullptr)
+            return initial;
+        char* end = nullptr;
+        double value = std::strtod(reinterpret_cast<const char*>(text), &end);
+        bool read = end != reinterpret_cast<char*>(text) && std::isfinite(value);
+        xmlFree(text);
+        return read ? value : initial;
+    }
+
+    static std::string word(xmlNode* node, const char* name)
+    {
+        xmlChar* text = xmlGetNoNsProp(node, BAD_CAST name);
+        if (text == nullptr)
+            return "";
+        std::string value = reinterpret_cast<const char*>(text);
+        xmlFree(text);
+        value.erase(0, value.find_first_not_of(" \t\r\n"));
+        value.erase(value.find_last_not_of(" \t\r\n") + 1);
+        return value;
+    }
+
+    // A viewBox into a viewport of the size, by preserveAspectRatio.
+    static SvgMatrix viewBoxInto(const Rectangle& box, double width, double height, const std::string& aspect)
+    {
+        if (!(box.width > 0 && box.height > 0))
+            return svgIdentity;
+        double sx = width / box.width, sy = height / box.height;
+        if (aspect.rfind("none", 0) == 0)
+            return {sx, 0, 0, sy, -box.x * sx, -box.y * sy};
+        double s = aspect.find("slice") != std::string::npos ? std::max(sx, sy) : std::min(sx, sy);
+        double alignX = aspect.find("xMin") != std::string::npos ? 0 : aspect.find("xMax") != std::string::npos ? 1 : 0.5;
+        double alignY = aspect.find("YMin") != std::string::npos ? 0 : aspect.find("YMax") != std::string::npos ? 1 : 0.5;
+        return {s, 0, 0, s, -box.x * s + (width - box.width * s) * alignX,
+                -box.y * s + (height - box.height * s) * alignY};
+    }
+
+    void drawMarkers(std::size_t at);
+    void walkMarker(xmlNode* node, const SvgMatrix& base, const Vertex& vertex, bool start, double strokeWidth,
+                    std::size_t clip);
+
+    // A marker's content starts from SVG's initial paint, placed at its
+    // vertex.
+    void enterMarker(Frame* frame)
+    {
+        frame->matrix = markerTarget_.matrix;
+        frame->clip = markerTarget_.clip;
+        frame->visible = true;
+        frame->markers = false;
+        frame->markerNodes[0] = frame->markerNodes[1] = frame->markerNodes[2] = nullptr;
+        frame->fillPaints = true;
+        frame->strokePaints = false;
+        frame->fillOpacity = frame->strokeOpacity = frame->opacity = 1;
+        frame->strokeWidth = 1;
+        frame->evenOddFill = frame->evenOddClip = false;
+    }
+
     // The element an id names, when it is of the kind; null otherwise.
     template <class Range>
     xmlNode* referenced(const Range& id, const char* kind) const
@@ -1200,6 +1388,8 @@ private:
         frame->strokePaints = false;
         frame->fillOpacity = frame->strokeOpacity = frame->opacity = 1;
         frame->evenOddFill = frame->evenOddClip = false;
+        frame->markers = false;
+        frame->markerNodes[0] = frame->markerNodes[1] = frame->markerNodes[2] = nullptr;
     }
 
     // The clip in bounding box units read now that the element's box is
@@ -1288,6 +1478,11 @@ private:
     std::unordered_map<std::string, xmlNode*> ids_;
     std::vector<const xmlNode*> expanding_;  // the targets of the uses being drawn
     std::vector<const xmlNode*> regionsWalked_;  // the clip paths and masks being read
+    std::vector<const xmlNode*> markersWalked_;  // the markers being drawn
+    struct MarkerTarget {
+        SvgMatrix matrix;
+        std::size_t clip;
+    } markerTarget_ = {svgIdentity, 0};
     TextState text_;
     std::vector<TextLists> textLists_;
     std::shared_ptr<SvgFonts> fonts_;
@@ -1432,6 +1627,8 @@ typedef boost::mpl::insert<DrawnElements, tag::element::symbol>::type Referenced
 
 // What a clip path or a mask holds, walked where an element refers to it.
 typedef boost::mpl::set<tag::element::clipPath, tag::element::mask>::type RegionElements;
+typedef boost::mpl::set<tag::element::marker>::type MarkerElements;
+typedef boost::mpl::insert<DrawnElements, tag::element::marker>::type MarkerContent;
 typedef boost::mpl::insert<boost::mpl::insert<DrawnElements, tag::element::clipPath>::type,
                            tag::element::mask>::type RegionContent;
 
@@ -1449,7 +1646,7 @@ typedef boost::mpl::set<
     tag::attribute::transform, tag::attribute::display, tag::attribute::visibility,
     tag::attribute::systemLanguage, tag::attribute::requiredExtensions,
     tag::attribute::requiredFeatures, tag::attribute::marker_start, tag::attribute::marker_mid,
-    tag::attribute::marker_end, boost::mpl::pair<tag::element::use_, tag::attribute::x>,
+    tag::attribute::marker_end, tag::attribute::marker, boost::mpl::pair<tag::element::use_, tag::attribute::x>,
     boost::mpl::pair<tag::element::use_, tag::attribute::y>,
     boost::mpl::pair<tag::element::use_, tag::attribute::width>,
     boost::mpl::pair<tag::element::use_, tag::attribute::height>,
@@ -1588,6 +1785,70 @@ void Recorder::walkRegion(std::size_t clip, xmlNode* source, int kind, SvgMatrix
     regionsWalked_.pop_back();
 }
 
+void Recorder::drawMarkers(std::size_t at)
+{
+    std::vector<Vertex> vertices = verticesOf(commands_);
+    const Frame& frame = frames_[at];
+    SvgMatrix base = frame.matrix;
+    double strokeWidth = frame.strokeWidth;
+    std::size_t clip = frame.clip;
+    xmlNode* nodes[3] = {frame.markerNodes[0], frame.markerNodes[1], frame.markerNodes[2]};
+    std::vector<SvgCommand> kept;
+    kept.swap(commands_);
+    for (std::size_t i = 0; i < vertices.size() && !overflow_; i++) {
+        if (i == 0 && nodes[markerStart] != nullptr)
+            walkMarker(nodes[markerStart], base, vertices[i], true, strokeWidth, clip);
+        if (i > 0 && i + 1 < vertices.size() && nodes[markerMid] != nullptr)
+            walkMarker(nodes[markerMid], base, vertices[i], false, strokeWidth, clip);
+        if (i + 1 == vertices.size() && nodes[markerEnd] != nullptr)
+            walkMarker(nodes[markerEnd], base, vertices[i], false, strokeWidth, clip);
+    }
+    commands_.swap(kept);
+}
+
+void Recorder::walkMarker(xmlNode* node, const SvgMatrix& base, const Vertex& vertex, bool start,
+                          double strokeWidth, std::size_t clip)
+{
+    if (std::find(markersWalked_.begin(), markersWalked_.end(), node) != markersWalked_.end()
+        || markersWalked_.size() >= std::size_t(maxUseDepth) || frames_.size() > maxWalkDepth)
+        return;
+    // orient: auto follows the path (the mean of the directions in and
+    // out at a middle vertex), auto-start-reverse turns the start's back,
+    // and a number is an angle in degrees.
+    std::string orient = word(node, "orient");
+    double angle = 0;
+    if (orient == "auto" || orient == "auto-start-reverse") {
+        double in = vertex.hasIn ? vertex.in : vertex.out, out = vertex.hasOut ? vertex.out : vertex.in;
+        angle = std::atan2(std::sin(in) + std::sin(out), std::cos(in) + std::cos(out));
+        if (std::cos(in) + std::cos(out) == 0 && std::sin(in) + std::sin(out) == 0)
+            angle = in;
+        if (start && orient == "auto-start-reverse")
+            angle += M_PI;
+    } else {
+        angle = number(node, "orient", 0) * M_PI / 180;
+    }
+    double width = number(node, "markerWidth", 3), height = number(node, "markerHeight", 3);
+    if (!(width > 0 && height > 0))
+        return;
+    double scale = word(node, "markerUnits") == "userSpaceOnUse" ? 1 : strokeWidth;
+    SvgMatrix box = viewBoxInto(viewBoxOf(node), width, height, word(node, "preserveAspectRatio"));
+    double refX, refY;
+    svgApply(box, number(node, "refX", 0), number(node, "refY", 0), &refX, &refY);
+    double c = std::cos(angle), s = std::sin(angle);
+    SvgMatrix viewport = svgTimes(base, {c * scale, s * scale, -s * scale, c * scale, vertex.x, vertex.y});
+    viewport = svgTimes(viewport, {1, 0, 0, 1, -refX, -refY});
+    std::string overflow = word(node, "overflow");
+    if (overflow != "visible" && overflow != "auto") {
+        clip = newClip(clip);
+        keepClipRectangle(clip, viewport, {0, 0, width, height});
+    }
+    markersWalked_.push_back(node);
+    markerTarget_ = {svgTimes(viewport, box), clip};
+    Traversal::load_referenced_element<svgpp::expected_elements<MarkerElements>,
+                                       svgpp::processed_elements<MarkerContent>>::load(node, *this);
+    markersWalked_.pop_back();
+}
+
 void noteCount(long count, const char* what, const std::string& why, SvgDrawing* drawing)
 {
     if (count > 0)
@@ -1614,7 +1875,7 @@ void Recorder::addNotes() const
     if (left.markedShapes > 0)
         drawing_->notes.push_back("the markers of " + std::to_string(left.markedShapes) + " shape"
                                   + (left.markedShapes == 1 ? "" : "s")
-                                  + " left out; markers are not drawn");
+                                  + " left out; they refer to no marker in the file");
     noteCount(left.missingUses, "use element",
               "what it refers to is not in the file (the first: " + left.firstMissing + ")",
               drawing_);
@@ -1901,9 +2162,10 @@ void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix,
     stream->elements++;
     const char* local = reinterpret_cast<const char*>(localName);
     if (std::strcmp(local, "use") == 0 || std::strcmp(local, "clipPath") == 0 || std::strcmp(local, "mask") == 0
-        || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
-        // A use may refer to anything in the document; an a takes its
-        // content's rules from its parent, which SVG++ walks itself.
+        || std::strcmp(local, "marker") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
+        // A use, a clip path, a mask or a marker may be referred to from
+        // anywhere in the document; an a takes its content's rules from its
+        // parent, which SVG++ walks itself.
         readWhole(stream, parser);
         return;
     }

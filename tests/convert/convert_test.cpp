@@ -1038,6 +1038,45 @@ TEST_F(Import, SvgTextFallsBackAndClips)
     expectLines({lines[1]}, flatLines({{left, -75, right, -75}}), 1e-4f);
 }
 
+// Markers are drawn at the vertices they are set on, turned by orient,
+// scaled by markerUnits, their viewBox fitted into their size; their
+// content takes its paint from the marker, not from the shape.
+TEST_F(Import, SvgMarkersAreDrawnAtTheirVertices)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<Line> expected;
+    };
+    const char* arrow = R"~(<marker fill="none" stroke="black" id="a" markerWidth="10" markerHeight="10" refX="0" refY="5" orient="auto" markerUnits="userSpaceOnUse"><path d="M 0 0 L 10 5 L 0 10"/></marker>
+<marker fill="none" stroke="black" id="tip" markerWidth="10" markerHeight="10" refX="10" refY="5" orient="auto" markerUnits="userSpaceOnUse"><path d="M 0 0 L 10 5 L 0 10"/></marker>
+<marker fill="none" stroke="black" id="back" markerWidth="10" markerHeight="10" refX="0" refY="5" orient="auto-start-reverse" markerUnits="userSpaceOnUse"><path d="M 0 0 L 10 5 L 0 10"/></marker>
+<marker fill="none" stroke="black" id="turned" markerWidth="5" markerHeight="5" orient="90"><line x1="0" y1="0" x2="2" y2="0"/></marker>
+<marker fill="none" stroke="black" id="fitted" markerWidth="20" markerHeight="10" refX="5" viewBox="0 0 10 10" markerUnits="userSpaceOnUse"><line x1="0" y1="0" x2="10" y2="10"/></marker>)~";
+    const Case cases[] = {
+        {"at each end of a line, along it", R"~(<line x1="10" y1="10" x2="50" y2="10" marker-start="url(#a)" marker-end="url(#a)"/>)~",
+         flatLines({{10, -10, 50, -10}, {10, -5, 20, -10, 10, -15}, {50, -5, 60, -10, 50, -15}})},
+        {"turned with a line going up, its tip at the end", R"~(<line x1="10" y1="50" x2="10" y2="10" marker-end="url(#tip)"/>)~",
+         flatLines({{10, -50, 10, -10}, {5, -20, 10, -10, 15, -20}})},
+        {"the start's turned back", R"~(<line x1="10" y1="10" x2="50" y2="10" marker-start="url(#back)"/>)~",
+         flatLines({{10, -10, 50, -10}, {10, -15, 0, -10, 10, -5}})},
+        {"at a middle vertex, at an angle, in stroke widths", R"~(<polyline points="0,0 10,0 10,10" stroke-width="2" marker-mid="url(#turned)"/>)~",
+         flatLines({{0, 0, 10, 0, 10, -10}, {10, 0, 10, -4}})},
+        {"a viewBox fitted into the marker's size", R"~(<line x1="40" y1="50" x2="50" y2="50" marker-end="url(#fitted)"/>)~",
+         flatLines({{40, -50, 50, -50}, {45, -50, 55, -60}})},
+        {"the marker property at every vertex", R"~(<polyline points="0,0 10,0 10,10" stroke-width="2" style="marker:url(#turned)"/>)~",
+         flatLines({{0, 0, 10, 0, 10, -10}, {0, 0, 0, -4}, {10, 0, 10, -4}, {10, -10, 10, -14}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", svgDocument(std::string(arrow) + c.body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectLines(pictureFile("out.grs").lines, c.expected, 1e-4f);
+    }
+}
+
 // An arc's negative radii are taken as their absolute values, however the
 // numbers are written.
 TEST_F(Import, SvgArcsTakeTheAbsoluteValuesOfTheirRadii)
