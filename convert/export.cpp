@@ -345,7 +345,7 @@ static std::vector<std::string> oldSetFiles(GDALDriver* driver, const std::vecto
         std::string name = names[i];
         if (name.size() <= stem.size() + 1 || name.compare(0, stem.size() + 1, stem + ".") != 0)
             continue;
-        std::string extension = lowered(name.substr(stem.size() + 1));
+        std::string extension = lowerCase(name.substr(stem.size() + 1));
         std::string path = files[0].path.find('/') == std::string::npos ? name : folder + "/" + name;
         bool known = false;
         for (const char* const* e = set->extensions; *e != nullptr; e++)

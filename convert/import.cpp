@@ -455,11 +455,12 @@ static void svgShapes(const SvgDrawing& drawing, double tolerance, SourceShapes*
             line->setPoint(int(j - begin), element.x[j], element.y[j]);
         return line;
     };
+    SvgFlattening flattening = startSvgFlattening(drawing, tolerance);
     for (std::size_t i = 0; i < drawing.elements.size(); i++) {
         element.x.clear();
         element.y.clear();
         element.ends.clear();
-        flattenSvgElement(drawing, i, tolerance, &element);
+        flattenClippedSvgElement(&flattening, i, &element);
         if (element.ends.size() == 1) {
             shapes->geometries.push_back(OGRGeometryUniquePtr(lineOf(0).release()));
             continue;

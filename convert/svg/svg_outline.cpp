@@ -5,17 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+SvgMatrix svgTimes(const SvgMatrix& m, const SvgMatrix& n)
+{
+    return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b, m.a * n.c + m.c * n.d,
+            m.b * n.c + m.d * n.d, m.a * n.e + m.c * n.f + m.e, m.b * n.e + m.d * n.f + m.f};
+}
 
-struct Matrix {
-    double a, b, c, d, e, f;  // x' = a x + c y + e, y' = b x + d y + f
-};
-
-void apply(const Matrix& m, double x, double y, double* outX, double* outY)
+void svgApply(const SvgMatrix& m, double x, double y, double* outX, double* outY)
 {
     *outX = m.a * x + m.c * y + m.e;
     *outY = m.b * x + m.d * y + m.f;
 }
+
+namespace {
 
 // The most one curve is cut into, whatever the tolerance: a bound on the
 // work a hostile file can ask for.
@@ -57,10 +59,9 @@ void advance(Pen* pen, const SvgCommand& command)
     }
 }
 
-Matrix matrixOf(const SvgDrawing& drawing, std::size_t i)
+const SvgMatrix& matrixOf(const SvgDrawing& drawing, std::size_t i)
 {
-    const std::array<double, 6>& m = drawing.matrices[drawing.elements[i].matrix];
-    return {m[0], m[1], m[2], m[3], m[4], m[5]};
+    return drawing.matrices[drawing.elements[i].matrix];
 }
 
 }  // namespace
@@ -69,16 +70,16 @@ SvgSteps svgSteps(const SvgDrawing& drawing, std::size_t i)
 {
     const SvgElement& element = drawing.elements[i];
     std::size_t end = i + 1 < drawing.elements.size() ? drawing.elements[i + 1].command : drawing.kinds.size();
-    return {&drawing, element.command, end, element.value};
+    return {drawing.kinds.data(), drawing.values.data(), element.command, end, element.value};
 }
 
 bool nextSvgStep(SvgSteps* steps, SvgCommand* command)
 {
     if (steps->command >= steps->end)
         return false;
-    command->kind = SvgCommand::Kind(steps->drawing->kinds[steps->command++]);
+    command->kind = SvgCommand::Kind(steps->kinds[steps->command++]);
     int count = svgCommandValues[command->kind];
-    const double* values = steps->drawing->values.data() + steps->value;
+    const double* values = steps->values + steps->value;
     std::copy(values, values + count, command->v);
     std::fill(command->v + count, command->v + 7, 0.0);
     steps->value += count;
@@ -144,7 +145,7 @@ void arcPoint(const Arc& arc, double angle, double* x, double* y)
 
 // How far the matrix stretches a length at most (its Frobenius norm, which
 // bounds the largest singular value).
-double stretch(const Matrix& m)
+double stretch(const SvgMatrix& m)
 {
     return std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);
 }
@@ -161,19 +162,25 @@ int piecesFor(double deviation, double tolerance)
 
 struct Outline {
     Polylines* lines;
+    bool filled;               // an open subpath gets the closing edge of its fill
     std::vector<double> x, y;  // the subpath in progress, in picture space
 
-    void point(const Matrix& m, double px, double py)
+    void point(const SvgMatrix& m, double px, double py)
     {
         double tx, ty;
-        apply(m, px, py, &tx, &ty);
+        svgApply(m, px, py, &tx, &ty);
         if (!std::isfinite(tx) || !std::isfinite(ty))
             return;
         x.push_back(tx);
         y.push_back(ty);
     }
-    void end()
+    // Ends the subpath; closed says that a close command ended it.
+    void end(bool closed = false)
     {
+        if (filled && !closed && x.size() >= 3 && (x.front() != x.back() || y.front() != y.back())) {
+            x.push_back(x.front());
+            y.push_back(y.front());
+        }
         if (x.size() >= 2)
             addPolyline(lines, x.data(), y.data(), x.size());
         x.clear();
@@ -183,15 +190,16 @@ struct Outline {
 
 }  // namespace
 
-// Adds an element's outline to lines, in the element's user space, its
-// curves cut into chords at the given tolerance.
 void flattenSvgElement(const SvgDrawing& drawing, std::size_t i, double tolerance, Polylines* lines)
 {
-    Matrix m = matrixOf(drawing, i);
+    flattenSvgSteps(matrixOf(drawing, i), svgSteps(drawing, i), drawing.elements[i].filled, tolerance, lines);
+}
+
+void flattenSvgSteps(const SvgMatrix& m, SvgSteps steps, bool filled, double tolerance, Polylines* lines)
+{
     double scale = stretch(m);
-    Outline outline = {lines, {}, {}};
+    Outline outline = {lines, filled, {}, {}};
     Pen pen;
-    SvgSteps steps = svgSteps(drawing, i);
     SvgCommand command;
     while (nextSvgStep(&steps, &command)) {
         double x = pen.x, y = pen.y;  // where the command starts
@@ -238,7 +246,7 @@ void flattenSvgElement(const SvgDrawing& drawing, std::size_t i, double toleranc
         case SvgCommand::close:
             if (!outline.x.empty() && (x != pen.x || y != pen.y))
                 outline.point(m, pen.x, pen.y);
-            outline.end();
+            outline.end(true);
             // A drawing command after a close starts at the subpath's start.
             outline.point(m, pen.x, pen.y);
             break;
@@ -251,10 +259,10 @@ Box svgBounds(const SvgDrawing& drawing)
 {
     Box box = emptyBox();
     for (std::size_t i = 0; i < drawing.elements.size(); i++) {
-        Matrix m = matrixOf(drawing, i);
+        const SvgMatrix& m = matrixOf(drawing, i);
         auto grow = [&](double px, double py) {
             double tx, ty;
-            apply(m, px, py, &tx, &ty);
+            svgApply(m, px, py, &tx, &ty);
             if (std::isfinite(tx) && std::isfinite(ty))
                 growBox(&box, tx, ty);
         };
@@ -284,11 +292,11 @@ Box svgBounds(const SvgDrawing& drawing)
 
 void flattenSvg(const SvgDrawing& drawing, double tolerance, std::vector<Polylines>* elements)
 {
+    SvgFlattening flattening = startSvgFlattening(drawing, tolerance);
     for (std::size_t i = 0; i < drawing.elements.size(); i++) {
         Polylines lines;
-        flattenSvgElement(drawing, i, tolerance, &lines);
+        flattenClippedSvgElement(&flattening, i, &lines);
         if (!lines.ends.empty())
             elements->push_back(std::move(lines));
     }
 }
-

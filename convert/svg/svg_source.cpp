@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -38,17 +39,15 @@ namespace {
 
 const char svgNamespace[] = "http://www.w3.org/2000/svg";
 
-struct Matrix {
-    double a, b, c, d, e, f;  // x' = a x + c y + e, y' = b x + d y + f
-};
+// The viewport that percentages of an outermost svg without a size refer
+// to: a browser's window, here the window the picture is shown in.
+constexpr double svgUnsizedViewport = grsStartWidth;
+static_assert(grsStartWidth == grsStartHeight, "one size for both axes");
 
-const Matrix identity = {1, 0, 0, 1, 0, 0};
-
-Matrix times(const Matrix& m, const Matrix& n)
-{
-    return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b, m.a * n.c + m.c * n.d,
-            m.b * n.c + m.d * n.d, m.a * n.e + m.c * n.f + m.e, m.b * n.e + m.d * n.f + m.f};
-}
+// rsvg-convert's font size where none is given, in user units.
+constexpr double initialFontSize = 12;
+// Families without a font are named one by one up to this many.
+constexpr std::size_t maxFamilyNotes = 5;
 
 // How deep uses may nest, and how deep the walk may go through them: each
 // level costs the traversal's stack, and no drawing needs more.
@@ -126,7 +125,8 @@ bool languageMatches(const char* begin, const char* end)
 
 // What the walk left out, counted for the notes.
 struct LeftOut {
-    long texts = 0, images = 0, markedShapes = 0;
+    long texts = 0, images = 0, markedShapes = 0, unpainted = 0, textPaths = 0;
+    std::vector<std::string> unmatchedFamilies;
     long missingUses = 0, cyclicUses = 0, externalUses = 0, deepUses = 0;
     std::string firstMissing;  // FILE:LINE '#id' of the first
     long pathErrors = 0;
@@ -147,13 +147,30 @@ public:
         // The outermost svg element is the document itself: SVG++ reports
         // no entry or exit for it.
         Frame frame = {};
-        frame.matrix = identity;
-        frame.width = frame.height = 500;
+        frame.matrix = svgIdentity;
+        frame.width = svgUnsizedViewport;
+        frame.height = svgUnsizedViewport;
         frame.visible = true;
+        frame.fillPaints = true;  // black, as SVG's initial fill is
+        frame.strokePaints = false;
+        frame.fillOpacity = frame.strokeOpacity = frame.opacity = 1;
+        frame.strokeWidth = 1;
         frame.kind = group;
         frame.node = root;
         frame.outermost = true;
         startElement(&frame);
+        frame.evenOddFill = frame.evenOddClip = false;
+        frame.clip = 0;
+        frame.region = 0;
+        frame.regionClip = 0;
+        frame.firstElement = 0;
+        frame.markers = false;
+        frame.markerNodes[0] = frame.markerNodes[1] = frame.markerNodes[2] = nullptr;
+        frame.fontSize = initialFontSize;
+        frame.fontWeight = 400;
+        frame.italic = false;
+        frame.anchor = anchorStart;
+        frame.letterSpacing = 0;
         frames_.push_back(frame);
         collectIds(root);
     }
@@ -161,12 +178,21 @@ public:
     template <class Tag>
     void on_enter_element(Tag tag, xmlNode* node)
     {
+        settle(frames_.size() - 1);
         Frame frame = frames_.back();
         frame.outermost = false;
         frame.kind = kindOf(tag);
+        frame.markable = markable(tag);
         frame.node = node;
         startElement(&frame);
+        frame.firstElement = drawing_->elements.size();
+        if (frame.kind == region)
+            enterRegion(&frame);
+        if (frame.kind == markerContent)
+            enterMarker(&frame);
         frames_.push_back(frame);
+        if (frame.kind == text && !text_.active)
+            startText();
         commands_.clear();
         countWork();
     }
@@ -177,16 +203,40 @@ public:
         bool drawn = !frame.hidden && frame.displayed && frame.conditions;
         if (drawn && frame.kind == use)
             expandUse();
-        Frame& done = frames_.back();  // expandUse may have grown the stack
-        drawn = drawn && done.visible;
-        if (drawn && done.kind == text)
-            leftOut_.texts++;
-        if (drawn && done.kind == image)
+        drawn = drawn && frames_.back().visible;
+        settle(frames_.size() - 1);
+        if (frames_.back().region == 0 && frames_.back().boxClip != 0 && drawn)
+            fillBoxRegions(&frames_.back());
+        Frame& done = frames_.back();  // the walks of regions may have grown the stack
+        if (done.kind == text || done.kind == tspan) {
+            while (!textLists_.empty() && textLists_.back().depth + 1 >= frames_.size())
+                textLists_.pop_back();
+        }
+        if (done.kind == text && text_.active)
+            endText();
+        if (drawn && done.region == 0 && done.kind == textPath)
+            leftOut_.textPaths++;
+        if (drawn && done.region == 0 && done.kind == image)
             leftOut_.images++;
-        if (drawn && !commands_.empty()) {
+        if (drawn && !commands_.empty() && done.region != 0) {
+            // What a clip path's shapes cover clips, however they are
+            // painted; a mask shows where its shapes' fills paint.
+            bool paints = done.fillPaints && done.fillOpacity > 0 && done.opacity > 0;
+            if (done.region == clipRegion || (paints && hasArea(commands_)))
+                keepClipShape(done.regionClip, done.matrix, done.region == clipRegion ? done.evenOddClip
+                                                                                     : done.evenOddFill);
+        } else if (drawn && !commands_.empty()) {
             if (done.markers)
                 leftOut_.markedShapes++;
-            keepElement(done.matrix);
+            bool filled = done.fillPaints && done.fillOpacity > 0 && hasArea(commands_);
+            bool stroked = done.strokePaints && done.strokeWidth > 0 && done.strokeOpacity > 0;
+            if (done.opacity > 0 && (filled || stroked))
+                keepElement(done.matrix, filled, done.clip);
+            else
+                leftOut_.unpainted++;
+            if (done.markable && done.opacity > 0
+                && (done.markerNodes[0] != nullptr || done.markerNodes[1] != nullptr || done.markerNodes[2] != nullptr))
+                drawMarkers(frames_.size() - 1);
         }
         commands_.clear();
         bool condition = done.conditions;
@@ -201,8 +251,8 @@ public:
 
     void transform_matrix(const boost::array<double, 6>& m)
     {
-        Matrix& current = frames_.back().matrix;
-        current = times(current, {m[0], m[1], m[2], m[3], m[4], m[5]});
+        SvgMatrix& current = frames_.back().matrix;
+        current = svgTimes(current, {m[0], m[1], m[2], m[3], m[4], m[5]});
     }
 
     // Viewports of nested svg elements and of symbols map their viewBox
@@ -210,18 +260,56 @@ public:
     // which the fit into the picture's extent undoes, so its user units
     // stay the source's, save for the stretch of preserveAspectRatio="none",
     // which is kept in y.
+    //
+    // Each viewport clips what it shows to its rectangle, the outermost
+    // always, a nested one unless its overflow is visible; the clip is
+    // made once the element's attributes are all read (settle).
+    //
+    // A marker's viewport is placed where its vertex is (walkMarker), so
+    // what SVG++ would make of it from the attributes it reads is passed over.
     void set_viewport(double x, double y, double width, double height)
     {
-        if (!frames_.back().outermost)
+        Frame& frame = frames_.back();
+        if (frame.kind == markerContent)
+            return;
+        if (!frame.outermost) {
+            frame.viewport = {x, y, width, height};
+            frame.viewportMatrix = frame.matrix;
+            frame.viewportPending = true;
             transform_matrix({1, 0, 0, 1, x, y});
+        } else {
+            // A root without a width and a height shows its viewBox, as
+            // rsvg-convert renders it; without a viewBox either, all of it.
+            bool sized = xmlHasProp(frame.node, BAD_CAST "width") != nullptr
+                         && xmlHasProp(frame.node, BAD_CAST "height") != nullptr;
+            frame.viewport = {0, 0, width, height};
+            frame.viewportPending = sized;
+        }
         setSize(width, height);
     }
-    void set_viewbox_size(double width, double height) { setSize(width, height); }
+    void set_viewbox_size(double width, double height)
+    {
+        if (frames_.back().kind != markerContent)
+            setSize(width, height);
+    }
     void set_viewbox_transform(double tx, double ty, double sx, double sy, bool)
     {
-        if (!frames_.back().outermost)
+        Frame& frame = frames_.back();
+        if (frame.kind == markerContent)
+            return;
+        if (!frame.outermost) {
             transform_matrix({sx, 0, 0, sy, tx, ty});
-        else if (sx != sy && sx != 0)
+            return;
+        }
+        if (frame.viewportPending && sx != 0 && sy != 0) {
+            // The viewport in user units.
+            Rectangle& v = frame.viewport;
+            v = {-tx / sx, -ty / sy, v.width / sx, v.height / sy};
+        } else {
+            frame.viewport = viewBoxOf(frame.node);
+            frame.viewportPending = frame.viewport.width > 0 && frame.viewport.height > 0;
+        }
+        if (sx != sy && sx != 0)
             transform_matrix({1, 0, 0, sy / sx, 0, 0});
     }
     // The use's width and height, where given, size the symbol or svg it
@@ -299,32 +387,214 @@ public:
         frames_.back().href = std::string(boost::begin(iri), boost::end(iri));
     }
 
+    // Paint, as far as it decides whether a shape paints at all: fill and
+    // stroke are inherited, opacity multiplies down the groups.
+    template <class... Values>
+    void set(svgpp::tag::attribute::fill, const Values&... values)
+    {
+        paint(&frames_.back().fillPaints, values...);
+    }
+    template <class... Values>
+    void set(svgpp::tag::attribute::stroke, const Values&... values)
+    {
+        paint(&frames_.back().strokePaints, values...);
+    }
+    void set(svgpp::tag::attribute::fill_opacity, double value) { frames_.back().fillOpacity = value; }
+    void set(svgpp::tag::attribute::stroke_opacity, double value) { frames_.back().strokeOpacity = value; }
+    void set(svgpp::tag::attribute::stroke_width, double value) { frames_.back().strokeWidth = value; }
+    // The frame starts with its parent's product.
+    void set(svgpp::tag::attribute::opacity, double value) { frames_.back().opacity *= std::clamp(value, 0.0, 1.0); }
+    void set(svgpp::tag::attribute::fill_opacity, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::stroke_opacity, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::stroke_width, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::opacity, svgpp::tag::value::inherit) {}
+
+    // Text's positions, one for each character; a text's or tspan's lists
+    // go on from its first character.
+    template <class Range>
+    void set(svgpp::tag::attribute::x, const Range& values) { textList(values, &TextLists::x); }
+    template <class Range>
+    void set(svgpp::tag::attribute::y, const Range& values) { textList(values, &TextLists::y); }
+    template <class Range>
+    void set(svgpp::tag::attribute::dx, const Range& values) { textList(values, &TextLists::dx); }
+    template <class Range>
+    void set(svgpp::tag::attribute::dy, const Range& values) { textList(values, &TextLists::dy); }
+    template <class Range>
+    void set(svgpp::tag::attribute::rotate, const Range& values) { textList(values, &TextLists::rotate); }
+
+    // The font, as CSS inherits it; sizes by keyword are rsvg-convert's.
+    template <class Range>
+    void set(svgpp::tag::attribute::font_family, const Range& value)
+    {
+        frames_.back().fontFamily.assign(boost::begin(value), boost::end(value));
+    }
+    void set(svgpp::tag::attribute::font_size, double value)
+    {
+        if (value >= 0 && std::isfinite(value))
+            frames_.back().fontSize = value;
+    }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::xx_small) { fontSize(-3); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::x_small) { fontSize(-2); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::small) { fontSize(-1); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::medium) { fontSize(0); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::large) { fontSize(1); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::x_large) { fontSize(2); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::xx_large) { fontSize(3); }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::larger) { frames_.back().fontSize *= 1.2; }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::smaller) { frames_.back().fontSize /= 1.2; }
+    void set(svgpp::tag::attribute::font_size, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::normal) { frames_.back().fontWeight = 400; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::bold) { frames_.back().fontWeight = 700; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::bolder)
+    {
+        int& weight = frames_.back().fontWeight;
+        weight = weight < 400 ? 400 : weight < 600 ? 700 : 900;
+    }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::lighter)
+    {
+        int& weight = frames_.back().fontWeight;
+        weight = weight < 600 ? 100 : weight < 800 ? 400 : 700;
+    }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_100) { frames_.back().fontWeight = 100; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_200) { frames_.back().fontWeight = 200; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_300) { frames_.back().fontWeight = 300; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_400) { frames_.back().fontWeight = 400; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_500) { frames_.back().fontWeight = 500; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_600) { frames_.back().fontWeight = 600; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_700) { frames_.back().fontWeight = 700; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_800) { frames_.back().fontWeight = 800; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::value_900) { frames_.back().fontWeight = 900; }
+    void set(svgpp::tag::attribute::font_weight, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::font_style, svgpp::tag::value::normal) { frames_.back().italic = false; }
+    void set(svgpp::tag::attribute::font_style, svgpp::tag::value::italic) { frames_.back().italic = true; }
+    void set(svgpp::tag::attribute::font_style, svgpp::tag::value::oblique) { frames_.back().italic = true; }
+    void set(svgpp::tag::attribute::font_style, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::text_anchor, svgpp::tag::value::start) { frames_.back().anchor = anchorStart; }
+    void set(svgpp::tag::attribute::text_anchor, svgpp::tag::value::middle) { frames_.back().anchor = anchorMiddle; }
+    void set(svgpp::tag::attribute::text_anchor, svgpp::tag::value::end) { frames_.back().anchor = anchorEnd; }
+    void set(svgpp::tag::attribute::text_anchor, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::letter_spacing, double value) { frames_.back().letterSpacing = value; }
+    void set(svgpp::tag::attribute::letter_spacing, svgpp::tag::value::normal) { frames_.back().letterSpacing = 0; }
+    void set(svgpp::tag::attribute::letter_spacing, svgpp::tag::value::inherit) {}
+
+    // What clips an element: a clip path, a mask, a viewport's overflow.
+    template <class Range>
+    void set(svgpp::tag::attribute::clip_path, svgpp::tag::iri_fragment, const Range& id)
+    {
+        frames_.back().clipPath = referenced(id, "clipPath");
+    }
+    template <class... Values>
+    void set(svgpp::tag::attribute::clip_path, const Values&...)
+    {
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::mask, svgpp::tag::iri_fragment, const Range& id)
+    {
+        frames_.back().mask = referenced(id, "mask");
+    }
+    template <class... Values>
+    void set(svgpp::tag::attribute::mask, const Values&...)
+    {
+    }
+    void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::evenodd) { frames_.back().evenOddClip = true; }
+    void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::nonzero) { frames_.back().evenOddClip = false; }
+    void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::fill_rule, svgpp::tag::value::evenodd) { frames_.back().evenOddFill = true; }
+    void set(svgpp::tag::attribute::fill_rule, svgpp::tag::value::nonzero) { frames_.back().evenOddFill = false; }
+    void set(svgpp::tag::attribute::fill_rule, svgpp::tag::value::inherit) {}
+    void set(svgpp::tag::attribute::overflow, svgpp::tag::value::visible) { frames_.back().overflowVisible = true; }
+    void set(svgpp::tag::attribute::overflow, svgpp::tag::value::auto_) { frames_.back().overflowVisible = true; }
+    template <class Value>
+    void set(svgpp::tag::attribute::overflow, Value)
+    {
+    }
+
     // Markers are drawn at a shape's vertices; they are left out and the
     // shapes that carry them counted.
-    template <class Marker, class Range>
-    void set(Marker, svgpp::tag::iri_fragment, const Range&)
+    template <class Range>
+    void set(svgpp::tag::attribute::marker_start, svgpp::tag::iri_fragment, const Range& id)
     {
-        frames_.back().markers = true;
+        markerOf(markerStart, id);
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::marker_mid, svgpp::tag::iri_fragment, const Range& id)
+    {
+        markerOf(markerMid, id);
+    }
+    template <class Range>
+    void set(svgpp::tag::attribute::marker_end, svgpp::tag::iri_fragment, const Range& id)
+    {
+        markerOf(markerEnd, id);
+    }
+    // The marker property sets all three.
+    template <class Range>
+    void set(svgpp::tag::attribute::marker, svgpp::tag::iri_fragment, const Range& id)
+    {
+        markerOf(markerStart, id);
+        markerOf(markerMid, id);
+        markerOf(markerEnd, id);
+    }
+    template <class Value>
+    void set(svgpp::tag::attribute::marker, const Value& value)
+    {
+        marker(markerStart, value);
+        marker(markerMid, value);
+        marker(markerEnd, value);
     }
     template <class Value>
     void set(svgpp::tag::attribute::marker_start, const Value& value)
     {
-        marker(value);
+        marker(markerStart, value);
     }
     template <class Value>
     void set(svgpp::tag::attribute::marker_mid, const Value& value)
     {
-        marker(value);
+        marker(markerMid, value);
     }
     template <class Value>
     void set(svgpp::tag::attribute::marker_end, const Value& value)
     {
-        marker(value);
+        marker(markerEnd, value);
     }
 
+    // Text: its characters as the outlines of their glyphs, laid out from
+    // the current text position as SVG lays out a text's chunks.
+    //
+    // SVG++ hands over a text node's characters in a string it has freed
+    // already, so they are read from the node, the next text child of the
+    // element after the one read last, as SVG++ walks them.
     template <class Range>
     void set_text(const Range&)
     {
+        std::size_t at = frames_.size() - 1;
+        Frame& frame = frames_[at];
+        xmlNode* node = frame.textCursor != nullptr ? frame.textCursor->next : frame.node->children;
+        while (node != nullptr && node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE)
+            node = node->next;
+        frame.textCursor = node;
+        if (node == nullptr || node->content == nullptr || !text_.active
+            || (frame.kind != text && frame.kind != tspan))
+            return;
+        const char* value = reinterpret_cast<const char*>(node->content);
+        settle(at);
+        // Newlines go, tabs become spaces, runs of spaces one, and none
+        // leads or ends the text (xml:space="default").
+        std::string characters;
+        for (; *value != 0; value++) {
+            char c = *value;
+            if (c == '\n' || c == '\r')
+                continue;
+            if (c == ' ' || c == '\t') {
+                text_.pendingSpace = !text_.atStart;
+                continue;
+            }
+            if (text_.pendingSpace)
+                characters += ' ';
+            text_.pendingSpace = false;
+            text_.atStart = false;
+            characters += c;
+        }
+        layOut(characters);
     }
 
     void path_move_to(double x, double y, svgpp::tag::coordinate::absolute)
@@ -396,16 +666,58 @@ public:
     void addNotes() const;
 
 private:
-    enum Kind { shape, group, switch_, use, text, image };
+    enum Kind { shape, group, switch_, use, text, tspan, textPath, image, region, markerContent };
+    enum Anchor { anchorStart, anchorMiddle, anchorEnd };
+    enum { markerStart, markerMid, markerEnd };
+    enum { clipRegion = 1, maskRegion = 2 };
+
+    struct Rectangle {
+        double x, y, width, height;
+    };
 
     struct Frame {
-        Matrix matrix;
+        SvgMatrix matrix;
         double width, height;  // the viewport size percentages refer to
         bool hidden;           // an empty viewport
         bool displayed;        // display is not none
         bool visible;          // visibility, inherited
         bool conditions;       // systemLanguage and the other tests hold
-        bool markers;          // markers drawn on it, inherited
+        bool markers;          // a marker it refers to is missing, inherited
+        xmlNode* markerNodes[3];  // at its start, middle and end vertices, inherited
+        bool markable;            // a path, line, polyline or polygon: markers apply
+        bool fillPaints;       // fill is not none, inherited
+        bool strokePaints;     // stroke is not none, inherited
+        double fillOpacity, strokeOpacity, strokeWidth;  // inherited
+        double opacity;        // its own and every group's above it, multiplied
+        bool evenOddFill, evenOddClip;  // fill-rule and clip-rule, inherited
+        std::size_t clip;      // the clip in force (SvgElement::clip), inherited
+        // A clip path and a mask it refers to, and the viewport it makes,
+        // until settle makes them its clip.
+        xmlNode* clipPath;
+        xmlNode* mask;
+        Rectangle viewport;
+        SvgMatrix viewportMatrix;  // the viewport's rectangle to the parent's user space
+        bool viewportPending;
+        bool overflowVisible;
+        bool settled;
+        // The clip of a clip path or mask in its bounding box's units,
+        // whose shapes are read at the element's end, and where its own
+        // elements begin in the drawing.
+        std::size_t boxClip;
+        xmlNode* boxSource;
+        int boxKind;
+        std::size_t firstElement;
+        // The font and the text's layout, inherited.
+        std::string fontFamily;
+        double fontSize;
+        int fontWeight;
+        bool italic;
+        int anchor;
+        double letterSpacing;
+        xmlNode* textCursor;  // the text child of it read last
+        // Inside a clip path or a mask: which, and the clip its shapes go to.
+        int region;
+        std::size_t regionClip;
         bool outermost;
         bool switchTaken;      // a switch has drawn its child
         Kind kind;
@@ -417,11 +729,25 @@ private:
     static Kind kindOf(svgpp::tag::element::switch_) { return switch_; }
     static Kind kindOf(svgpp::tag::element::use_) { return use; }
     static Kind kindOf(svgpp::tag::element::text) { return text; }
+    static Kind kindOf(svgpp::tag::element::tspan) { return tspan; }
+    static Kind kindOf(svgpp::tag::element::textPath) { return textPath; }
     static Kind kindOf(svgpp::tag::element::image) { return image; }
     static Kind kindOf(svgpp::tag::element::g) { return group; }
     static Kind kindOf(svgpp::tag::element::a) { return group; }
     static Kind kindOf(svgpp::tag::element::svg) { return group; }
     static Kind kindOf(svgpp::tag::element::symbol) { return group; }
+    static Kind kindOf(svgpp::tag::element::clipPath) { return region; }
+    static Kind kindOf(svgpp::tag::element::mask) { return region; }
+    static Kind kindOf(svgpp::tag::element::marker) { return markerContent; }
+    static bool markable(svgpp::tag::element::path) { return true; }
+    static bool markable(svgpp::tag::element::line) { return true; }
+    static bool markable(svgpp::tag::element::polyline) { return true; }
+    static bool markable(svgpp::tag::element::polygon) { return true; }
+    template <class Tag>
+    static bool markable(Tag)
+    {
+        return false;
+    }
     template <class Tag>
     static Kind kindOf(Tag)
     {
@@ -437,15 +763,97 @@ private:
         frame->useX = frame->useY = 0;
         frame->useWidth = frame->useHeight = std::numeric_limits<double>::quiet_NaN();
         frame->href.clear();
+        frame->clipPath = frame->mask = nullptr;
+        frame->viewportPending = false;
+        frame->overflowVisible = false;
+        frame->settled = false;
+        frame->boxClip = 0;
+        frame->boxSource = nullptr;
+        frame->textCursor = nullptr;
     }
 
     template <class Range>
-    void marker(const Range&)  // in another file
+    void marker(int, const Range&)  // in another file
     {
         frames_.back().markers = true;
     }
-    void marker(svgpp::tag::value::none) { frames_.back().markers = false; }
-    void marker(svgpp::tag::value::inherit) {}
+    void marker(int which, svgpp::tag::value::none) { frames_.back().markerNodes[which] = nullptr; }
+
+    // A marker the shape's vertices are to carry; one the file lacks is
+    // counted.
+    template <class Range>
+    void markerOf(int which, const Range& id)
+    {
+        xmlNode* node = referenced(id, "marker");
+        frames_.back().markerNodes[which] = node;
+        if (node == nullptr)
+            frames_.back().markers = true;
+    }
+
+    // A paint of none paints nothing; a colour, currentColor and a paint
+    // server (a gradient, a pattern) paint.
+    static void paint(bool* paints, svgpp::tag::value::none) { *paints = false; }
+    static void paint(bool*, svgpp::tag::value::inherit) {}
+    template <class... Values>
+    static void paint(bool* paints, const Values&...)
+    {
+        *paints = true;
+    }
+
+    // Whether a fill of the steps covers anything: some subpath with a
+    // point off the line of its first two, or an arc that bulges.
+    static bool hasArea(const std::vector<SvgCommand>& commands)
+    {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int known = 0;  // points of the subpath's line found: 0, 1 or 2
+        double x = 0, y = 0;
+        auto point = [&](double px, double py) {
+            if (known == 0) {
+                x0 = px, y0 = py, known = 1;
+            } else if (known == 1) {
+                if (px != x0 || py != y0)
+                    x1 = px, y1 = py, known = 2;
+            } else {
+                double cross = (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0);
+                double size = std::max({std::fabs(x1 - x0), std::fabs(y1 - y0), std::fabs(px - x0),
+                                        std::fabs(py - y0)});
+                if (std::fabs(cross) > 1e-12 * size * size)
+                    return true;
+            }
+            return false;
+        };
+        for (const SvgCommand& command : commands) {
+            const double* v = command.v;
+            switch (command.kind) {
+            case SvgCommand::moveTo:
+                known = 0;
+                x = v[0], y = v[1];
+                point(x, y);
+                break;
+            case SvgCommand::lineTo:
+                x = v[0], y = v[1];
+                if (point(x, y))
+                    return true;
+                break;
+            case SvgCommand::cubicTo:
+                if (point(v[0], v[1]) || point(v[2], v[3]) || point(v[4], v[5]))
+                    return true;
+                x = v[4], y = v[5];
+                break;
+            case SvgCommand::arcTo:
+                if (v[0] != 0 && v[1] != 0 && (v[5] != x || v[6] != y))
+                    return true;
+                x = v[5], y = v[6];
+                if (point(x, y))
+                    return true;
+                break;
+            case SvgCommand::close:
+                break;
+            }
+        }
+        return false;
+    }
+    void marker(int, svgpp::tag::value::inherit) {}
 
     void setSize(double width, double height)
     {
@@ -472,17 +880,15 @@ private:
 
     // The element's steps appended to the drawing's, its matrix shared
     // with the element before where they are the same.
-    void keepElement(const Matrix& matrix)
+    void keepElement(const SvgMatrix& matrix, bool filled, std::size_t clip)
     {
-        Matrix flip = {1, 0, 0, -1, 0, 0};
-        Matrix m = times(flip, matrix);
-        std::array<double, 6> values = {m.a, m.b, m.c, m.d, m.e, m.f};
+        SvgMatrix m = svgTimes({1, 0, 0, -1, 0, 0}, matrix);
         SvgDrawing& drawing = *drawing_;
         // Compared bit for bit: a -0 stays a -0.
-        if (drawing.matrices.empty()
-            || std::memcmp(drawing.matrices.back().data(), values.data(), sizeof values) != 0)
-            drawing.matrices.push_back(values);
-        drawing.elements.push_back({drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size()});
+        if (drawing.matrices.empty() || std::memcmp(&drawing.matrices.back(), &m, sizeof m) != 0)
+            drawing.matrices.push_back(m);
+        drawing.elements.push_back(
+            {drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size(), filled, clip});
         for (const SvgCommand& command : commands_) {
             drawing.kinds.push_back((unsigned char)command.kind);
             drawing.values.insert(drawing.values.end(), command.v, command.v + svgCommandValues[command.kind]);
@@ -513,6 +919,527 @@ private:
     }
 
     void expandUse();
+
+    // rsvg-convert's size of a keyword, steps of 1.2 from medium.
+    void fontSize(int steps) { frames_.back().fontSize = initialFontSize * std::pow(1.2, steps); }
+
+    // The positions a text or tspan gives its characters, from its first.
+    struct TextLists {
+        std::size_t depth;  // its frame's place
+        std::size_t first;  // the text's characters before it
+        std::vector<double> x, y, dx, dy, rotate;
+    };
+
+    template <class Range>
+    void textList(const Range& values, std::vector<double> TextLists::*list)
+    {
+        std::size_t depth = frames_.size() - 1;
+        Kind kind = frames_.back().kind;
+        if (!text_.active || (kind != text && kind != tspan))
+            return;
+        if (textLists_.empty() || textLists_.back().depth != depth)
+            textLists_.push_back({depth, text_.characters, {}, {}, {}, {}, {}});
+        std::vector<double>& kept = textLists_.back().*list;
+        kept.clear();
+        for (auto it = boost::begin(values); it != boost::end(values); ++it)
+            kept.push_back(double(*it));
+    }
+
+    // The innermost list that reaches character n, and its value there;
+    // rotate's last value holds for the characters after it.
+    bool textValue(std::size_t n, std::vector<double> TextLists::*list, double* value) const
+    {
+        for (auto it = textLists_.rbegin(); it != textLists_.rend(); ++it) {
+            const std::vector<double>& values = (*it).*list;
+            if (values.empty() || n < it->first)
+                continue;
+            std::size_t i = n - it->first;
+            if (i < values.size()) {
+                *value = values[i];
+                return true;
+            }
+            if (list == &TextLists::rotate) {
+                *value = values.back();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Glyph outlines of one frame waiting for their chunk's end, which
+    // places them by its anchor.
+    struct PendingText {
+        std::vector<SvgCommand> commands;
+        SvgMatrix matrix;
+        std::size_t clip;
+        bool filled, stroked, opacity, visible;
+        int region;
+        std::size_t regionClip;
+        bool evenOdd;
+    };
+
+    struct TextState {
+        bool active = false;
+        bool atStart = true, pendingSpace = false;
+        std::size_t characters = 0;  // laid out so far
+        double x = 0, y = 0;         // the current text position
+        double chunkX = 0;           // where the chunk began
+        int chunkAnchor = anchorStart;
+        std::vector<PendingText> pending;
+    };
+
+    void startText()
+    {
+        text_ = TextState();
+        text_.active = true;
+        text_.chunkAnchor = frames_.back().anchor;
+    }
+
+    // Places the chunk's outlines by its anchor and keeps them.
+    void endChunk()
+    {
+        double width = text_.x - text_.chunkX;
+        double shift = text_.chunkAnchor == anchorMiddle ? -width / 2 : text_.chunkAnchor == anchorEnd ? -width : 0;
+        std::vector<SvgCommand> kept;
+        kept.swap(commands_);
+        for (PendingText& piece : text_.pending) {
+            if (piece.commands.empty())
+                continue;
+            for (SvgCommand& command : piece.commands) {
+                int count = svgCommandValues[command.kind];
+                for (int j = 0; j + 1 < count; j += 2)
+                    command.v[j] += shift;
+            }
+            commands_.swap(piece.commands);
+            if (piece.region == clipRegion || (piece.region == maskRegion && piece.filled))
+                keepClipShape(piece.regionClip, piece.matrix, piece.evenOdd);
+            else if (piece.region == 0 && piece.visible && piece.opacity && (piece.filled || piece.stroked))
+                keepElement(piece.matrix, piece.filled, piece.clip);
+            else if (piece.region == 0 && piece.visible)
+                leftOut_.unpainted++;
+            commands_.swap(piece.commands);
+        }
+        commands_.swap(kept);
+        text_.pending.clear();
+    }
+
+    void endText()
+    {
+        endChunk();
+        text_.active = false;
+        if (noFont_)
+            leftOut_.texts++;
+        noFont_ = false;
+    }
+
+    // Lays out characters of the innermost text or tspan: each run of
+    // them that no position of its own breaks is shaped whole.
+    void layOut(const std::string& characters)
+    {
+        if (characters.empty())
+            return;
+        const Frame& frame = frames_.back();
+        PendingText piece = {{}, frame.matrix, frame.clip, frame.fillPaints && frame.fillOpacity > 0,
+                             frame.strokePaints && frame.strokeWidth > 0 && frame.strokeOpacity > 0,
+                             frame.opacity > 0, frame.visible, frame.region, frame.regionClip,
+                             frame.region == clipRegion ? frame.evenOddClip : frame.evenOddFill};
+        text_.pending.push_back(piece);
+        std::string run;
+        double runRotation = 0;
+        std::size_t i = 0;
+        while (i < characters.size()) {
+            // One UTF-8 character.
+            std::size_t length = 1;
+            unsigned char lead = static_cast<unsigned char>(characters[i]);
+            if (lead >= 0xF0)
+                length = 4;
+            else if (lead >= 0xE0)
+                length = 3;
+            else if (lead >= 0xC0)
+                length = 2;
+            length = std::min(length, characters.size() - i);
+            std::size_t n = text_.characters++;
+            double x, y, dx = 0, dy = 0, rotation = 0;
+            bool hasX = textValue(n, &TextLists::x, &x), hasY = textValue(n, &TextLists::y, &y);
+            bool hasDx = textValue(n, &TextLists::dx, &dx), hasDy = textValue(n, &TextLists::dy, &dy);
+            textValue(n, &TextLists::rotate, &rotation);
+            if ((hasX || hasY || hasDx || hasDy || rotation != 0 || runRotation != 0) && !run.empty()) {
+                shapeRun(run, runRotation);
+                run.clear();
+            }
+            if (hasX || hasY) {
+                endChunk();
+                text_.pending.push_back(piece);
+                text_.pending.back().commands.clear();
+                if (hasX)
+                    text_.x = x;
+                if (hasY)
+                    text_.y = y;
+                text_.chunkX = text_.x;
+                text_.chunkAnchor = frames_.back().anchor;
+            }
+            text_.x += dx;
+            text_.y += dy;
+            run.append(characters, i, length);
+            runRotation = rotation;
+            i += length;
+        }
+        if (!run.empty())
+            shapeRun(run, runRotation);
+    }
+
+    void shapeRun(const std::string& run, double rotation)
+    {
+        const Frame& frame = frames_.back();
+        if (!fonts_)
+            fonts_ = startSvgFonts();
+        std::vector<SvgGlyph> glyphs;
+        std::string unmatched;
+        SvgFontRequest request = {frame.fontFamily, frame.fontWeight, frame.italic};
+        if (!shapeSvgText(fonts_.get(), request, run, &glyphs, &unmatched)) {
+            noFont_ = true;
+            return;
+        }
+        if (!unmatched.empty() && frame.region == 0 && leftOut_.unmatchedFamilies.size() < maxFamilyNotes
+            && std::find(leftOut_.unmatchedFamilies.begin(), leftOut_.unmatchedFamilies.end(), unmatched)
+                   == leftOut_.unmatchedFamilies.end())
+            leftOut_.unmatchedFamilies.push_back(unmatched);
+        double size = frame.fontSize;
+        double angle = rotation * M_PI / 180, c = std::cos(angle), s = std::sin(angle);
+        std::vector<SvgCommand>& out = text_.pending.back().commands;
+        for (const SvgGlyph& glyph : glyphs) {
+            double ox = text_.x + glyph.offsetX * size, oy = text_.y + glyph.offsetY * size;
+            for (const SvgCommand& command : *glyph.outline) {
+                SvgCommand placed = command;
+                int count = svgCommandValues[command.kind];
+                for (int j = 0; j + 1 < count; j += 2) {
+                    double gx = command.v[j] * size, gy = command.v[j + 1] * size;
+                    placed.v[j] = ox + c * gx - s * gy;
+                    placed.v[j + 1] = oy + s * gx + c * gy;
+                }
+                countWork();
+                if (overflow_)
+                    return;
+                out.push_back(placed);
+            }
+            text_.x += glyph.advance * size + frame.letterSpacing;
+        }
+    }
+
+    // Markers: each vertex of the shape's outline, its direction in and
+    // out, and the marker drawn there in the place and turn SVG gives it.
+    struct Vertex {
+        double x, y;
+        double in, out;  // directions, radians, in the shape's user space
+        bool hasIn, hasOut;
+    };
+
+    static std::vector<Vertex> verticesOf(const std::vector<SvgCommand>& commands)
+    {
+        std::vector<Vertex> vertices;
+        double x = 0, y = 0, startX = 0, startY = 0;
+        auto direction = [](double dx, double dy, double* angle) {
+            if (dx == 0 && dy == 0)
+                return false;
+            *angle = std::atan2(dy, dx);
+            return true;
+        };
+        // A segment from the pen to (px, py), leaving and arriving along
+        // the given vectors (the first of each pair that is not zero).
+        auto segment = [&](double px, double py, std::initializer_list<double> leaving,
+                           std::initializer_list<double> arriving) {
+            double out = 0, in = 0;
+            bool hasOut = false, hasIn = false;
+            for (auto it = leaving.begin(); it != leaving.end() && !hasOut; it += 2)
+                hasOut = direction(*it, *(it + 1), &out);
+            for (auto it = arriving.begin(); it != arriving.end() && !hasIn; it += 2)
+                hasIn = direction(*it, *(it + 1), &in);
+            if (!vertices.empty() && hasOut && !vertices.back().hasOut) {
+                vertices.back().out = out;
+                vertices.back().hasOut = true;
+            }
+            vertices.push_back({px, py, in, 0, hasIn, false});
+            x = px, y = py;
+        };
+        for (const SvgCommand& command : commands) {
+            const double* v = command.v;
+            switch (command.kind) {
+            case SvgCommand::moveTo:
+                x = startX = v[0], y = startY = v[1];
+                vertices.push_back({x, y, 0, 0, false, false});
+                break;
+            case SvgCommand::lineTo:
+                segment(v[0], v[1], {v[0] - x, v[1] - y}, {v[0] - x, v[1] - y});
+                break;
+            case SvgCommand::cubicTo:
+                segment(v[4], v[5], {v[0] - x, v[1] - y, v[2] - x, v[3] - y, v[4] - x, v[5] - y},
+                        {v[4] - v[2], v[5] - v[3], v[4] - v[0], v[5] - v[1], v[4] - x, v[5] - y});
+                break;
+            case SvgCommand::arcTo:
+                // Along the chord: the arc's own tangents are not kept.
+                segment(v[5], v[6], {v[5] - x, v[6] - y}, {v[5] - x, v[6] - y});
+                break;
+            case SvgCommand::close:
+                segment(startX, startY, {startX - x, startY - y}, {startX - x, startY - y});
+                break;
+            }
+        }
+        return vertices;
+    }
+
+    static double number(xmlNode* node, const char* name, double initial)
+    {
+        xmlChar* text = xmlGetNoNsProp(node, BAD_CAST name);
+        if (text == nullptr)
+            return initial;
+        char* end = nullptr;
+        double value = std::strtod(reinterpret_cast<const char*>(text), &end);
+        bool read = end != reinterpret_cast<char*>(text) && std::isfinite(value);
+        xmlFree(text);
+        return read ? value : initial;
+    }
+
+    static std::string word(xmlNode* node, const char* name)
+    {
+        xmlChar* text = xmlGetNoNsProp(node, BAD_CAST name);
+        if (text == nullptr)
+            return "";
+        std::string value = reinterpret_cast<const char*>(text);
+        xmlFree(text);
+        value.erase(0, value.find_first_not_of(" \t\r\n"));
+        value.erase(value.find_last_not_of(" \t\r\n") + 1);
+        return value;
+    }
+
+    // A viewBox into a viewport of the size, by preserveAspectRatio.
+    static SvgMatrix viewBoxInto(const Rectangle& box, double width, double height, const std::string& aspect)
+    {
+        if (!(box.width > 0 && box.height > 0))
+            return svgIdentity;
+        double sx = width / box.width, sy = height / box.height;
+        if (aspect.rfind("none", 0) == 0)
+            return {sx, 0, 0, sy, -box.x * sx, -box.y * sy};
+        double s = aspect.find("slice") != std::string::npos ? std::max(sx, sy) : std::min(sx, sy);
+        double alignX = aspect.find("xMin") != std::string::npos ? 0 : aspect.find("xMax") != std::string::npos ? 1 : 0.5;
+        double alignY = aspect.find("YMin") != std::string::npos ? 0 : aspect.find("YMax") != std::string::npos ? 1 : 0.5;
+        return {s, 0, 0, s, -box.x * s + (width - box.width * s) * alignX,
+                -box.y * s + (height - box.height * s) * alignY};
+    }
+
+    void drawMarkers(std::size_t at);
+    void walkMarker(xmlNode* node, const SvgMatrix& base, const Vertex& vertex, bool start, double strokeWidth,
+                    std::size_t clip);
+
+    // A marker's content starts from SVG's initial paint, placed at its
+    // vertex.
+    void enterMarker(Frame* frame)
+    {
+        frame->matrix = markerTarget_.matrix;
+        frame->clip = markerTarget_.clip;
+        frame->visible = true;
+        frame->markers = false;
+        frame->markerNodes[0] = frame->markerNodes[1] = frame->markerNodes[2] = nullptr;
+        frame->fillPaints = true;
+        frame->strokePaints = false;
+        frame->fillOpacity = frame->strokeOpacity = frame->opacity = 1;
+        frame->strokeWidth = 1;
+        frame->evenOddFill = frame->evenOddClip = false;
+    }
+
+    // The element an id names, when it is of the kind; null otherwise.
+    template <class Range>
+    xmlNode* referenced(const Range& id, const char* kind) const
+    {
+        auto found = ids_.find(std::string(boost::begin(id), boost::end(id)));
+        return found != ids_.end() && isElement(found->second, kind) ? found->second : nullptr;
+    }
+
+    static Rectangle viewBoxOf(xmlNode* node)
+    {
+        Rectangle box = {0, 0, 0, 0};
+        xmlChar* text = xmlGetNoNsProp(node, BAD_CAST "viewBox");
+        if (text == nullptr)
+            return box;
+        std::string numbers = reinterpret_cast<const char*>(text);
+        xmlFree(text);
+        std::replace(numbers.begin(), numbers.end(), ',', ' ');
+        double x, y, width, height;
+        if (std::sscanf(numbers.c_str(), "%lf %lf %lf %lf", &x, &y, &width, &height) == 4)
+            box = {x, y, width, height};
+        return box;
+    }
+
+    // A new clip, within the one in force.
+    std::size_t newClip(std::size_t within)
+    {
+        SvgClip clip;
+        if (within != 0)
+            clip.within.push_back(within - 1);
+        drawing_->clips.push_back(std::move(clip));
+        return drawing_->clips.size();
+    }
+
+    // The steps recorded for the element so far appended to a clip's shapes.
+    void keepClipShape(std::size_t clip, const SvgMatrix& matrix, bool evenOdd)
+    {
+        SvgDrawing& drawing = *drawing_;
+        SvgClipShape shape = {svgTimes({1, 0, 0, -1, 0, 0}, matrix), drawing.clipKinds.size(), 0,
+                              drawing.clipValues.size(), evenOdd};
+        for (const SvgCommand& command : commands_) {
+            drawing.clipKinds.push_back((unsigned char)command.kind);
+            drawing.clipValues.insert(drawing.clipValues.end(), command.v,
+                                      command.v + svgCommandValues[command.kind]);
+        }
+        shape.end = drawing.clipKinds.size();
+        drawing.clips[clip - 1].shapes.push_back(shape);
+    }
+
+    void keepClipRectangle(std::size_t clip, const SvgMatrix& matrix, const Rectangle& r)
+    {
+        std::vector<SvgCommand> kept;
+        kept.swap(commands_);
+        commands_ = {{SvgCommand::moveTo, {r.x, r.y}},
+                     {SvgCommand::lineTo, {r.x + r.width, r.y}},
+                     {SvgCommand::lineTo, {r.x + r.width, r.y + r.height}},
+                     {SvgCommand::lineTo, {r.x, r.y + r.height}},
+                     {SvgCommand::close, {}}};
+        keepClipShape(clip, matrix, false);
+        commands_.swap(kept);
+    }
+
+    // Makes the clips the attributes of frame at asks for, once they are
+    // all read: at its first child, or at its end. Frames are named by
+    // their place, since the walk of a region grows the stack.
+    void settle(std::size_t at)
+    {
+        Frame* frame = &frames_[at];
+        if (frame->settled)
+            return;
+        frame->settled = true;
+        if (frame->viewportPending && (frame->outermost || !frame->overflowVisible)) {
+            frame->clip = newClip(frame->clip);
+            keepClipRectangle(frame->clip, frame->outermost ? frame->matrix : frame->viewportMatrix,
+                              frame->viewport);
+        }
+        if (frame->region != 0) {
+            // A clip path's own clip path cuts the region it makes.
+            if (frame->kind == region && frame->clipPath != nullptr && !walkingRegion(frame->clipPath)) {
+                std::size_t own = newClip(0);
+                std::size_t target = frame->regionClip;
+                walkRegion(own, frame->clipPath, clipRegion, frames_[at].matrix);
+                drawing_->clips[target - 1].within.push_back(own - 1);
+            }
+            return;
+        }
+        settleRegion(at, frame->clipPath, clipRegion);
+        settleRegion(at, frames_[at].mask, maskRegion);
+    }
+
+    void settleRegion(std::size_t at, xmlNode* source, int kind)
+    {
+        Frame* frame = &frames_[at];
+        if (source == nullptr || walkingRegion(source))
+            return;
+        frame->clip = newClip(frame->clip);
+        if (inBoxUnits(source, kind)) {
+            // Read at the element's end, when its box is known; a second
+            // such region (a clip path and a mask both) is within the first.
+            if (frame->boxClip != 0) {
+                drawing_->clips[frame->clip - 1].within.push_back(frame->boxClip - 1);
+                return;
+            }
+            frame->boxClip = frame->clip;
+            frame->boxSource = source;
+            frame->boxKind = kind;
+            return;
+        }
+        SvgMatrix base = frame->matrix;
+        walkRegion(frame->clip, source, kind, base);
+    }
+
+    static bool inBoxUnits(xmlNode* source, int kind)
+    {
+        xmlChar* units = xmlGetNoNsProp(source, BAD_CAST(kind == clipRegion ? "clipPathUnits" : "maskContentUnits"));
+        bool box = units != nullptr && std::strcmp(reinterpret_cast<const char*>(units), "objectBoundingBox") == 0;
+        xmlFree(units);
+        return box;
+    }
+
+    bool walkingRegion(const xmlNode* source) const
+    {
+        return std::find(regionsWalked_.begin(), regionsWalked_.end(), source) != regionsWalked_.end();
+    }
+
+    // Reads the shapes of a clip path or mask into a clip, in the user
+    // space that base maps to the picture's.
+    void walkRegion(std::size_t clip, xmlNode* source, int kind, SvgMatrix base);
+
+    // A clip path or mask entered: its content starts from SVG's initial
+    // paint in the user space it is read in, and goes to its clip.
+    void enterRegion(Frame* frame)
+    {
+        frame->region = regionTarget_.kind;
+        frame->regionClip = regionTarget_.clip;
+        frame->matrix = regionTarget_.base;
+        frame->clip = 0;
+        frame->visible = true;
+        frame->markers = false;
+        frame->fillPaints = true;
+        frame->strokePaints = false;
+        frame->fillOpacity = frame->strokeOpacity = frame->opacity = 1;
+        frame->evenOddFill = frame->evenOddClip = false;
+        frame->markers = false;
+        frame->markerNodes[0] = frame->markerNodes[1] = frame->markerNodes[2] = nullptr;
+    }
+
+    // The clip in bounding box units read now that the element's box is
+    // known: its own outline's, or the box of what it drew.
+    void fillBoxRegions(Frame* frame)
+    {
+        double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+        auto grow = [&](double x, double y) {
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        };
+        if (!commands_.empty()) {
+            for (const SvgCommand& command : commands_)
+                for (int j = 0; j + 1 < svgCommandValues[command.kind]; j += 2)
+                    if (command.kind != SvgCommand::arcTo || j == 0)
+                        grow(command.v[command.kind == SvgCommand::arcTo ? 5 : j],
+                             command.v[command.kind == SvgCommand::arcTo ? 6 : j + 1]);
+        } else {
+            // The box of the picture's points drawn since, taken back into
+            // the element's user space.
+            SvgMatrix m = svgTimes({1, 0, 0, -1, 0, 0}, frame->matrix);
+            double det = m.a * m.d - m.b * m.c;
+            if (det != 0 && std::isfinite(det)) {
+                SvgMatrix inverse = {m.d / det, -m.b / det, -m.c / det, m.a / det,
+                                     (m.c * m.f - m.d * m.e) / det, (m.b * m.e - m.a * m.f) / det};
+                SvgDrawing& drawing = *drawing_;
+                for (std::size_t i = frame->firstElement; i < drawing.elements.size(); i++) {
+                    SvgMatrix back = svgTimes(inverse, drawing.matrices[drawing.elements[i].matrix]);
+                    SvgSteps steps = svgSteps(drawing, i);
+                    SvgCommand command;
+                    while (nextSvgStep(&steps, &command)) {
+                        int count = svgCommandValues[command.kind];
+                        for (int j = command.kind == SvgCommand::arcTo ? 5 : 0; j + 1 < count; j += 2) {
+                            double x, y;
+                            svgApply(back, command.v[j], command.v[j + 1], &x, &y);
+                            grow(x, y);
+                        }
+                    }
+                }
+            }
+        }
+        if (!(minX <= maxX && minY <= maxY))
+            return;  // nothing drawn: an empty box shows nothing
+        SvgMatrix box = {maxX - minX, 0, 0, maxY - minY, minX, minY};
+        std::size_t clip = frame->boxClip;
+        xmlNode* source = frame->boxSource;
+        int kind = frame->boxKind;
+        frame->boxClip = 0;
+        walkRegion(clip, source, kind, svgTimes(frame->matrix, box));
+    }
 
     std::size_t instances(const xmlNode* node, int depth,
                           std::unordered_map<const xmlNode*, std::size_t>* counted) const
@@ -550,6 +1477,21 @@ private:
     std::vector<SvgCommand> commands_;
     std::unordered_map<std::string, xmlNode*> ids_;
     std::vector<const xmlNode*> expanding_;  // the targets of the uses being drawn
+    std::vector<const xmlNode*> regionsWalked_;  // the clip paths and masks being read
+    std::vector<const xmlNode*> markersWalked_;  // the markers being drawn
+    struct MarkerTarget {
+        SvgMatrix matrix;
+        std::size_t clip;
+    } markerTarget_ = {svgIdentity, 0};
+    TextState text_;
+    std::vector<TextLists> textLists_;
+    std::shared_ptr<SvgFonts> fonts_;
+    bool noFont_ = false;  // no font could be had for some text
+    struct RegionTarget {
+        std::size_t clip;
+        int kind;
+        SvgMatrix base;
+    } regionTarget_ = {0, 0, svgIdentity};
     length_factory_type lengthFactory_;
     LeftOut leftOut_;
 };
@@ -676,9 +1618,19 @@ typedef boost::mpl::set<tag::element::svg, tag::element::g, tag::element::a,
                         tag::element::switch_, tag::element::use_, tag::element::path,
                         tag::element::rect, tag::element::circle, tag::element::ellipse,
                         tag::element::line, tag::element::polyline, tag::element::polygon,
-                        tag::element::text, tag::element::image>::type DrawnElements;
+                        tag::element::text, tag::element::image>::type ShownElements;
+typedef boost::mpl::insert<
+    boost::mpl::insert<boost::mpl::insert<ShownElements, tag::element::tspan>::type, tag::element::textPath>::type,
+    tag::text_content>::type DrawnElements;
 
 typedef boost::mpl::insert<DrawnElements, tag::element::symbol>::type ReferencedElements;
+
+// What a clip path or a mask holds, walked where an element refers to it.
+typedef boost::mpl::set<tag::element::clipPath, tag::element::mask>::type RegionElements;
+typedef boost::mpl::set<tag::element::marker>::type MarkerElements;
+typedef boost::mpl::insert<DrawnElements, tag::element::marker>::type MarkerContent;
+typedef boost::mpl::insert<boost::mpl::insert<DrawnElements, tag::element::clipPath>::type,
+                           tag::element::mask>::type RegionContent;
 
 template <class Element>
 struct ViewportOf {
@@ -694,18 +1646,37 @@ typedef boost::mpl::set<
     tag::attribute::transform, tag::attribute::display, tag::attribute::visibility,
     tag::attribute::systemLanguage, tag::attribute::requiredExtensions,
     tag::attribute::requiredFeatures, tag::attribute::marker_start, tag::attribute::marker_mid,
-    tag::attribute::marker_end, boost::mpl::pair<tag::element::use_, tag::attribute::x>,
+    tag::attribute::marker_end, tag::attribute::marker, boost::mpl::pair<tag::element::use_, tag::attribute::x>,
     boost::mpl::pair<tag::element::use_, tag::attribute::y>,
     boost::mpl::pair<tag::element::use_, tag::attribute::width>,
     boost::mpl::pair<tag::element::use_, tag::attribute::height>,
     boost::mpl::pair<tag::element::use_, tag::attribute::xlink::href>>::type OwnAttributes;
+
+// What decides whether and where an element paints.
+typedef boost::mpl::set<tag::attribute::fill, tag::attribute::stroke, tag::attribute::fill_opacity,
+                        tag::attribute::stroke_opacity, tag::attribute::stroke_width,
+                        tag::attribute::opacity, tag::attribute::fill_rule, tag::attribute::clip_rule,
+                        tag::attribute::clip_path, tag::attribute::mask,
+                        tag::attribute::overflow>::type PaintAttributes;
+
+// How text is set, and where its characters go.
+typedef boost::mpl::set<
+    tag::attribute::font_family, tag::attribute::font_size, tag::attribute::font_weight,
+    tag::attribute::font_style, tag::attribute::text_anchor, tag::attribute::letter_spacing,
+    boost::mpl::pair<tag::element::text, tag::attribute::x>, boost::mpl::pair<tag::element::text, tag::attribute::y>,
+    boost::mpl::pair<tag::element::text, tag::attribute::dx>, boost::mpl::pair<tag::element::text, tag::attribute::dy>,
+    boost::mpl::pair<tag::element::text, tag::attribute::rotate>,
+    boost::mpl::pair<tag::element::tspan, tag::attribute::x>, boost::mpl::pair<tag::element::tspan, tag::attribute::y>,
+    boost::mpl::pair<tag::element::tspan, tag::attribute::dx>, boost::mpl::pair<tag::element::tspan, tag::attribute::dy>,
+    boost::mpl::pair<tag::element::tspan, tag::attribute::rotate>>::type TextAttributes;
 
 template <class Set, class More>
 struct Joined {
     typedef typename boost::mpl::fold<More, Set, boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type type;
 };
 
-typedef Joined<Joined<Joined<OwnAttributes, svgpp::traits::shapes_attributes_by_element>::type,
+typedef Joined<Joined<Joined<Joined<Joined<OwnAttributes, PaintAttributes>::type, TextAttributes>::type,
+                             svgpp::traits::shapes_attributes_by_element>::type,
                       ViewportOf<tag::element::svg>::type>::type,
                ViewportOf<tag::element::symbol>::type>::type ReadAttributes;
 
@@ -788,7 +1759,9 @@ void Recorder::expandUse()
         leftOut_.deepUses++;
         return;
     }
-    frame.matrix = times(frame.matrix, {1, 0, 0, 1, frame.useX, frame.useY});
+    settle(frames_.size() - 1);
+    Frame& placed = frames_.back();
+    placed.matrix = svgTimes(placed.matrix, {1, 0, 0, 1, placed.useX, placed.useY});
     expanding_.push_back(target);
     Traversal::load_referenced_element<
         svgpp::referencing_element<tag::element::use_>,
@@ -796,6 +1769,84 @@ void Recorder::expandUse()
         svgpp::processed_elements<ReferencedElements>>::load(target, *this);
     expanding_.pop_back();
     commands_.clear();
+}
+
+void Recorder::walkRegion(std::size_t clip, xmlNode* source, int kind, SvgMatrix base)
+{
+    if (regionsWalked_.size() >= std::size_t(maxUseDepth) || frames_.size() > maxWalkDepth)
+        return;
+    regionsWalked_.push_back(source);
+    regionTarget_ = {clip, kind, base};
+    std::vector<SvgCommand> kept;
+    kept.swap(commands_);
+    Traversal::load_referenced_element<svgpp::expected_elements<RegionElements>,
+                                       svgpp::processed_elements<RegionContent>>::load(source, *this);
+    commands_.swap(kept);
+    regionsWalked_.pop_back();
+}
+
+void Recorder::drawMarkers(std::size_t at)
+{
+    std::vector<Vertex> vertices = verticesOf(commands_);
+    const Frame& frame = frames_[at];
+    SvgMatrix base = frame.matrix;
+    double strokeWidth = frame.strokeWidth;
+    std::size_t clip = frame.clip;
+    xmlNode* nodes[3] = {frame.markerNodes[0], frame.markerNodes[1], frame.markerNodes[2]};
+    std::vector<SvgCommand> kept;
+    kept.swap(commands_);
+    for (std::size_t i = 0; i < vertices.size() && !overflow_; i++) {
+        if (i == 0 && nodes[markerStart] != nullptr)
+            walkMarker(nodes[markerStart], base, vertices[i], true, strokeWidth, clip);
+        if (i > 0 && i + 1 < vertices.size() && nodes[markerMid] != nullptr)
+            walkMarker(nodes[markerMid], base, vertices[i], false, strokeWidth, clip);
+        if (i + 1 == vertices.size() && nodes[markerEnd] != nullptr)
+            walkMarker(nodes[markerEnd], base, vertices[i], false, strokeWidth, clip);
+    }
+    commands_.swap(kept);
+}
+
+void Recorder::walkMarker(xmlNode* node, const SvgMatrix& base, const Vertex& vertex, bool start,
+                          double strokeWidth, std::size_t clip)
+{
+    if (std::find(markersWalked_.begin(), markersWalked_.end(), node) != markersWalked_.end()
+        || markersWalked_.size() >= std::size_t(maxUseDepth) || frames_.size() > maxWalkDepth)
+        return;
+    // orient: auto follows the path (the mean of the directions in and
+    // out at a middle vertex), auto-start-reverse turns the start's back,
+    // and a number is an angle in degrees.
+    std::string orient = word(node, "orient");
+    double angle = 0;
+    if (orient == "auto" || orient == "auto-start-reverse") {
+        double in = vertex.hasIn ? vertex.in : vertex.out, out = vertex.hasOut ? vertex.out : vertex.in;
+        angle = std::atan2(std::sin(in) + std::sin(out), std::cos(in) + std::cos(out));
+        if (std::cos(in) + std::cos(out) == 0 && std::sin(in) + std::sin(out) == 0)
+            angle = in;
+        if (start && orient == "auto-start-reverse")
+            angle += M_PI;
+    } else {
+        angle = number(node, "orient", 0) * M_PI / 180;
+    }
+    double width = number(node, "markerWidth", 3), height = number(node, "markerHeight", 3);
+    if (!(width > 0 && height > 0))
+        return;
+    double scale = word(node, "markerUnits") == "userSpaceOnUse" ? 1 : strokeWidth;
+    SvgMatrix box = viewBoxInto(viewBoxOf(node), width, height, word(node, "preserveAspectRatio"));
+    double refX, refY;
+    svgApply(box, number(node, "refX", 0), number(node, "refY", 0), &refX, &refY);
+    double c = std::cos(angle), s = std::sin(angle);
+    SvgMatrix viewport = svgTimes(base, {c * scale, s * scale, -s * scale, c * scale, vertex.x, vertex.y});
+    viewport = svgTimes(viewport, {1, 0, 0, 1, -refX, -refY});
+    std::string overflow = word(node, "overflow");
+    if (overflow != "visible" && overflow != "auto") {
+        clip = newClip(clip);
+        keepClipRectangle(clip, viewport, {0, 0, width, height});
+    }
+    markersWalked_.push_back(node);
+    markerTarget_ = {svgTimes(viewport, box), clip};
+    Traversal::load_referenced_element<svgpp::expected_elements<MarkerElements>,
+                                       svgpp::processed_elements<MarkerContent>>::load(node, *this);
+    markersWalked_.pop_back();
 }
 
 // "1 use element left out; it refers to ...", "2 use elements left out;
@@ -820,12 +1871,20 @@ void Recorder::addNotes() const
     if (left.pathErrors > maxPathNotes)
         drawing_->notes.push_back(std::to_string(left.pathErrors - maxPathNotes)
                                   + " more paths drawn up to an error in their data");
-    noteCount(left.texts, "text element", "a picture holds lines, not text", drawing_);
+    noteCount(left.unpainted, "unpainted shape",
+              "a shape is drawn where its fill or its stroke paints (neither is none, of width 0 or of "
+              "opacity 0)",
+              drawing_);
+    noteCount(left.texts, "text element", "no font could be loaded to draw it", drawing_);
+    for (const std::string& family : left.unmatchedFamilies)
+        drawing_->notes.push_back("text in font-family '" + family
+                                  + "' drawn in DejaVu Sans; no font of that family is installed");
+    noteCount(left.textPaths, "textPath element", "text along a path is not drawn", drawing_);
     noteCount(left.images, "image element", "a picture holds lines, not images", drawing_);
     if (left.markedShapes > 0)
         drawing_->notes.push_back("the markers of " + std::to_string(left.markedShapes) + " shape"
                                   + (left.markedShapes == 1 ? "" : "s")
-                                  + " left out; markers are not drawn");
+                                  + " left out; they refer to no marker in the file");
     std::string firstMissing = " (the first: " + left.firstMissing + ")";
     noteCount(left.missingUses, "use element", "what it refers to is not in the file" + firstMissing,
               "what they refer to is not in the file" + firstMissing, drawing_);
@@ -843,6 +1902,31 @@ void Recorder::addNotes() const
 }
 
 
+// The attributes whose numbers SVG++ reads as a list, and path data, as
+// SVG's grammar reads them (see svgSplitNumbers).
+void mendNumbers(xmlNode* node)
+{
+    static const char* const lists[] = {"transform", "patternTransform", "gradientTransform",
+                                        "points", "viewBox"};
+    for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        if (attribute->ns != nullptr || attribute->children == nullptr)
+            continue;
+        const char* name = reinterpret_cast<const char*>(attribute->name);
+        bool path = std::strcmp(name, "d") == 0;
+        bool list = std::any_of(std::begin(lists), std::end(lists),
+                                [name](const char* known) { return std::strcmp(name, known) == 0; });
+        if (!path && !list)
+            continue;
+        xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+        if (value == nullptr)
+            continue;
+        std::string text = reinterpret_cast<const char*>(value);
+        xmlFree(value);
+        if (path ? svgArcRadiiMadePositive(&text) : svgSplitNumbers(&text))
+            xmlSetProp(node, attribute->name, BAD_CAST text.c_str());
+    }
+}
+
 // A root svg element without a namespace (older clip art) is read as SVG,
 // and so is every element without one under it: libxml2 gives an element
 // that an entity's text brings in no namespace even where SVG's is the
@@ -854,6 +1938,7 @@ void adoptIntoSvg(xmlNode* node, xmlNs* svg)
             continue;
         if (node->ns == nullptr)
             xmlSetNs(node, svg);
+        mendNumbers(node);
         adoptIntoSvg(node->children, svg);
     }
 }
@@ -1000,12 +2085,17 @@ struct Stream {
     std::string walkError;   // what SVG++ threw, when it says
 };
 
-Stream* stream = nullptr;
-
 typedef boost::mpl::erase_key<svgpp::traits::child_element_types<tag::element::svg>::type,
                               tag::element::a>::type RootChildren;
 
-void readWhole(xmlParserCtxt* parser)
+// The walk a parser feeds: libxml2 hands each callback its parser, which
+// carries the walk in its user slot.
+Stream* streamOf(void* context)
+{
+    return static_cast<Stream*>(static_cast<xmlParserCtxt*>(context)->_private);
+}
+
+void readWhole(Stream* stream, xmlParserCtxt* parser)
 {
     stream->readWhole = true;
     xmlStopParser(parser);
@@ -1016,10 +2106,11 @@ void adoptElement(xmlNode* node, xmlNs* svg)
 {
     if (node->ns == nullptr)
         xmlSetNs(node, svg);
+    mendNumbers(node);
     adoptIntoSvg(node->children, svg);
 }
 
-void startRoot(xmlNode* root)
+void startRoot(Stream* stream, xmlNode* root)
 {
     stream->root = root;
     if (!isElement(root, "svg")
@@ -1034,6 +2125,7 @@ void startRoot(xmlNode* root)
     }
     if (root->ns == nullptr)
         xmlSetNs(root, stream->svg);
+    mendNumbers(root);
     stream->recorder = std::make_unique<Recorder>(stream->drawing, *stream->name, root, stream->bound);
     // Its attributes only: it has no content yet.
     Traversal::load_document(root, *stream->recorder);
@@ -1042,7 +2134,7 @@ void startRoot(xmlNode* root)
 
 // Walks the outermost element's children read so far, all of them complete,
 // in document order, and frees them.
-void walkRootChildren()
+void walkRootChildren(Stream* stream)
 {
     xmlNode* root = stream->root;
     while (root->children != nullptr) {
@@ -1060,7 +2152,7 @@ void walkRootChildren()
     }
 }
 
-void walkFailed(const char* what)
+void walkFailed(Stream* stream, const char* what)
 {
     stream->walkFailed = true;
     stream->walkError = what;
@@ -1074,24 +2166,27 @@ void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix,
     xmlSAX2StartElementNs(context, localName, prefix, uri, namespaces, namespaceList, attributes,
                           defaulted, attributeList);
     auto* parser = static_cast<xmlParserCtxt*>(context);
+    Stream* stream = streamOf(context);
     if (stream->readWhole || parser->node == nullptr)
         return;
     stream->elements++;
     const char* local = reinterpret_cast<const char*>(localName);
-    if (std::strcmp(local, "use") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
-        // A use may refer to anything in the document; an a takes its
-        // content's rules from its parent, which SVG++ walks itself.
-        readWhole(parser);
+    if (std::strcmp(local, "use") == 0 || std::strcmp(local, "clipPath") == 0 || std::strcmp(local, "mask") == 0
+        || std::strcmp(local, "marker") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
+        // A use, a clip path, a mask or a marker may be referred to from
+        // anywhere in the document; an a takes its content's rules from its
+        // parent, which SVG++ walks itself.
+        readWhole(stream, parser);
         return;
     }
     if (parser->nodeNr != 1 || stream->root != nullptr)
         return;
     try {
-        startRoot(parser->node);
+        startRoot(stream, parser->node);
     } catch (const std::exception& failure) {
-        walkFailed(failure.what());
+        walkFailed(stream, failure.what());
     } catch (...) {
-        walkFailed("");
+        walkFailed(stream, "");
     }
 }
 
@@ -1099,14 +2194,15 @@ void streamEnd(void* context, const xmlChar* localName, const xmlChar* prefix, c
 {
     xmlSAX2EndElementNs(context, localName, prefix, uri);
     auto* parser = static_cast<xmlParserCtxt*>(context);
+    Stream* stream = streamOf(context);
     if (stream->readWhole || stream->root == nullptr || parser->nodeNr != 1 || parser->node != stream->root)
         return;
     try {
-        walkRootChildren();
+        walkRootChildren(stream);
     } catch (const std::exception& failure) {
-        walkFailed(failure.what());
+        walkFailed(stream, failure.what());
     } catch (...) {
-        walkFailed("");
+        walkFailed(stream, "");
     }
 }
 
@@ -1114,8 +2210,9 @@ void streamEntity(void* context, const xmlChar* name, int type, const xmlChar* p
                   const xmlChar* systemId, xmlChar* content)
 {
     xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+    Stream* stream = streamOf(context);
     if (!stream->readWhole)
-        readWhole(static_cast<xmlParserCtxt*>(context));
+        readWhole(stream, static_cast<xmlParserCtxt*>(context));
 }
 
 // What the walk as the document was parsed found, in the order a walk of
@@ -1173,7 +2270,7 @@ Read readDocument(const char* data, std::size_t size, const std::string& name, b
     walk.name = &name;
     walk.bound = bound;
     if (streaming) {
-        stream = &walk;
+        parser->_private = &walk;
         parser->sax->startElementNs = streamStart;
         parser->sax->endElementNs = streamEnd;
         parser->sax->entityDecl = streamEntity;
@@ -1181,7 +2278,6 @@ Read readDocument(const char* data, std::size_t size, const std::string& name, b
     std::unique_ptr<xmlDoc, XmlDocFree> doc(
         fromFile ? xmlCtxtReadFile(parser.get(), name.c_str(), nullptr, parseOptions)
                  : xmlCtxtReadMemory(parser.get(), data, int(size), name.c_str(), nullptr, parseOptions));
-    stream = nullptr;
     xmlSetExternalEntityLoader(defaultLoader);
     allowedFile = nullptr;
     if (walk.readWhole)

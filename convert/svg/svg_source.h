@@ -3,12 +3,23 @@
 // flattened on demand.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "convert/convert.h"
+
+// An affine map of the plane: x' = a x + c y + e, y' = b x + d y + f.
+struct SvgMatrix {
+    double a, b, c, d, e, f;
+};
+
+constexpr SvgMatrix svgIdentity = {1, 0, 0, 1, 0, 0};
+
+// The map that applies n first, then m.
+SvgMatrix svgTimes(const SvgMatrix& m, const SvgMatrix& n);
+void svgApply(const SvgMatrix& m, double x, double y, double* outX, double* outY);
 
 // One step of an outline in its element's own user space. Arcs keep their
 // SVG form (radii, rotation in degrees, flags, end point), so that they are
@@ -27,6 +38,24 @@ struct SvgElement {
     std::size_t matrix;   // in SvgDrawing::matrices
     std::size_t command;  // in SvgDrawing::kinds
     std::size_t value;    // in SvgDrawing::values
+    bool filled;          // its fill paints: each open subpath closes as its fill does
+    std::size_t clip;     // in SvgDrawing::clips, plus one; 0 where nothing clips it
+};
+
+// A shape of a clip region: its outline's steps in SvgDrawing::clipKinds
+// and clipValues, from command and value on up to end.
+struct SvgClipShape {
+    SvgMatrix matrix;  // its user space to the picture's
+    std::size_t command, end, value;
+    bool evenOdd;      // its clip-rule (or a mask's fill-rule) is evenodd
+};
+
+// A region that clips: the union of what its shapes cover, cut to each of
+// the regions it lies within (the clips of the groups and viewports around
+// it, a clip path's own clip path).
+struct SvgClip {
+    std::vector<SvgClipShape> shapes;
+    std::vector<std::size_t> within;  // in SvgDrawing::clips
 };
 
 // Every element's outline in one run of steps and one of numbers, so that a
@@ -37,14 +66,18 @@ struct SvgDrawing {
     std::vector<double> values;         // the steps' numbers, one after another
     // a b c d e f: user space to the picture's, y flipped; elements in a
     // row with the same matrix share it.
-    std::vector<std::array<double, 6>> matrices;
+    std::vector<SvgMatrix> matrices;
+    std::vector<SvgClip> clips;
+    std::vector<unsigned char> clipKinds;  // the clip shapes' steps, as kinds and values
+    std::vector<double> clipValues;
     std::vector<std::string> notes;  // what was left out, and why
     bool emptyViewport = false;      // the outermost svg's viewBox or size is empty
 };
 
 // The steps of element i of a drawing, one after another.
 struct SvgSteps {
-    const SvgDrawing* drawing;
+    const unsigned char* kinds;
+    const double* values;
     std::size_t command, end, value;
 };
 SvgSteps svgSteps(const SvgDrawing& drawing, std::size_t i);
@@ -80,5 +113,60 @@ Box svgBounds(const SvgDrawing& drawing);
 // chords, one Polylines per element.
 void flattenSvg(const SvgDrawing& drawing, double tolerance, std::vector<Polylines>* elements);
 
-// Element i's outline added to lines, as flattenSvg makes it.
+// Element i's outline added to lines, as flattenSvg makes it, unclipped.
 void flattenSvgElement(const SvgDrawing& drawing, std::size_t i, double tolerance, Polylines* lines);
+
+// Steps mapped by a matrix into lines, curves within tolerance of their
+// chords; filled closes each open subpath as a fill does.
+void flattenSvgSteps(const SvgMatrix& matrix, SvgSteps steps, bool filled, double tolerance,
+                     Polylines* lines);
+
+// The flattening of a drawing's elements at one tolerance, with the clip
+// regions they lie in, each made once as it is first needed.
+struct SvgRegions;
+struct SvgFlattening {
+    const SvgDrawing* drawing;
+    double tolerance;
+    std::shared_ptr<SvgRegions> regions;
+};
+SvgFlattening startSvgFlattening(const SvgDrawing& drawing, double tolerance);
+
+// Element i's outline added to lines, cut to the regions that clip it:
+// what lies outside is dropped, each line cut where it leaves.
+void flattenClippedSvgElement(SvgFlattening* flattening, std::size_t i, Polylines* lines);
+
+// Separates numbers that only their sign or a second decimal point part
+// ("0-1" is 0 and -1, "1.5.5" is 1.5 and .5), as SVG's grammar reads a
+// number list; false when nothing needed it.
+bool svgSplitNumbers(std::string* text);
+
+// Drops the sign of every negative arc radius in path data, in place,
+// since SVG draws an arc with the radii's absolute values; false when none
+// was negative.
+bool svgArcRadiiMadePositive(std::string* data);
+
+// A font as text asks for it: its font-family list as written, its weight
+// (100 to 900) and whether it is italic or oblique.
+struct SvgFontRequest {
+    std::string families;
+    int weight;
+    bool italic;
+};
+
+// One glyph of shaped text: the byte of the text its cluster begins at,
+// its advance and offset and its outline, in ems, y down, from its origin.
+struct SvgGlyph {
+    std::size_t cluster;
+    double advance, offsetX, offsetY;
+    const std::vector<SvgCommand>* outline;  // held by the fonts
+};
+
+// The fonts a reading has opened and the outlines it has taken of them.
+struct SvgFonts;
+std::shared_ptr<SvgFonts> startSvgFonts();
+
+// Shapes UTF-8 text in the font the request matches, or where none of its
+// families is installed in DejaVu Sans, whose families then go to
+// unmatched. False when no font can be had at all.
+bool shapeSvgText(SvgFonts* fonts, const SvgFontRequest& request, const std::string& text,
+                  std::vector<SvgGlyph>* glyphs, std::string* unmatched);

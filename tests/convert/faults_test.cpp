@@ -691,7 +691,7 @@ TEST_F(Faults, MapStepsTakeWhatTheyWereNotBuiltFor)
     auto drawn = [](std::size_t numbers) {
         return [numbers](const Outcome&) { EXPECT_EQ(bodyOf(readWhole("out.grs")).size(), numbers); };
     };
-    const std::string hugeSvg = "<svg xmlns='http://www.w3.org/2000/svg'><path transform='scale(1e308)' "
+    const std::string hugeSvg = "<svg xmlns='http://www.w3.org/2000/svg' stroke='black' fill='none'><path transform='scale(1e308)' "
                                 "d='M0 0 L1 1 L2 0 L3 3'/><line x1='0' y1='0' x2='5' y2='5'/></svg>";
     runCases({
         {"--borders-once on a line string alone: the line as it is, with the note",
@@ -699,7 +699,7 @@ TEST_F(Faults, MapStepsTakeWhatTheyWereNotBuiltFor)
          "timeout 60 GRS import l.geojson --borders-once -o out.grs", 0, "found no polygons",
          drawn(4 + 1 + 1 + 6)},
         {"--borders-once on an SVG of lines",
-         [] { writeFile("l.svg", "<svg xmlns='http://www.w3.org/2000/svg'><line x1='0' y1='0' x2='1' y2='1'/>"
+         [] { writeFile("l.svg", "<svg xmlns='http://www.w3.org/2000/svg' stroke='black' fill='none'><line x1='0' y1='0' x2='1' y2='1'/>"
                                  "<polyline points='0,0 1,0 1,1'/></svg>"); },
          "timeout 60 GRS import l.svg --borders-once -o out.grs", 0, "found no polygons",
          drawn(4 + 1 + 1 + 4 + 1 + 6)},
@@ -796,7 +796,7 @@ TEST_F(Faults, NamesInTheHeaderHoldNoLineBreak)
     };
     runCases({
         {"an SVG source's name",
-         [&] { writeFile(injected + ".svg", "<svg xmlns='http://www.w3.org/2000/svg'><line x1='0' y1='0' x2='1' y2='1'/></svg>"); },
+         [&] { writeFile(injected + ".svg", "<svg xmlns='http://www.w3.org/2000/svg' stroke='black' fill='none'><line x1='0' y1='0' x2='1' y2='1'/></svg>"); },
          "GRS import \"$(printf 'inj\\n*\\n0 10 10 0\\n1\\n2 0 0 10 10\\n.svg')\" -o out.grs", 0, "", headerKept},
         {"a GeoJSON source's name",
          [&] { writeFile(injected + ".geojson", lineGeoJson("[0,0],[1,1]")); },

@@ -142,11 +142,11 @@ CASES = [
      "Map SRS: EPSG:3857\nMap x' = 1 * x + 0\nMap y' = 1 * y + 0\n*\n0 8 8 0\n4\n"
      "2\n4 0\n4 4\n4\n4 4\n0 4\n0 0\n4 0\n4\n4 0\n8 0\n8 4\n4 4\n2\n1 1\n3 3\n", "", {}),
     ("an SVG wider than tall is fitted by its width, centred, y up",
-     {"wide.svg": b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><path d="M0 0 L100 10"/></svg>'},
+     {"wide.svg": b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><path d="M0 0 L100 10" stroke="black"/></svg>'},
      ["import", "wide.svg", "-o", "-"], 0,
      "Imported by grs import from wide.svg\n*\n1 9 7 1\n1\n2\n1.016 5.2984\n6.984 4.7016\n", "", {}),
     ("a note reads as a sentence whatever its count",
-     {"bad.svg": b'<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0 L1 1" transform="q"/>'
+     {"bad.svg": b'<svg xmlns="http://www.w3.org/2000/svg" stroke="black"><path d="M0 0 L1 1" transform="q"/>'
                  b'<path d="M0 0 L2 1" transform="r"/><use href="#a"/><use href="#b"/>'
                  b'<path d="M0 0 L3 1" transform="s"/></svg>'},
      ["import", "bad.svg", "-o", "out.grs"], 0, "",
@@ -346,7 +346,7 @@ def cubic_flattening(grs):
             fewest = middle
     with tempfile.TemporaryDirectory() as folder:
         start(folder, {"c.svg": b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">'
-                                b'<path d="M0 0 C50 0 0 100 100 100"/></svg>'})
+                                b'<path d="M0 0 C50 0 0 100 100 100" fill="none" stroke="black"/></svg>'})
         status, out, err = run(grs, folder, ["import", "c.svg", "--extent", "0,0,100,-100", "-o", "-"])
         if not check("cubic imported", (status, err), (0, b"")):
             return False

@@ -18,17 +18,22 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "convert_support.h"
 
 namespace {
 
+// A drawing of the body, stroked, in a viewBox wide enough that its
+// viewport clips none of the shapes.
 std::string svgDocument(const std::string& body)
 {
     return "<?xml version=\"1.0\"?>\n"
            "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
            "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"200mm\" "
-           "viewBox=\"0 0 100 100\">\n"
+           "viewBox=\"-100 -100 300 300\" fill=\"none\" stroke=\"black\">\n"
            + body + "\n</svg>\n";
 }
 
@@ -192,17 +197,17 @@ TEST_F(Import, SvgRoundedRectAndCircleAreClosed)
     EXPECT_GT(picture.lines[0].size(), 9u);  // the corners are rounded
 }
 
-TEST_F(Import, SvgTextImagesAndMarkersAreLeftOutWithANote)
+TEST_F(Import, SvgTextPathsImagesAndMarkersAreLeftOutWithANote)
 {
     writeFile("drawing.svg",
               svgDocument(R"~(<defs><path id="p" d="M 0 0 L 5 5"/></defs><use href="#p"/><use href="#p" x="3"/>)~"
-                          R"~(<text x="1" y="1">Label</text><image href="x.png" width="5" height="5"/>)~"
+                          R"~(<text x="1" y="1"><textPath href="#p">Label</textPath></text><image href="x.png" width="5" height="5"/>)~"
                           R"~(<defs><text>not drawn, not counted</text></defs>)~"
                           R"~(<line x1="0" y1="0" x2="1" y2="1" marker-end="url(#m)" inkscape:label="a" vector-effect="non-scaling-stroke" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"/>)~"));
     Outcome run = grs("import drawing.svg -o out.grs");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(pictureFile("out.grs", true).lines.size(), 3u);
-    EXPECT_NE(run.err.find("1 text element left out"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 textPath element left out"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("1 image element left out"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("the markers of 1 shape left out"), std::string::npos) << run.err;
 }
@@ -218,70 +223,70 @@ TEST_F(Import, SvgDrawsWhatABrowserDraws)
         const char* note;        // in what grs import says, or null for nothing said
     };
     const Case cases[] = {
-        {"use from defs", R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">
+        {"use from defs", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black" xmlns:xlink="http://www.w3.org/1999/xlink">
 <defs><path id="p" d="M 0 0 L 5 5"/></defs><use xlink:href="#p" x="10"/><use href="#p" y="20" transform="translate(1 0)"/></svg>)~",
          flatLines({{10, 0, 15, -5}, {1, -20, 6, -25}}), nullptr},
-        {"use of a use", R"~(<svg xmlns="http://www.w3.org/2000/svg"><defs><line id="l" x1="0" y1="0" x2="1" y2="0"/>
+        {"use of a use", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black"><defs><line id="l" x1="0" y1="0" x2="1" y2="0"/>
 <use id="u" href="#l" x="10"/></defs><use href="#u" y="10"/></svg>)~",
          flatLines({{10, -10, 11, -10}}), nullptr},
-        {"symbol with a viewBox into a use's box", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"symbol with a viewBox into a use's box", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <symbol id="s" viewBox="0 0 10 10"><line x1="0" y1="0" x2="10" y2="10"/></symbol>
 <use href="#s" x="20" y="30" width="40" height="40"/></svg>)~",
          flatLines({{20, -30, 60, -70}}), nullptr},
-        {"nested svg viewport", R"~(<svg xmlns="http://www.w3.org/2000/svg"><svg x="10" y="10" width="20" height="40" viewBox="0 0 10 10" preserveAspectRatio="xMinYMin meet"><line x1="0" y1="0" x2="10" y2="10"/></svg></svg>)~",
+        {"nested svg viewport", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black"><svg x="10" y="10" width="20" height="40" viewBox="0 0 10 10" preserveAspectRatio="xMinYMin meet"><line x1="0" y1="0" x2="10" y2="10"/></svg></svg>)~",
          flatLines({{10, -10, 30, -30}}), nullptr},
-        {"outermost preserveAspectRatio none stretches", R"~(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 10 10" preserveAspectRatio="none"><line x1="0" y1="0" x2="10" y2="10"/></svg>)~",
+        {"outermost preserveAspectRatio none stretches", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black" width="200" height="100" viewBox="0 0 10 10" preserveAspectRatio="none"><line x1="0" y1="0" x2="10" y2="10"/></svg>)~",
          flatLines({{0, 0, 10, -5}}), nullptr},
-        {"a missing reference", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"a missing reference", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <use href="#nowhere"/><line x1="0" y1="0" x2="1" y2="1"/></svg>)~",
          flatLines({{0, 0, 1, -1}}), "drawing.svg:2 '#nowhere'"},
-        {"a cycle", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"a cycle", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <g id="g"><line x1="0" y1="0" x2="1" y2="1"/><use href="#g" x="5"/></g></svg>)~",
          flatLines({{0, 0, 1, -1}}), "1 use element left out"},
-        {"display none on a group and in a style", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"display none on a group and in a style", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <g display="none"><line x1="0" y1="0" x2="9" y2="9"/></g><g style="fill:red;display:none"><line x1="0" y1="0" x2="8" y2="8"/></g>
 <defs><line id="h" x1="0" y1="0" x2="7" y2="7" style="display: none"/></defs><use href="#h"/>
 <line x1="0" y1="0" x2="1" y2="1"/></svg>)~",
          flatLines({{0, 0, 1, -1}}), nullptr},
-        {"visibility hidden with a visible child", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"visibility hidden with a visible child", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <g visibility="hidden"><line x1="0" y1="0" x2="9" y2="9"/><line visibility="visible" x1="0" y1="0" x2="1" y2="1"/></g>
 <line style="visibility:collapse" x1="0" y1="0" x2="8" y2="8"/></svg>)~",
          flatLines({{0, 0, 1, -1}}), nullptr},
-        {"switch draws its first child whose conditions hold", R"~(<svg xmlns="http://www.w3.org/2000/svg"><switch>
+        {"switch draws its first child whose conditions hold", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black"><switch>
 <line requiredExtensions="http://example.org/ext" x1="0" y1="0" x2="9" y2="9"/>
 <line systemLanguage="fr, de" x1="0" y1="0" x2="8" y2="8"/>
 <g systemLanguage="de, en-GB"><line x1="0" y1="0" x2="1" y2="1"/></g>
 <line x1="0" y1="0" x2="7" y2="7"/></switch></svg>)~",
          flatLines({{0, 0, 1, -1}}), nullptr},
-        {"a root without namespace", R"~(<svg><g><line x1="0" y1="0" x2="1" y2="1"/></g></svg>)~",
+        {"a root without namespace", R"~(<svg stroke="black"><g><line x1="0" y1="0" x2="1" y2="1"/></g></svg>)~",
          flatLines({{0, 0, 1, -1}}), nullptr},
-        {"unknown attributes and elements", R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:e="http://example.org/e" e:version="3">
+        {"unknown attributes and elements", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black" xmlns:e="http://example.org/e" e:version="3">
 <frobnicate><line x1="5" y1="5" x2="6" y2="6"/></frobnicate><e:layer><line x1="7" y1="7" x2="8" y2="8"/></e:layer>
 <line x1="0" y1="0" x2="1" y2="1" wobble="yes" e:thing="x" paint-order="stroke" rx="auto"/></svg>)~",
          flatLines({{0, 0, 1, -1}}), nullptr},
-        {"a path with an error half-way", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"a path with an error half-way", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 
 <path d="M 0 0 L 1 1 L 2 x 3 L 4 4"/></svg>)~",
          flatLines({{0, 0, 1, -1}}), "drawing.svg:3: the path's data is drawn up to its error at offset 12"},
         {"an internal entity", R"~(<?xml version="1.0"?>
 <!DOCTYPE svg [<!ENTITY ns_svg "http://www.w3.org/2000/svg"><!ENTITY d "M 0 0 L 1 1">
 <!ENTITY shape "<line x1='2' y1='2' x2='3' y2='3'/>">]>
-<svg xmlns="&ns_svg;"><path d="&d;"/>&shape;</svg>)~",
+<svg xmlns="&ns_svg;" stroke="black"><path d="&d;"/>&shape;</svg>)~",
          flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
-        {"a use after shapes, referring to one further on", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"a use after shapes, referring to one further on", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <line x1="0" y1="0" x2="1" y2="1"/><use href="#later" x="5"/>
 <line id="later" x1="0" y1="0" x2="1" y2="0"/></svg>)~",
          flatLines({{0, 0, 1, -1}, {5, 0, 6, 0}, {0, 0, 1, 0}}), nullptr},
-        {"links at the top and inside a group", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"links at the top and inside a group", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <a href="x.html"><line x1="0" y1="0" x2="1" y2="1"/></a><g><a><line x1="2" y1="2" x2="3" y2="3"/></a></g></svg>)~",
          flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
-        {"comments, text and instructions between the shapes", R"~(<svg xmlns="http://www.w3.org/2000/svg">
+        {"comments, text and instructions between the shapes", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
 <!-- first --><line x1="0" y1="0" x2="1" y2="1"/>stray text<?tool keep?>
 <g><!-- inner --><line x1="2" y1="2" x2="3" y2="3"/></g></svg><!-- after -->)~",
          flatLines({{0, 0, 1, -1}, {2, -2, 3, -3}}), nullptr},
         {"an external entity", R"~(<?xml version="1.0"?>
 <!DOCTYPE svg [<!ENTITY secret SYSTEM "secret.txt"><!ENTITY far SYSTEM "http://localhost:9/far.xml">]>
-<svg xmlns="http://www.w3.org/2000/svg"><line x1="0" y1="0" x2="1" y2="1"/><desc>&secret;&far;</desc></svg>)~",
+<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black"><line x1="0" y1="0" x2="1" y2="1"/><desc>&secret;&far;</desc></svg>)~",
          flatLines({{0, 0, 1, -1}}), "2 external entities left out"},
     };
     writeFile("secret.txt", "the secret\n");
@@ -310,11 +315,335 @@ TEST_F(Import, SvgDrawsWhatABrowserDraws)
     }
 }
 
+// A drawing of the body with SVG's initial paint (fill black, no stroke).
+std::string unpaintedSvg(const std::string& body)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-100 -100 300 300\">" + body + "</svg>";
+}
+
+// What a browser paints of each shape decides whether it is drawn, a
+// fill closes what it fills, and numbers read as SVG's grammar reads them.
+TEST_F(Import, SvgDrawsWhatPaints)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<Line> expected;
+        const char* note;  // in what grs import says, or null for nothing said
+    };
+    const Case cases[] = {
+        {"five shapes, one painted",
+         R"~(<rect x="0" y="0" width="1" height="1" fill="none"/>
+<rect x="0" y="0" width="2" height="2" fill="none" stroke="black" stroke-width="0"/>
+<rect x="0" y="0" width="3" height="3" stroke="black" opacity="0"/>
+<rect x="0" y="0" width="4" height="4" style="fill-opacity:0"/>
+<rect x="0" y="0" width="5" height="5" fill="red"/>)~",
+         flatLines({{0, 0, 5, 0, 5, -5, 0, -5, 0, 0}}), "4 unpainted shapes left out"},
+        {"group opacities multiply down, and stroke opacity",
+         R"~(<g opacity="0.5" fill="none" stroke="black"><g opacity="0"><line x1="0" y1="0" x2="9" y2="9"/></g>
+<line x1="0" y1="0" x2="8" y2="8" stroke-opacity="0"/><line x1="0" y1="0" x2="1" y2="1"/></g>)~",
+         flatLines({{0, 0, 1, -1}}), "2 unpainted shapes left out"},
+        {"a fill of a line covers nothing; its stroke paints",
+         R"~(<line x1="0" y1="0" x2="9" y2="9"/><polyline points="0,0 5,5 10,10"/><line x1="0" y1="0" x2="1" y2="1" stroke="#000"/>)~",
+         flatLines({{0, 0, 1, -1}}), "2 unpainted shapes left out"},
+        {"stroke none in a style hides the attribute, inherited",
+         R"~(<g stroke="black" fill="none"><line style="stroke:none" x1="0" y1="0" x2="9" y2="9"/><line x1="0" y1="0" x2="1" y2="1"/></g>)~",
+         flatLines({{0, 0, 1, -1}}), "1 unpainted shape left out"},
+        {"a fill closes each open subpath; a stroke alone does not",
+         R"~(<path d="M 0 0 L 10 0 L 10 10 M 20 0 L 30 0 L 30 10 Z"/>
+<polyline points="0,20 10,20 10,30" fill="none" stroke="black"/><polyline points="0,40 10,40 10,50" stroke="black"/>)~",
+         flatLines({{0, 0, 10, 0, 10, -10, 0, 0}, {20, 0, 30, 0, 30, -10, 20, 0},
+                    {0, -20, 10, -20, 10, -30}, {0, -40, 10, -40, 10, -50, 0, -40}}),
+         nullptr},
+        {"numbers that their sign separates in transforms and points",
+         R"~(<g fill="none" stroke="black"><g transform="translate(0-10)scale(1-1)"><line x1="1" y1="1" x2="2" y2="1"/></g>
+<line transform="matrix(1 0 0 1-5-5)" x1="10" y1="10" x2="11" y2="10"/>
+<polyline points="0-1 3-4.5e1-5 0"/></g>)~",
+         flatLines({{1, 11, 2, 11}, {5, -5, 6, -5}, {0, 1, 3, 45, -5, 0}}), nullptr},
+        {"a second decimal point begins the next number",
+         R"~(<g fill="none" stroke="black"><polyline points="1.5.5 2.5.5.5 3"/><line transform="translate(.5.5)" x1="0" y1="0" x2="1" y2="0"/></g>)~",
+         flatLines({{1.5f, -0.5f, 2.5f, -0.5f, 0.5f, -3}, {0.5f, -0.5f, 1.5f, -0.5f}}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", unpaintedSvg(c.body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        expectLines(pictureFile("out.grs").lines, c.expected, 1e-5f);
+        if (c.note == nullptr)
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+    }
+}
+
+// What a clip path, a mask or a viewport leaves of the lines, cut exactly
+// where they leave it.
+TEST_F(Import, SvgClipsAsABrowserClips)
+{
+    struct Case {
+        const char* name;
+        const char* text;  // the whole file, strokes only
+        std::vector<Line> expected;
+    };
+    const Case cases[] = {
+        {"a clip path in user space", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="c"><rect x="10" y="0" width="40" height="100"/></clipPath>
+<line x1="0" y1="10" x2="90" y2="10" clip-path="url(#c)"/></svg>)~",
+         flatLines({{10, -10, 50, -10}})},
+        {"a clip path in the bounding box's units", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="c" clipPathUnits="objectBoundingBox"><rect x="-0.25" y="-1" width="0.75" height="3"/></clipPath>
+<polyline points="20,20 60,20 60,40" clip-path="url(#c)"/></svg>)~",
+         flatLines({{20, -20, 40, -20}})},
+        {"a group's box, its clip path transformed, in its transformed user space",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="c" transform="translate(30 0)"><rect x="0" y="-50" width="20" height="100"/></clipPath>
+<clipPath id="b" clipPathUnits="objectBoundingBox"><rect x="0" y="-1" width="0.5" height="3"/></clipPath>
+<g transform="translate(0 5)" clip-path="url(#c)"><line x1="0" y1="10" x2="100" y2="10"/></g>
+<g clip-path="url(#b)"><line x1="0" y1="20" x2="100" y2="20"/><line x1="0" y1="30" x2="50" y2="30"/></g></svg>)~",
+         flatLines({{30, -15, 50, -15}, {0, -20, 50, -20}, {0, -30, 50, -30}})},
+        {"evenodd makes a hole; nonzero one where the inner ring turns back",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="e" clip-rule="evenodd"><path d="M 0 0 H 100 V 100 H 0 Z M 40 0 H 60 V 100 H 40 Z"/></clipPath>
+<clipPath id="same"><path d="M 0 0 H 100 V 100 H 0 Z M 40 10 H 60 V 90 H 40 Z"/></clipPath>
+<clipPath id="back"><path d="M 0 0 H 100 V 100 H 0 Z M 40 10 V 90 H 60 V 10 Z"/></clipPath>
+<line x1="-10" y1="50" x2="110" y2="50" clip-path="url(#e)"/>
+<line x1="-10" y1="60" x2="110" y2="60" clip-path="url(#same)"/>
+<line x1="-10" y1="70" x2="110" y2="70" clip-path="url(#back)"/></svg>)~",
+         flatLines({{0, -50, 40, -50}, {60, -50, 100, -50}, {0, -60, 100, -60}, {0, -70, 40, -70},
+                    {60, -70, 100, -70}})},
+        {"several shapes as their union, a clip path clipped itself",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="u"><rect x="10" y="0" width="20" height="100"/><circle cx="25" cy="50" r="10" display="none"/>
+<rect x="20" y="0" width="20" height="100"/><rect x="60" y="0" width="10" height="100"/></clipPath>
+<clipPath id="inner"><rect x="35" y="0" width="100" height="100"/></clipPath>
+<clipPath id="outer" clip-path="url(#inner)"><rect x="0" y="0" width="50" height="100"/></clipPath>
+<line x1="0" y1="10" x2="100" y2="10" clip-path="url(#u)"/>
+<line x1="0" y1="20" x2="100" y2="20" clip-path="url(#outer)"/></svg>)~",
+         flatLines({{10, -10, 40, -10}, {60, -10, 70, -10}, {35, -20, 50, -20}})},
+        {"nested groups clip within each other; a missing clip path clips nothing",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="a"><rect x="10" y="0" width="50" height="100"/></clipPath>
+<clipPath id="b"><rect x="30" y="0" width="50" height="100"/></clipPath>
+<g clip-path="url(#a)"><g clip-path="url(#b)"><line x1="0" y1="10" x2="100" y2="10"/></g></g>
+<line x1="0" y1="20" x2="100" y2="20" clip-path="url(#nowhere)"/></svg>)~",
+         flatLines({{30, -10, 60, -10}, {0, -20, 100, -20}})},
+        {"the outermost viewport cuts", R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100" fill="none" stroke="black">
+<line x1="-50" y1="10" x2="150" y2="10"/><line x1="10" y1="-50" x2="10" y2="150" overflow="visible"/></svg>)~",
+         flatLines({{0, -10, 100, -10}, {10, 0, 10, -100}})},
+        {"the outermost viewport shows what its aspect adds to the viewBox",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 100 100" fill="none" stroke="black">
+<line x1="-100" y1="10" x2="200" y2="10"/></svg>)~",
+         flatLines({{-50, -10, 150, -10}})},
+        {"a root with a viewBox and no size shows its viewBox",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 50 100" fill="none" stroke="black">
+<line x1="-100" y1="10" x2="200" y2="10"/></svg>)~",
+         flatLines({{0, -10, 50, -10}})},
+        {"nested svg: overflow hidden cuts, visible does not", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<svg x="10" y="10" width="20" height="20"><line x1="0" y1="5" x2="50" y2="5"/></svg>
+<svg x="10" y="40" width="20" height="20" style="overflow:visible"><line x1="0" y1="5" x2="50" y2="5"/></svg>
+<svg x="10" y="70" width="20" height="20" viewBox="0 0 10 10"><line x1="-5" y1="5" x2="50" y2="5"/></svg></svg>)~",
+         flatLines({{10, -15, 30, -15}, {10, -45, 60, -45}, {10, -80, 30, -80}})},
+        {"a mask clips to what its fills paint", R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<mask id="m"><rect x="10" y="0" width="40" height="100" fill="white"/>
+<rect x="60" y="0" width="10" height="100" fill="none" stroke="white"/></mask>
+<line x1="0" y1="10" x2="100" y2="10" mask="url(#m)"/></svg>)~",
+         flatLines({{10, -10, 50, -10}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", c.text);
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectLines(pictureFile("out.grs").lines, c.expected, 1e-4f);
+    }
+}
+
+// The outline FreeType gives a glyph of a straight-edged character in
+// DejaVu Sans, each contour closed, placed at a pen position in SVG's user
+// space (y down) at a size, then mapped into the picture (y up) by a
+// matrix; and the glyph's advance at that size.
+struct PlacedGlyphs {
+    std::vector<Line> lines;
+    double advance = 0;
+};
+
+PlacedGlyphs dejaVuGlyph(char c, double penX, double penY, double size,
+                         std::function<GrsPoint(double, double)> toPicture)
+{
+    PlacedGlyphs placed;
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0)
+        return placed;
+    if (FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face) == 0) {
+        if (FT_Load_Char(face, FT_ULong(c), FT_LOAD_NO_SCALE) == 0) {
+            double scale = size / face->units_per_EM;
+            const FT_Outline& outline = face->glyph->outline;
+            int start = 0;
+            for (int contour = 0; contour < outline.n_contours; contour++) {
+                Line line;
+                for (int j = start; j <= outline.contours[contour]; j++)
+                    line.push_back(toPicture(penX + outline.points[j].x * scale, penY - outline.points[j].y * scale));
+                line.push_back(line.front());
+                placed.lines.push_back(line);
+                start = outline.contours[contour] + 1;
+            }
+            placed.advance = face->glyph->metrics.horiAdvance * scale;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return placed;
+}
+
+// Text is drawn as the outlines of its glyphs, vertex for vertex where
+// FreeType puts them, laid out by its positions and anchor, under its
+// transforms.
+TEST_F(Import, SvgTextIsDrawnAsItsGlyphsOutlines)
+{
+    auto flipped = [](double x, double y) { return GrsPoint{float(x), float(-y)}; };
+    auto scaled = [](double x, double y) { return GrsPoint{float(5 + 2 * x), float(-(2 * y))}; };
+    double advanceH = dejaVuGlyph('H', 0, 0, 20, flipped).advance;
+    double advanceI = dejaVuGlyph('I', 0, 0, 20, flipped).advance;
+    ASSERT_GT(advanceH, 0) << "fonts-dejavu-core is needed";
+    auto twoGlyphs = [&](double penH, double penI, double y, std::function<GrsPoint(double, double)> map) {
+        std::vector<Line> lines = dejaVuGlyph('H', penH, y, 20, map).lines;
+        for (const Line& line : dejaVuGlyph('I', penI, y, 20, map).lines)
+            lines.push_back(line);
+        return lines;
+    };
+    double width = advanceH + advanceI;
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<Line> expected;
+    };
+    const Case cases[] = {
+        {"at its position", R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20">HI</text>)~",
+         twoGlyphs(10, 10 + advanceH, 50, flipped)},
+        {"anchored in the middle", R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20" text-anchor="middle">HI</text>)~",
+         twoGlyphs(10 - width / 2, 10 - width / 2 + advanceH, 50, flipped)},
+        {"anchored at its end, inherited from a group, under its transform",
+         R"~(<g text-anchor="end" font-family="DejaVu Sans" transform="translate(5 0) scale(2)"><text x="10" y="50" style="font-size:20px">HI</text></g>)~",
+         twoGlyphs(10 - width, 10 - width + advanceH, 50, scaled)},
+        {"each character where its x and dy put it; spaces collapse",
+         R"~(<text x="10 40" y="50" font-family="DejaVu Sans" font-size="20">
+  H <tspan dy="5">I</tspan></text>)~",
+         [&] {
+             std::vector<Line> lines = dejaVuGlyph('H', 10, 50, 20, flipped).lines;
+             // The space between them goes to the I's chunk, at x 40.
+             double space = 40 + 20 * 0.31787109375;
+             for (const Line& line : dejaVuGlyph('I', space, 55, 20, flipped).lines)
+                 lines.push_back(line);
+             return lines;
+         }()},
+        {"letter-spacing after each character", R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20" letter-spacing="3">HI</text>)~",
+         twoGlyphs(10, 13 + advanceH, 50, flipped)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", svgDocument(c.body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectLines(pictureFile("out.grs").lines, c.expected, 1e-4f);
+    }
+}
+
+// Text in a family no font has is drawn in DejaVu Sans, with a note that
+// names the family; text clips as its glyphs cover.
+TEST_F(Import, SvgTextFallsBackAndClips)
+{
+    auto flipped = [](double x, double y) { return GrsPoint{float(x), float(-y)}; };
+    writeFile("drawing.svg", svgDocument(R"~(<text x="10" y="50" font-family="'No Such Face', Nonesuch" font-size="20">H</text>
+<clipPath id="c"><text x="0" y="80" font-family="DejaVu Sans" font-size="20">I</text></clipPath>
+<line x1="0" y1="75" x2="100" y2="75" clip-path="url(#c)"/>)~"));
+    Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("text in font-family ''No Such Face', Nonesuch' drawn in DejaVu Sans"), std::string::npos)
+        << run.err;
+    std::vector<Line> lines = pictureFile("out.grs").lines;
+    ASSERT_EQ(lines.size(), 2u);
+    expectLines({lines[0]}, dejaVuGlyph('H', 10, 50, 20, flipped).lines, 1e-4f);
+    // The I is a box: the line is cut at its sides.
+    float left = 1e9, right = -1e9;
+    for (const Line& line : dejaVuGlyph('I', 0, 80, 20, flipped).lines)
+        for (GrsPoint p : line)
+            left = std::min(left, p.x), right = std::max(right, p.x);
+    expectLines({lines[1]}, flatLines({{left, -75, right, -75}}), 1e-4f);
+}
+
+// Markers are drawn at the vertices they are set on, turned by orient,
+// scaled by markerUnits, their viewBox fitted into their size; their
+// content takes its paint from the marker, not from the shape.
+TEST_F(Import, SvgMarkersAreDrawnAtTheirVertices)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<Line> expected;
+    };
+    const char* arrow = R"~(<marker fill="none" stroke="black" id="a" markerWidth="10" markerHeight="10" refX="0" refY="5" orient="auto" markerUnits="userSpaceOnUse"><path d="M 0 0 L 10 5 L 0 10"/></marker>
+<marker fill="none" stroke="black" id="tip" markerWidth="10" markerHeight="10" refX="10" refY="5" orient="auto" markerUnits="userSpaceOnUse"><path d="M 0 0 L 10 5 L 0 10"/></marker>
+<marker fill="none" stroke="black" id="back" markerWidth="10" markerHeight="10" refX="0" refY="5" orient="auto-start-reverse" markerUnits="userSpaceOnUse"><path d="M 0 0 L 10 5 L 0 10"/></marker>
+<marker fill="none" stroke="black" id="turned" markerWidth="5" markerHeight="5" orient="90"><line x1="0" y1="0" x2="2" y2="0"/></marker>
+<marker fill="none" stroke="black" id="fitted" markerWidth="20" markerHeight="10" refX="5" viewBox="0 0 10 10" markerUnits="userSpaceOnUse"><line x1="0" y1="0" x2="10" y2="10"/></marker>)~";
+    const Case cases[] = {
+        {"at each end of a line, along it", R"~(<line x1="10" y1="10" x2="50" y2="10" marker-start="url(#a)" marker-end="url(#a)"/>)~",
+         flatLines({{10, -10, 50, -10}, {10, -5, 20, -10, 10, -15}, {50, -5, 60, -10, 50, -15}})},
+        {"turned with a line going up, its tip at the end", R"~(<line x1="10" y1="50" x2="10" y2="10" marker-end="url(#tip)"/>)~",
+         flatLines({{10, -50, 10, -10}, {5, -20, 10, -10, 15, -20}})},
+        {"the start's turned back", R"~(<line x1="10" y1="10" x2="50" y2="10" marker-start="url(#back)"/>)~",
+         flatLines({{10, -10, 50, -10}, {10, -15, 0, -10, 10, -5}})},
+        {"at a middle vertex, at an angle, in stroke widths", R"~(<polyline points="0,0 10,0 10,10" stroke-width="2" marker-mid="url(#turned)"/>)~",
+         flatLines({{0, 0, 10, 0, 10, -10}, {10, 0, 10, -4}})},
+        {"a viewBox fitted into the marker's size", R"~(<line x1="40" y1="50" x2="50" y2="50" marker-end="url(#fitted)"/>)~",
+         flatLines({{40, -50, 50, -50}, {45, -50, 55, -60}})},
+        {"the marker property at every vertex", R"~(<polyline points="0,0 10,0 10,10" stroke-width="2" style="marker:url(#turned)"/>)~",
+         flatLines({{0, 0, 10, 0, 10, -10}, {0, 0, 0, -4}, {10, 0, 10, -4}, {10, -10, 10, -14}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", svgDocument(std::string(arrow) + c.body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectLines(pictureFile("out.grs").lines, c.expected, 1e-4f);
+    }
+}
+
+// An arc's negative radii are taken as their absolute values, however the
+// numbers are written.
+TEST_F(Import, SvgArcsTakeTheAbsoluteValuesOfTheirRadii)
+{
+    const char* positive = R"~(<path fill="none" stroke="black" d="M 10 50 A 20 10 30 0 1 50 50 a 5 5 0 1 0 10 0"/>)~";
+    writeFile("drawing.svg", unpaintedSvg(positive));
+    ASSERT_EQ(grs("import drawing.svg --extent 0,0,100,-100 -o positive.grs").status, 0);
+    std::vector<Line> expected = pictureFile("positive.grs").lines;
+    ASSERT_EQ(expected.size(), 1u);
+    ASSERT_GT(expected[0].size(), 10u);
+    const char* negatives[] = {
+        R"~(<path fill="none" stroke="black" d="M 10 50 A -20 -10 30 0 1 50 50 a -5 -5 0 1 0 10 0"/>)~",
+        R"~(<path fill="none" stroke="black" d="M10,50A-20-10,30,0,1,50,50a-5,5 0 1010 0"/>)~",
+        R"~(<path fill="none" stroke="black" d="M10 50A20-10 30 01 50 50a-5-5 0 1 0 10 0"/>)~",
+    };
+    for (const char* body : negatives) {
+        SCOPED_TRACE(body);
+        writeFile("drawing.svg", unpaintedSvg(body));
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectLines(pictureFile("out.grs").lines, expected, 0);
+    }
+}
+
 // Uses nest 64 deep at most: a chain of 70, each level a line and a use of
 // the next, draws the first 64 levels and says that the rest is left out.
 TEST_F(Import, SvgUsesNestSixtyFourDeep)
 {
-    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><g id=\"g0\"/>";
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><defs><g id=\"g0\"/>";
     for (int i = 1; i <= 70; i++)
         text += "<g id=\"g" + std::to_string(i) + "\"><line x1=\"" + std::to_string(i) + "\" y1=\"0\" x2=\""
                 + std::to_string(i) + "\" y2=\"1\"/><use href=\"#g" + std::to_string(i - 1) + "\"/></g>";
@@ -347,14 +676,14 @@ std::string laughs(const char* use)
             text += "&a" + std::to_string(i - 1) + ";";
         text += "\">\n";
     }
-    return text + "]>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+    return text + "]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
            + use + "</svg>\n";
 }
 
 // Nine levels of ten uses each: a billion lines from a few kilobytes.
 std::string useBomb()
 {
-    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><path id=\"u0\" d=\"M 0 0 L 1 1\"/>";
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><defs><path id=\"u0\" d=\"M 0 0 L 1 1\"/>";
     for (int i = 1; i <= 9; i++) {
         text += "<g id=\"u" + std::to_string(i) + "\">";
         for (int k = 0; k < 10; k++)
@@ -369,14 +698,14 @@ TEST_F(Import, BadSvgSourcesFailCleanly)
     // A secret beside the file, named by an external entity: never read.
     writeFile("secret.txt", "the secret\n");
     const BadSource cases[] = {
-        {"broken xml", "broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M 0 0 L 1 1\">", "broken.svg"},
+        {"broken xml", "broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><path d=\"M 0 0 L 1 1\">", "broken.svg"},
         {"empty svg file", "empty.svg", "", "empty.svg"},
-        {"nothing drawable", "blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>hi</text><g/></svg>",
+        {"nothing drawable", "blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><text><textPath href=\"#g\">hi</textPath></text><g id=\"g\"/></svg>",
          "blank.svg"},
         {"not svg in an svg file", "html.svg", "<html><body>hello</body></html>", "html.svg"},
         {"external entity in an attribute", "external.svg",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY secret SYSTEM \"secret.txt\">]>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"&secret;\"/></svg>", "external.svg"},
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><path d=\"&secret;\"/></svg>", "external.svg"},
         {"root in another namespace", "other.svg",
          "<svg xmlns=\"http://example.org/not-svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></svg>",
          "other.svg"},
@@ -384,7 +713,7 @@ TEST_F(Import, BadSvgSourcesFailCleanly)
         {"an entity repeated past libxml2's bound", "quadratic.svg", nullptr, "quadratic.svg"},
         {"entities without bound in text", "laughs.svg", nullptr, "laughs.svg"},
         {"entities without bound in an attribute", "laughs2.svg", nullptr, "laughs2.svg"},
-        {"path data that draws nothing", "badpath.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"L 1 1 Q\"/></svg>",
+        {"path data that draws nothing", "badpath.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><path d=\"L 1 1 Q\"/></svg>",
          "badpath.svg"},
     };
     const std::string old = "old picture\n*\n0 1 1 0\n0\n";
@@ -398,7 +727,7 @@ TEST_F(Import, BadSvgSourcesFailCleanly)
             writeFile(c.file, useBomb());
         else if (std::string(c.file) == "quadratic.svg")
             writeFile(c.file, "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY a \"" + std::string(50000, 'x')
-                                  + "\">]>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/><desc>"
+                                  + "\">]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" fill=\"none\" stroke=\"black\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/><desc>"
                                   + [] { std::string refs; for (int i = 0; i < 50000; i++) refs += "&a;"; return refs; }()
                                   + "</desc></svg>\n");
         else

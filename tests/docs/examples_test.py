@@ -99,7 +99,7 @@ def main():
                 root = pathlib.Path(folder)
                 bin_dir = scratch_folder(root)
                 env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}")
-                run = subprocess.run(["sh", "-c", command + " 2>&1"], cwd=root, env=env,
+                run = subprocess.run(["sh", "-c", "{ " + command + "\n} 2>&1"], cwd=root, env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=60)
                 got = run.stdout.decode("utf-8", "replace").splitlines()
             if got != expected:

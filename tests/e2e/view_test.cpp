@@ -32,9 +32,9 @@ const std::string bundledPickLine = "mouseWorldX = 0, mouseWorldY = 0";
 
 // An SVG of one line across the middle, and one of one line upright.
 const std::string acrossSvg =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\"><path d=\"M10 50 L90 50\"/></svg>\n";
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\" stroke=\"black\"><path d=\"M10 50 L90 50\"/></svg>\n";
 const std::string uprightSvg =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\"><path d=\"M50 10 L50 90\"/></svg>\n";
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\" stroke=\"black\"><path d=\"M50 10 L50 90\"/></svg>\n";
 
 // What a slot shows: fixture picture k (0 and up), nothing (-1), or another
 // picture (otherPicture): a bundled one or one imported.

@@ -278,7 +278,7 @@ open)
     rm -rf "$work/open"
     mkdir -p "$work/open/elsewhere"
     drawing="$work/open/a drawing.svg"
-    printf '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30 40"><path d="M0 0 L30 40"/></svg>\n' >"$drawing"
+    printf '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30 40" stroke="black"><path d="M0 0 L30 40"/></svg>\n' >"$drawing"
     read -r -a line <<<"$(key Exec)"
     [ "${line[*]}" = "grs view %F" ] || fail "Exec '$(key Exec)' is not grs view %F"
     runViewer "$work/open/elsewhere" "usr/bin/${line[0]}" "${line[1]}" "$drawing"
