@@ -265,8 +265,10 @@ int renderCommand(int argc, char** argv)
     RenderScene scene = {request.picture, request.window, width, height, request.actions, request.actionCount};
 
     // The picture as the viewer reads it: whether it opens, draws a line at
-    // all, and where the reading stops. The main view is drawn in the same
-    // reading; the window, by the viewer's own display pass after it.
+    // all, and where the reading stops. The main view is drawn in that
+    // reading, the checker's reading is needed only for the place and the
+    // reason of a stop; the window is drawn by the viewer's own display pass
+    // after the checker's reading.
     Stop stop = {};
     GrsExamination examination = {};
     std::vector<unsigned char> rgb;
@@ -281,21 +283,23 @@ int renderCommand(int argc, char** argv)
             std::fprintf(stderr, "grs: %s: %s\n", visibleText(request.picture).c_str(), why);
             return exitFailure;
         }
-        bool late = false;
-        drawn = drawViewReading(scene, descriptor, keepError, &stop, request.seconds, &examination, &late,
-                                &rgb, &error);
+        ViewReading reading = {};
+        drawn = drawViewReading(scene, descriptor, request.seconds, &reading, &rgb, &error);
         close(descriptor);
         if (!drawn) {
             std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
             return exitFailure;
         }
-        if (late) {
+        if (reading.late) {
             std::fprintf(stderr,
                          "grs render: %s: not drawn within %g s, the most a render may take "
                          "(--time-limit); nothing written\n",
                          visibleText(request.picture).c_str(), request.seconds);
             return exitFailure;
         }
+        examination.largestPoints = reading.largestPoints;
+        if (reading.stopped && !examineFile(request.picture, keepError, &stop, false, &examination, nullptr))
+            return exitFailure;
     }
     if (examination.largestPoints < 2) {
         std::fprintf(stderr, "grs render: %s: the viewer draws no line of it", visibleText(request.picture).c_str());

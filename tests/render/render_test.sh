@@ -188,6 +188,21 @@ for i in range(300000):
         [ "$status" = 2 ] || fail "$arguments: exit status $status, not 2"
     done
 
+    # A picture that breaks off: drawn as far as the viewer draws it, with
+    # the place and the reason, as the window's main view draws it.
+    head -c 7001 "$pictures/bronto.grs" >cut.grs
+    for arguments in "" "--size 128"; do
+        # shellcheck disable=SC2086
+        "$grs" render $arguments cut.grs -o cut.png 2>err || fail "cut off, $arguments: $(cat err)"
+        grep -q '^cut.grs:[0-9]*:[0-9]*: note: drawn as far as the viewer draws it: .*\[missing-number\]$' err ||
+            fail "cut off, $arguments: no note of the place: $(cat err)"
+    done
+    mkdir lone && cp cut.grs lone/bronto.grs
+    "$grs" render --window --click 60 62 lone/bronto.grs -o window.png 2>err || fail "cut off, --window: $(cat err)"
+    convert window.png -crop 375x500+125+0 +repage viewer.png
+    "$grs" render cut.grs -o cut.png 2>err
+    samePixels cut.png viewer.png "a picture that breaks off against the viewer's drawing"
+
     # OUT the picture itself, by its name or through a link: refused, the
     # picture kept.
     for out in rex.grs ./rex.grs alias.png; do
