@@ -284,6 +284,16 @@ static void drawPolyline(OnePass* pass)
         lookAtPixels(pass);
 }
 
+// Whether the time is up: the clock is looked at every 65536 calls.
+static bool timeUp(double seconds, double deadline, unsigned* calls)
+{
+    if (seconds <= 0 || (++*calls & 0xffff) != 0)
+        return false;
+    timespec clock;
+    clock_gettime(CLOCK_MONOTONIC, &clock);
+    return secondsOf(clock) >= deadline;
+}
+
 // The polylines after the extent, read as the viewer reads them. False
 // when the time ran out first.
 static bool readPolylines(GrsReader* reader, OnePass* pass, double seconds, ViewReading* reading)
@@ -291,6 +301,7 @@ static bool readPolylines(GrsReader* reader, OnePass* pass, double seconds, View
     timespec clock;
     clock_gettime(CLOCK_MONOTONIC, &clock);
     double deadline = secondsOf(clock) + seconds;
+    unsigned calls = 0;
     int polylines = 0;
     if (!grsReadInt(reader, &polylines))
         return true;
@@ -316,17 +327,16 @@ static bool readPolylines(GrsReader* reader, OnePass* pass, double seconds, View
             }
             pass->points.push_back(vertex);
             pass->hit = grsInPickSquare(vertex, pass->pick) || pass->hit;
+            if (timeUp(seconds, deadline, &calls))
+                return false;
         }
         reading->drawn = true;
         reading->largestPoints = std::max(reading->largestPoints, std::uint64_t(pass->points.size()));
         drawPolyline(pass);
         if (reader->failed)
             return true;
-        if (seconds > 0 && (i & 255) == 255) {
-            clock_gettime(CLOCK_MONOTONIC, &clock);
-            if (secondsOf(clock) >= deadline)
-                return false;
-        }
+        if (timeUp(seconds, deadline, &calls))
+            return false;
     }
     return true;
 }
