@@ -249,13 +249,20 @@ int renderCommand(int argc, char** argv)
     if (status >= 0)
         return status;
 
-    // OUT judged before any drawing: never the picture itself, under any
-    // name, nor a folder or a socket.
+    // OUT judged before any drawing: never a picture it reads (the
+    // picture, and the window's thumbnails), under any name, nor a folder
+    // or a socket.
     std::string error;
-    protectSource(request.picture);
-    if (!checkOutput(request.out, true, &error)) {
-        std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
-        return exitFailure;
+    std::vector<std::string> read = {request.picture};
+    if (request.window)
+        for (const std::string& name : windowPictures(request.picture))
+            read.push_back(name);
+    for (const std::string& name : read) {
+        protectSource(name);
+        if (!checkOutput(request.out, true, &error)) {
+            std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
+            return exitFailure;
+        }
     }
 
     // The main view's proportions, rounded to the nearest pixel.

@@ -25,6 +25,10 @@ struct RenderScene {
     int actionCount;
 };
 
+// The pictures the window started in picture's folder reads besides it:
+// its thumbnails' files, by their names there.
+std::vector<std::string> windowPictures(const char* picture);
+
 // Draws the scene off screen and reads its pixels back, bottom row first.
 // False, with the reason in error, when there is no renderer or the
 // picture's folder cannot be entered.

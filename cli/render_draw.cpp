@@ -121,6 +121,14 @@ static void drawPictureView(const char* picture, int width, int height)
     glFinish();
 }
 
+std::vector<std::string> windowPictures(const char* picture)
+{
+    std::vector<std::string> names;
+    for (const char* name : pictureFiles)
+        names.push_back(folderOf(picture) + "/" + name);
+    return names;
+}
+
 bool drawScene(const RenderScene& scene, std::vector<unsigned char>* rgb, std::string* error)
 {
     // The window's thumbnails are read from the picture's folder, by the

@@ -215,6 +215,12 @@ for i in range(300000):
         cmp -s rex.grs "$pictures/rex.grs" || fail "OUT $out the picture: the picture changed"
     done
     rm -f alias.png
+    # The window reads its thumbnails too: none of them is OUT either.
+    cp "$pictures/bronto.grs" bronto.grs
+    "$grs" render --window rex.grs -o bronto.grs >out 2>err
+    status=$?
+    [ "$status" = 1 ] || fail "--window, OUT a thumbnail: exit status $status, not 1"
+    cmp -s bronto.grs "$pictures/bronto.grs" || fail "--window, OUT a thumbnail: the thumbnail changed"
 
     # An OUT that cannot be written: the old one stays as it was, and no
     # temporary file is left beside it.
