@@ -240,13 +240,22 @@ int renderCommand(int argc, char** argv)
     if (status >= 0)
         return status;
 
-    // OUT judged before any drawing: never the picture itself, under any
+    // OUT judged before any drawing: never a picture it reads (the picture,
+    // and with --window the bundled pictures of the other slots), under any
     // name, nor a folder or a socket.
     std::string error;
-    protectSource(request.picture);
-    if (!checkOutput(request.out, true, &error)) {
-        std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
-        return exitFailure;
+    std::vector<std::string> read = {request.picture};
+    std::string self;
+    if (request.window && programFolder(&self, &error))
+        for (int slot = 1; slot < pictureCount; slot++)
+            read.push_back(bundledPictures(self) + "/" + pictureFiles[slot]);
+    error.clear();
+    for (const std::string& name : read) {
+        protectSource(name);
+        if (!checkOutput(request.out, true, &error)) {
+            std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
+            return exitFailure;
+        }
     }
 
     // The main view's proportions, rounded to the nearest pixel.
@@ -256,9 +265,11 @@ int renderCommand(int argc, char** argv)
     RenderScene scene = {request.picture, request.window, width, height, request.actions, request.actionCount};
 
     // The picture as the viewer reads it: whether it opens, draws a line at
-    // all, and where the reading stops. The main view is drawn in the same
-    // reading; the window, by the viewer's own display pass after it.
-    // The name is shown escaped, as in every command's messages.
+    // all, and where the reading stops. The main view is drawn in that
+    // reading, the checker's reading is needed only for the place and the
+    // reason of a stop; the window is drawn by the viewer's own display pass
+    // after the checker's reading. The name is shown escaped, as in every
+    // command's messages.
     const std::string picture = visibleText(request.picture);
     ReadStop stop = {};
     GrsExamination examination = {};
@@ -274,21 +285,23 @@ int renderCommand(int argc, char** argv)
             std::fprintf(stderr, "grs: %s: %s\n", picture.c_str(), why);
             return exitFailure;
         }
-        bool late = false;
-        drawn = drawViewReading(scene, descriptor, keepError, &stop, request.seconds, &examination, &late,
-                                &rgb, &error);
+        ViewReading reading = {};
+        drawn = drawViewReading(scene, descriptor, request.seconds, &reading, &rgb, &error);
         close(descriptor);
         if (!drawn) {
             std::fprintf(stderr, "grs render: %s\n", visibleText(error).c_str());
             return exitFailure;
         }
-        if (late) {
+        if (reading.late) {
             std::fprintf(stderr,
                          "grs render: %s: not drawn within %g s, the most a render may take "
                          "(--time-limit); nothing written\n",
                          picture.c_str(), request.seconds);
             return exitFailure;
         }
+        examination.largestPoints = reading.largestPoints;
+        if (reading.stopped && !examineFile(request.picture, keepError, &stop, false, &examination, nullptr))
+            return exitFailure;
     }
     if (examination.largestPoints < 2) {
         std::fprintf(stderr, "grs render: %s: the viewer draws no line of it", picture.c_str());

@@ -3,10 +3,10 @@
 // in, and the PNG the pixels read back from it are written as.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "grs/examine.h"
 
 // grs render, which grs-render runs for grs: takes the arguments that follow
 // the verb (argv[0] is the verb) and returns the exit status.
@@ -34,14 +34,20 @@ struct RenderScene {
 // picture's folder cannot be entered.
 bool drawScene(const RenderScene& scene, std::vector<unsigned char>* rgb, std::string* error);
 
-// Draws the scene's main view (not a window) in the one reading of the
-// picture from descriptor that examines it, handing the diagnostics to
-// report and filling examination, and reads its pixels back, bottom row
-// first. With seconds above 0, a drawing that would take longer stops
-// there with late set and no pixels. False, with the reason in error, when
-// there is no renderer.
-bool drawViewReading(const RenderScene& scene, int descriptor, GrsReport* report, void* context,
-                     double seconds, GrsExamination* examination, bool* late,
+// What the one reading of a picture that drew its main view found.
+struct ViewReading {
+    bool drawn;                  // a polyline was begun
+    std::uint64_t largestPoints; // the points of the largest polyline
+    bool stopped;                // a read failed before the picture's end
+    bool late;                   // the time ran out; nothing was read back
+};
+
+// Draws the scene's main view (not a window) as the viewer reads and draws
+// the picture from descriptor, in one reading, and reads its pixels back,
+// bottom row first. With seconds above 0, a drawing that would take longer
+// stops there, late and without pixels. False, with the reason in error,
+// when there is no renderer.
+bool drawViewReading(const RenderScene& scene, int descriptor, double seconds, ViewReading* reading,
                      std::vector<unsigned char>* rgb, std::string* error);
 
 // Makes a width x height off-screen surface on EGL's surfaceless Mesa

@@ -25,6 +25,7 @@
 #include "app/app.h"
 #include "command/whole_file.h"
 #include "grs/examine.h"
+#include "grs/format.h"
 #include "grs/layout.h"
 #include "grs/pick.h"
 #include "grs/reader.h"
@@ -166,12 +167,11 @@ bool drawScene(const RenderScene& scene, std::vector<unsigned char>* rgb, std::s
     return ok;
 }
 
-// The main view drawn in the pass that examines the picture, so that it is
-// read once: the polylines the checker hands over are drawn as the
-// viewer's drawGRSFileV2 draws them, each in the colour its pick test gives
-// it, the marker segment after it. The markers are all one segment in one
-// colour, and the last of them comes after every polyline, so it is drawn
-// once, at the end: the pixels are the same.
+// The main view drawn in one reading of the picture, as the viewer's
+// drawGRSFileV2 reads and draws it: each polyline read whole, in the colour
+// its pick test gives it, the marker segment after it. The markers are all
+// one segment in one colour, and the last of them comes after every
+// polyline, so it is drawn once, at the end: the pixels are the same.
 //
 // A thumbnail of a large picture is mostly lines over lines. While no
 // polyline is red, a pixel once black stays black; a black polyline whose
@@ -182,9 +182,8 @@ bool drawScene(const RenderScene& scene, std::vector<unsigned char>* rgb, std::s
 namespace {
 
 struct OnePass {
-    const GrsExamination* examination;  // the extent, once read
+    GrsExtent extent;
     int width, height;
-    bool projected;
     GrsPoint pick;
     std::vector<GrsPoint> points;       // of the polyline being read
     bool hit;
@@ -195,12 +194,6 @@ struct OnePass {
     bool looked;                        // blackBelow holds a read-back
     long drawnSinceLook, lookAfter;
     long drawnSinceWait;
-    // The budget: the clock is looked at every so many polylines.
-    GrsReader* reader;
-    timespec deadline;
-    bool budgeted;
-    bool late;
-    unsigned sinceClock;
 };
 
 }  // namespace
@@ -256,16 +249,14 @@ static bool changesNothing(const OnePass* pass)
     return black == unsigned(r - l + 1) * unsigned(t - b + 1);
 }
 
-// The picture's projection and pick point, set once its extent is read,
-// before its first polyline.
+// The picture's projection and pick point, set once its extent is read.
 static void project(OnePass* pass)
 {
-    const GrsExtent& e = pass->examination->extent;
+    const GrsExtent& e = pass->extent;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluOrtho2D(e.left, e.right, e.bottom, e.top);
     pass->pick = grsRestingPosition(e);
-    pass->projected = true;
     // Where a coordinate lands in the view's pixels, as gluOrtho2D puts it.
     double spanX = double(e.right) - e.left, spanY = double(e.top) - e.bottom;
     pass->toPixelX = pass->width / spanX;
@@ -274,74 +265,92 @@ static void project(OnePass* pass)
     pass->pixelY0 = -double(e.bottom) * pass->toPixelY;
 }
 
-static void passVertex(GrsPoint vertex, void* context)
+// One polyline read whole, drawn unless it changes nothing.
+static void drawPolyline(OnePass* pass)
 {
-    OnePass* pass = static_cast<OnePass*>(context);
-    if (!pass->projected)
-        project(pass);
-    if (pass->points.empty()) {
-        pass->lowX = pass->highX = vertex.x;
-        pass->lowY = pass->highY = vertex.y;
-    } else {
-        pass->lowX = std::min(pass->lowX, vertex.x);
-        pass->highX = std::max(pass->highX, vertex.x);
-        pass->lowY = std::min(pass->lowY, vertex.y);
-        pass->highY = std::max(pass->highY, vertex.y);
-    }
-    pass->points.push_back(vertex);
-    pass->hit = grsInPickSquare(vertex, pass->pick) || pass->hit;
-}
-
-static void checkClock(OnePass* pass)
-{
-    if (!pass->budgeted || ++pass->sinceClock < 256)
-        return;
-    pass->sinceClock = 0;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (secondsOf(now) < secondsOf(pass->deadline))
-        return;
-    // Past the budget: every later read fails, as at a file that breaks
-    // off, so that the checker stops within the bytes it holds.
-    pass->late = true;
-    pass->reader->failed = true;
-}
-
-static void passPolylineEnd(void* context)
-{
-    OnePass* pass = static_cast<OnePass*>(context);
-    if (!pass->projected)
-        project(pass);
     long count = long(pass->points.size());
-    if (!changesNothing(pass)) {
-        if (pass->hit)
-            glColor3f(1, 0, 0);
-        else
-            glColor3f(0, 0, 0);
-        glBegin(GL_LINE_STRIP);
-        for (GrsPoint vertex : pass->points)
-            glVertex2f(vertex.x, vertex.y);
-        glEnd();
-        pass->anyRed = pass->anyRed || pass->hit;
-        pass->drawnSinceWait += count;
-        pass->drawnSinceLook += count;
-        if (pass->drawnSinceWait >= verticesPerWait) {
-            glFinish();
-            pass->drawnSinceWait = 0;
-        }
-        if (!pass->anyRed && pass->drawnSinceLook >= pass->lookAfter)
-            lookAtPixels(pass);
+    if (changesNothing(pass))
+        return;
+    if (pass->hit)
+        glColor3f(1, 0, 0);
+    else
+        glColor3f(0, 0, 0);
+    glBegin(GL_LINE_STRIP);
+    for (GrsPoint vertex : pass->points)
+        glVertex2f(vertex.x, vertex.y);
+    glEnd();
+    pass->anyRed = pass->anyRed || pass->hit;
+    pass->drawnSinceWait += count;
+    pass->drawnSinceLook += count;
+    if (pass->drawnSinceWait >= verticesPerWait) {
+        glFinish();
+        pass->drawnSinceWait = 0;
     }
-    pass->points.clear();
-    pass->hit = false;
-    checkClock(pass);
+    if (!pass->anyRed && pass->drawnSinceLook >= pass->lookAfter)
+        lookAtPixels(pass);
 }
 
-bool drawViewReading(const RenderScene& scene, int descriptor, GrsReport* report, void* context,
-                     double seconds, GrsExamination* examination, bool* late,
+// Whether the time is up: the clock is looked at every 65536 calls.
+static bool timeUp(double seconds, double deadline, unsigned* calls)
+{
+    if (seconds <= 0 || (++*calls & 0xffff) != 0)
+        return false;
+    timespec clock;
+    clock_gettime(CLOCK_MONOTONIC, &clock);
+    return secondsOf(clock) >= deadline;
+}
+
+// The polylines after the extent, read as the viewer reads them. False
+// when the time ran out first.
+static bool readPolylines(GrsReader* reader, OnePass* pass, double seconds, ViewReading* reading)
+{
+    timespec clock;
+    clock_gettime(CLOCK_MONOTONIC, &clock);
+    double deadline = secondsOf(clock) + seconds;
+    unsigned calls = 0;
+    int polylines = 0;
+    if (!grsReadInt(reader, &polylines))
+        return true;
+    pass->points.reserve(grsPolylineMost);
+    for (int i = 0; i < polylines; i++) {
+        int count = 0;
+        if (!grsReadInt(reader, &count))
+            return true;
+        pass->points.clear();
+        pass->hit = false;
+        for (int j = 0; j < count; j++) {
+            GrsPoint vertex;
+            if (!grsReadPoint(reader, &vertex.x, &vertex.y))
+                break;
+            if (pass->points.empty()) {
+                pass->lowX = pass->highX = vertex.x;
+                pass->lowY = pass->highY = vertex.y;
+            } else {
+                pass->lowX = std::min(pass->lowX, vertex.x);
+                pass->highX = std::max(pass->highX, vertex.x);
+                pass->lowY = std::min(pass->lowY, vertex.y);
+                pass->highY = std::max(pass->highY, vertex.y);
+            }
+            pass->points.push_back(vertex);
+            pass->hit = grsInPickSquare(vertex, pass->pick) || pass->hit;
+            if (timeUp(seconds, deadline, &calls))
+                return false;
+        }
+        reading->drawn = true;
+        reading->largestPoints = std::max(reading->largestPoints, std::uint64_t(pass->points.size()));
+        drawPolyline(pass);
+        if (reader->failed)
+            return true;
+        if (timeUp(seconds, deadline, &calls))
+            return false;
+    }
+    return true;
+}
+
+bool drawViewReading(const RenderScene& scene, int descriptor, double seconds, ViewReading* reading,
                      std::vector<unsigned char>* rgb, std::string* error)
 {
-    *late = false;
+    *reading = {};
     int column = grsColumnWidth(scene.height);
     if (!startOffscreen(column + scene.width, scene.height, error)) {
         stopOffscreen();
@@ -356,22 +365,22 @@ bool drawViewReading(const RenderScene& scene, int descriptor, GrsReport* report
     // 64 KB of buffer: kept off the stack.
     static GrsReader reader;
     OnePass pass = {};
-    pass.examination = examination;
     pass.width = scene.width;
     pass.height = scene.height;
     // The first look once the pixels' worth of vertices is drawn, at
     // least 4096.
     pass.lookAfter = std::max(4096L, long(scene.width) * long(scene.height) / 4);
-    pass.reader = &reader;
-    pass.budgeted = seconds > 0;
-    clock_gettime(CLOCK_MONOTONIC, &pass.deadline);
-    double end = secondsOf(pass.deadline) + seconds;
-    pass.deadline.tv_sec = time_t(end);
-    pass.deadline.tv_nsec = long((end - std::floor(end)) * 1e9);
-    GrsDrawing drawing = {passVertex, passPolylineEnd, &pass};
     grsStartDescriptor(&reader, descriptor);
-    grsExamine(&reader, report, context, examination, &drawing);
-    if (pass.projected) {
+    GrsExtent& e = pass.extent;
+    bool onTime = true;
+    if (grsSkipHeader(&reader) && grsReadFloat(&reader, &e.left) && grsReadFloat(&reader, &e.top)
+        && grsReadFloat(&reader, &e.right) && grsReadFloat(&reader, &e.bottom)) {
+        project(&pass);
+        onTime = readPolylines(&reader, &pass, seconds, reading);
+    }
+    reading->stopped = reader.failed;
+    reading->late = !onTime;
+    if (reading->drawn) {
         glColor3f(1, 0, 5);
         glBegin(GL_LINES);
         glVertex2f(0.3f, 0.3f);
@@ -379,8 +388,7 @@ bool drawViewReading(const RenderScene& scene, int descriptor, GrsReport* report
         glEnd();
     }
     glFinish();
-    *late = pass.late;
-    if (!pass.late)
+    if (onTime)
         *rgb = readOffscreen(column, scene.width, scene.height);
     stopOffscreen();
     return true;

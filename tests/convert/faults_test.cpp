@@ -672,8 +672,11 @@ std::string starRing(int count, bool closed)
     std::string text;
     for (int i = 0; i <= count - (closed ? 0 : 1); i++) {
         double angle = double(i % count) * 2 * M_PI * 7919 / count;
-        text += (i ? ",[" : "[") + std::to_string(100 * std::cos(angle) + (i % count) * 1e-7) + ","
-                + std::to_string(100 * std::sin(angle)) + "]";
+        text += i ? ",[" : "[";
+        text += std::to_string(100 * std::cos(angle) + (i % count) * 1e-7);
+        text += ',';
+        text += std::to_string(100 * std::sin(angle));
+        text += ']';
     }
     return text;
 }
@@ -755,7 +758,13 @@ TEST_F(Faults, MapStepsTakeWhatTheyWereNotBuiltFor)
              std::string features;
              for (int i = 0; i < 300; i++)
                  for (int j = 0; j < 300; j++) {
-                     auto at = [](int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; };
+                     auto at = [](int x, int y) {
+                         std::string point = "[";
+                         point += std::to_string(x);
+                         point += ',';
+                         point += std::to_string(y);
+                         return point + "]";
+                     };
                      features += std::string(features.empty() ? "" : ",")
                                  + "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"Polygon\","
                                    "\"coordinates\":[["

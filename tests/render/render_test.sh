@@ -210,6 +210,21 @@ for i in range(300000):
         [ "$status" = 2 ] || fail "$arguments: exit status $status, not 2"
     done
 
+    # A picture that breaks off: drawn as far as the viewer draws it, with
+    # the place and the reason, as the window's main view draws it.
+    head -c 7001 "$pictures/bronto.grs" >cut.grs
+    for arguments in "" "--size 128"; do
+        # shellcheck disable=SC2086
+        "$grs" render $arguments cut.grs -o cut.png 2>err || fail "cut off, $arguments: $(cat err)"
+        grep -q '^cut.grs:[0-9]*:[0-9]*: note: drawn as far as the viewer draws it: .*\[missing-number\]$' err ||
+            fail "cut off, $arguments: no note of the place: $(cat err)"
+    done
+    mkdir lone && cp cut.grs lone/bronto.grs
+    "$grs" render --window --click 60 62 lone/bronto.grs -o window.png 2>err || fail "cut off, --window: $(cat err)"
+    convert window.png -crop 375x500+125+0 +repage viewer.png
+    "$grs" render cut.grs -o cut.png 2>err
+    samePixels cut.png viewer.png "a picture that breaks off against the viewer's drawing"
+
     # OUT the picture itself, by its name or through a link: refused, the
     # picture kept. (A name ending in .grs names no PNG, so the picture is
     # named without an extension here.)
@@ -224,6 +239,21 @@ for i in range(300000):
         cmp -s rexpicture "$pictures/rex.grs" || fail "OUT $out the picture: the picture changed"
     done
     rm -f alias.png rexpicture
+    # The window reads the bundled pictures in its other slots: none of
+    # them is OUT either, through a link named as a PNG.
+    # (A copy is kept, so that a fault here cannot cost the source tree
+    # its picture.)
+    cp "$pictures/dragon.grs" dragon.kept
+    ln -s "$pictures/dragon.grs" dragon.png
+    "$grs" render --window rex.grs -o dragon.png >out 2>err
+    status=$?
+    if ! cmp -s dragon.kept "$pictures/dragon.grs"; then
+        cp dragon.kept "$pictures/dragon.grs"
+        fail "--window, OUT a bundled thumbnail: it was written"
+    fi
+    [ "$status" = 1 ] || fail "--window, OUT a bundled thumbnail: exit status $status, not 1"
+    grep -q 'is the source itself' err || fail "--window, OUT a bundled thumbnail: $(cat err)"
+    rm -f dragon.png dragon.kept
 
     # An OUT that cannot be written: the old one stays as it was, and no
     # temporary file is left beside it.
