@@ -181,7 +181,7 @@ USAGE = [
      usage("import", "unknown option '--frobnicate=yes'")),
     (["import", "line.geojson", "-o", "out.grs", "--" + "y" * 300],
      usage("import", "unknown option '--" + "y" * 300 + "'")),
-    (["import", "line.geojson", "-o"], usage("import", "option '-o' wants a value")),
+    (["import", "line.geojson", "-o"], usage("import", "'-o' needs a value")),
     (["import", "line.geojson"], usage("import", "no output given; name it with -o OUT.grs (- for standard output)")),
     (["import", "-o", "out.grs"], usage("import", "no SOURCE given")),
     (["import", "line.geojson", "other.geojson", "-o", "out.grs"],
