@@ -3,10 +3,11 @@
 tables themselves: each CommandOption table in the programs' sources is
 found, parsed, and its every entry looked for under "Options:" in the help
 of its command, label and text, in the table's order, with nothing else
-there; each option the help lists is then taken by the command (given with
-its value, before --help, it is no usage error). grs --help lists every
-command of grs's table with its summary. So an option added to a table
-cannot be left out of the help, nor a help line be made by hand.
+there, between the usage and the exit status; each option the help lists
+is then taken by the command (given with its value, before --help, it is
+no usage error). grs --help lists every command of grs's table with its
+summary. So an option added to a table cannot be left out of the help, nor
+a help line be made by hand.
 
 usage: help_test.py PATH-TO-GRS SOURCE-ROOT
 """
@@ -83,8 +84,14 @@ def check_help(grs, command, entries):
     if shown.returncode != 0 or shown.stderr:
         return [f"--help exits {shown.returncode}, says {shown.stderr!r}"]
     lines = shown.stdout.splitlines()
+    if not lines or not lines[0].startswith(f"usage: grs {command} "):
+        problems.append(f"starts {lines[:1]!r}, not with its usage")
+    # The last paragraph: what each exit status means (info never exits 1).
+    last = shown.stdout.rstrip("\n").split("\n\n")[-1].replace("\n", " ")
+    if not re.fullmatch(r"Exit status: 0 .+?(, 1 .+)?, 2 .+\.", last):
+        problems.append(f"ends {last[-200:]!r}, not with its exit status")
     if "Options:" not in lines:
-        return ["no 'Options:' line"]
+        return problems + ["no 'Options:' line"]
     listed = lines[lines.index("Options:") + 1:]
     listed = listed[:listed.index("")] if "" in listed else listed
     labels = [label(e) for e in entries]

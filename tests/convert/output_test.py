@@ -20,6 +20,9 @@ LINE = (b'{"type": "LineString", "crs": {"type": "name", "properties": {"name": 
 LINE_PICTURE = ("Imported by grs import from line.geojson\n*\n1 9 7 1\n1\n2\n"
                 "1.016 2.016\n6.984 7.984\n")
 OLD = b"old picture\n*\n0 1 1 0\n0\n"
+# A line of five points, in a projected CRS.
+ZIGZAG = (b'{"type": "LineString", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::3857"}}, '
+          b'"coordinates": [[0, 0], [1, 3], [2, 0], [3, 3], [4, 0]]}')
 
 
 def svg(view_box, size, stroke, polylines, transform=""):
@@ -92,6 +95,14 @@ CASES = [
      {}, ["import", "line.geojson", "--fit", "0,4,3,0", "--simplify", "0", "-o", "out.grs"], 0, "", "",
      {"out.grs": "Imported by grs import from line.geojson\nOptions: --fit 0,4,3,0 --simplify 0\n*\n"
                  "0 4 3 0\n1\n2\n0.008 0.508\n2.992 3.492\n"}),
+    ("--max-points as low as the drawing goes: a line of five points written as two",
+     {"zigzag.geojson": ZIGZAG}, ["import", "zigzag.geojson", "--max-points", "2", "-o", "-"], 0,
+     "Imported by grs import from zigzag.geojson\nOptions: --max-points 2\n*\n1 9 7 1\n1\n2\n"
+     "1.016 2.762\n6.984 2.762\n", "", {"out.grs": OLD}),
+    ("--max-points one above: three of the five",
+     {"zigzag.geojson": ZIGZAG}, ["import", "zigzag.geojson", "--max-points", "3", "-o", "-"], 0,
+     "Imported by grs import from zigzag.geojson\nOptions: --max-points 3\n*\n1 9 7 1\n1\n3\n"
+     "1.016 2.762\n2.508 7.238\n6.984 2.762\n", "", {"out.grs": OLD}),
     # Fitted into 1,9,7,1 less a pixel a side, the source's 100 units are
     # 5.968 picture units: 0.1 of them is 1.6756 source units.
     ("--simplify drops a vertex within its tolerance",
@@ -117,6 +128,10 @@ CASES = [
     ("GDAL's own reason, with its spaces",
      {"bad.geojson": b'{"type": "FeatureCollection", "features": ['}, ["import", "bad.geojson", "-o", "out.grs"],
      1, "", "grs import: bad.geojson: not a drawing or map grs can read: Failed to read GeoJSON data\n",
+     {"out.grs": OLD}),
+    ("a file no driver reads, where GDAL gives no reason: the reason is said",
+     {"notes.foo": b"hello world\n"}, ["import", "notes.foo", "-o", "out.grs"], 1, "",
+     "grs import: notes.foo: not a drawing or map grs can read: no vector driver of GDAL recognises it\n",
      {"out.grs": OLD}),
     ("a map of points only",
      {"p.geojson": b'{"type": "MultiPoint", "coordinates": [[0, 0], [1, 1]]}'}, ["import", "p.geojson", "-o", "out.grs"],
