@@ -164,6 +164,10 @@ CASES = [
 
 # Usage errors: exit status 2, one message, nothing written.
 USAGE = [
+    # OGR's message runs over three lines, the last a caret under the place.
+    (["import", "line.geojson", "-o", "out.grs", "--where", "a = = 1"],
+     usage("import", "--where 'a = = 1' on layer 'line': SQL Expression Parsing Error: syntax error, "
+                     "unexpected '='. Occurred around : a = = 1 ^")),
     (["import", "line.geojson", "-o", "out.grs", "--max-points", "1500000000000000"],
      usage("import", "--max-points wants a whole number of 2 or more, not '1500000000000000'")),
     (["import", "line.geojson", "-o", "out.grs", "--max-points", "2.5"],
