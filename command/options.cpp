@@ -20,6 +20,41 @@ std::vector<option> longOptionsOf(const CommandOption* options, int count)
     return table;
 }
 
+// The long option of a word as given, "--size" of "--size=3".
+static std::string longName(const char* word)
+{
+    const char* equals = std::strchr(word, '=');
+    return equals ? std::string(word, equals) : std::string(word);
+}
+
+std::string optionProblem(int status, char** argv, const CommandOption* options, int count)
+{
+    // A long option's word is always behind optind; a short option's
+    // letter may stand inside a word that optind has not left yet, so the
+    // letter getopt_long gives (optopt) names it.
+    const char* word = argv[optind - 1];
+    bool isLong = std::strncmp(word, "--", 2) == 0;
+    if (status == ':')
+        return "'" + (isLong ? longName(word) : std::string("-") + char(optopt)) + "' needs a value";
+    if (optopt == 0) {
+        // Unknown, or the start of several names.
+        std::string given = longName(word).substr(2);
+        std::string names;
+        int matches = 0;
+        for (int i = 0; i < count; i++)
+            if (!given.empty() && std::strncmp(options[i].name, given.c_str(), given.size()) == 0) {
+                names += std::string(matches++ == 0 ? "" : ", ") + "--" + options[i].name;
+            }
+        if (matches > 1)
+            return "'" + longName(word) + "' is ambiguous: " + names;
+        return std::string("unknown option '") + word + "'";
+    }
+    for (int i = 0; i < count; i++)
+        if ((options[i].key == optopt || optopt == 'h') && isLong)
+            return "'" + longName(word) + "' takes no value";
+    return std::string("unknown option '-") + char(optopt) + "'";
+}
+
 void printOptionLines(const CommandOption* options, int count, int column)
 {
     for (int i = 0; i < count; i++) {

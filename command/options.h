@@ -3,6 +3,7 @@
 // grs command's options are read from such a table.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <getopt.h>
@@ -18,6 +19,14 @@ struct CommandOption {
 // The getopt_long table of the options and of --help (key 'h'), which every
 // command has, listed in its help or not; closed by the all-zero entry.
 std::vector<option> longOptionsOf(const CommandOption* options, int count);
+
+// What was wrong with the option getopt_long has just refused (status ':'
+// for a missing value, with ':' leading its option string, '?' otherwise),
+// in the words every command uses, the option named as it was given:
+// "unknown option '--frob=1'", "unknown option '-x'" (a letter of "-xv"
+// too), "'--size' needs a value", "'--win' takes no value", "'--f' is
+// ambiguous: --fit, --from-srs".
+std::string optionProblem(int status, char** argv, const CommandOption* options, int count);
 
 // The help's line for each option, "  -o, --output OUT" ("-o, " for one
 // with a letter) and its text from the given column on.

@@ -34,11 +34,8 @@ int readSwitchesThenFiles(int argc, char** argv, const char* command, const Swit
         int given = 0;
         while (given < count && options[given].key != c)
             given++;
-        if (given == count) {
-            // Named whole, however long.
-            std::string problem = std::string("unknown option '") + argv[optind - 1] + "'";
-            return usageError(command, help.usage, problem);
-        }
+        if (given == count)
+            return usageError(command, help.usage, optionProblem(c, argv, options, count));
         flags[given] = true;
     }
     if (optind == argc)

@@ -40,10 +40,10 @@ struct Picture {
 static const char exportUsage[] = "usage: grs export FILE.grs -o OUT [--format NAME]\n";
 
 static const char exportAbout[] =
-    "Writes a picture's polylines as line strings: SVG, or any vector format GDAL\n"
+    "\nWrites a picture's polylines as line strings: SVG, or any vector format GDAL\n"
     "writes (GeoJSON, DXF, Shapefile, GeoPackage, KML, ...), chosen by OUT's\n"
     "extension or by --format (a GDAL driver name, or SVG).\n"
-    "\n";
+    "\nOptions:\n";
 
 static const CommandOption exportOptions[] = {
     {"output", 'o', 'o', "OUT", "the file to write; - for standard output (with --format)"},
@@ -495,11 +495,12 @@ static int readExportOptions(int argc, char** argv, std::string* source, std::st
             std::fputs(exportUsage, stdout);
             std::fputs(exportAbout, stdout);
             printOptionLines(exportOptions, exportOptionCount, 23);
+            std::fputs("\nExit status: 0 written, 1 the picture cannot be read or breaks off (what comes\n"
+                       "before the break is written), or OUT cannot be written, 2 a usage error.\n",
+                       stdout);
             return exitClean;
-        case ':':
-            return exportUsageError(std::string("option '") + argv[optind - 1] + "' wants a value");
         default:
-            return exportUsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+            return exportUsageError(optionProblem(c, argv, exportOptions, exportOptionCount));
         }
     }
     if (optind >= argc)

@@ -48,9 +48,9 @@ static const char importUsage[] =
     "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT]\n";
 
 static const char importAbout[] =
-    "Makes a GRS picture of a drawing or map: SVG, or any vector format GDAL reads\n"
+    "\nMakes a GRS picture of a drawing or map: SVG, or any vector format GDAL reads\n"
     "(GeoJSON, Shapefile, DXF, KML, GPX, GeoPackage, ...).\n"
-    "\n";
+    "\nOptions:\n";
 
 static int usageError(const std::string& message)
 {
@@ -194,12 +194,13 @@ static int parseImportOptions(int argc, char** argv, ImportOptions* options, boo
             std::fputs(importUsage, stdout);
             std::fputs(importAbout, stdout);
             printOptionLines(importOptions, importOptionCount, 23);
+            std::fputs("\nExit status: 0 written, 1 the source cannot be read, holds nothing to draw or\n"
+                       "is refused, or OUT cannot be written, 2 a usage error (an unknown SRS too).\n",
+                       stdout);
             *done = true;
             return exitClean;
-        } else if (c == ':') {
-            return usageError(std::string("option '") + argv[optind - 1] + "' wants a value");
-        } else if (c < layerOption) {
-            return usageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        } else if (c == ':' || c == '?') {
+            return usageError(optionProblem(c, argv, importOptions, importOptionCount));
         } else if (int status = takeOption(c, optarg, options, &fit); status >= 0) {
             return status;
         }

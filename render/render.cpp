@@ -193,12 +193,8 @@ static int readRequest(int argc, char** argv, Request* request)
                                   + " window");
             break;
         }
-        case ':':
-            std::snprintf(problem, sizeof problem, "'%s' needs a value", argv[optind - 1]);
-            return usageError(problem);
         default:
-            std::snprintf(problem, sizeof problem, "unknown option '%s'", argv[optind - 1]);
-            return usageError(problem);
+            return usageError(optionProblem(c, argv, renderOptions, renderOptionCount));
         }
     }
     if (request->picture == nullptr)

@@ -26,6 +26,12 @@ OLD = b"old picture\n*\n0 1 1 0\n0\n"
 # The map lines of bent.geojson (in WGS 84, as GeoJSON is when it names nothing).
 BENT_MAP = ("Map SRS: EPSG:4326\nMap x' = 0.059679999351501464 * x + 1.0160000324249268\n"
             "Map y' = 0.059679999351501464 * y + 2.0160000324249268\n")
+# The map lines of ZIGZAG's picture.
+ZIGZAG_MAP = ("Map SRS: EPSG:3857\nMap x' = 1.4919999837875366 * x + 1.0160000324249268\n"
+              "Map y' = 1.4919999837875366 * y + 2.762000024318695\n")
+# A line of five points, in a projected CRS.
+ZIGZAG = (b'{"type": "LineString", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::3857"}}, '
+          b'"coordinates": [[0, 0], [1, 3], [2, 0], [3, 3], [4, 0]]}')
 
 
 def svg(view_box, size, stroke, polylines, transform=""):
@@ -102,6 +108,14 @@ CASES = [
                  "Map SRS: EPSG:3857\nMap x' = 2.983999999240041 * x + 0.00800000037997961\n"
                  "Map y' = 2.983999999240041 * y + 0.5080000003799796\n*\n"
                  "0 4 3 0\n1\n2\n0.008 0.508\n2.992 3.492\n"}),
+    ("--max-points as low as the drawing goes: a line of five points written as two",
+     {"zigzag.geojson": ZIGZAG}, ["import", "zigzag.geojson", "--max-points", "2", "-o", "-"], 0,
+     "Imported by grs import from zigzag.geojson\nOptions: --max-points 2\n" + ZIGZAG_MAP + "*\n1 9 7 1\n1\n2\n"
+     "1.016 2.762\n6.984 2.762\n", "", {"out.grs": OLD}),
+    ("--max-points one above: three of the five",
+     {"zigzag.geojson": ZIGZAG}, ["import", "zigzag.geojson", "--max-points", "3", "-o", "-"], 0,
+     "Imported by grs import from zigzag.geojson\nOptions: --max-points 3\n" + ZIGZAG_MAP + "*\n1 9 7 1\n1\n3\n"
+     "1.016 2.762\n2.508 7.238\n6.984 2.762\n", "", {"out.grs": OLD}),
     # Fitted into 1,9,7,1 less a pixel a side, the source's 100 units are
     # 5.968 picture units: 0.1 of them is 1.6756 source units.
     ("--simplify drops a vertex within its tolerance",
@@ -127,6 +141,10 @@ CASES = [
     ("GDAL's own reason, with its spaces",
      {"bad.geojson": b'{"type": "FeatureCollection", "features": ['}, ["import", "bad.geojson", "-o", "out.grs"],
      1, "", "grs import: bad.geojson: not a drawing or map grs can read: Failed to read GeoJSON data\n",
+     {"out.grs": OLD}),
+    ("a file no driver reads, where GDAL gives no reason: the reason is said",
+     {"notes.foo": b"hello world\n"}, ["import", "notes.foo", "-o", "out.grs"], 1, "",
+     "grs import: notes.foo: not a drawing or map grs can read: no vector driver of GDAL recognises it\n",
      {"out.grs": OLD}),
     ("a map of points only",
      {"p.geojson": b'{"type": "MultiPoint", "coordinates": [[0, 0], [1, 1]]}'}, ["import", "p.geojson", "-o", "out.grs"],
@@ -160,6 +178,10 @@ CASES = [
 
 # Usage errors: exit status 2, one message, nothing written.
 USAGE = [
+    # OGR's message runs over three lines, the last a caret under the place.
+    (["import", "line.geojson", "-o", "out.grs", "--where", "a = = 1"],
+     usage("import", "--where 'a = = 1' on layer 'line': SQL Expression Parsing Error: syntax error, "
+                     "unexpected '='. Occurred around : a = = 1 ^")),
     (["import", "line.geojson", "-o", "out.grs", "--max-points", "1500000000000000"],
      usage("import", "--max-points wants a whole number of 2 or more, not '1500000000000000'")),
     (["import", "line.geojson", "-o", "out.grs", "--max-points", "2.5"],
@@ -192,7 +214,7 @@ USAGE = [
      usage("import", "unknown option '--frobnicate=yes'")),
     (["import", "line.geojson", "-o", "out.grs", "--" + "y" * 300],
      usage("import", "unknown option '--" + "y" * 300 + "'")),
-    (["import", "line.geojson", "-o"], usage("import", "option '-o' wants a value")),
+    (["import", "line.geojson", "-o"], usage("import", "'-o' needs a value")),
     (["import", "line.geojson"], usage("import", "no output given; name it with -o OUT.grs (- for standard output)")),
     (["import", "-o", "out.grs"], usage("import", "no SOURCE given")),
     (["import", "line.geojson", "other.geojson", "-o", "out.grs"],
