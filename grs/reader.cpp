@@ -414,17 +414,17 @@ bool grsReadFloatSlowly(GrsReader* reader, float* value)
     return readFloatByteByByte(reader, negative, value);
 }
 
-// The vertex scanners. A vertex is taken here when the 32 bytes at the
-// cursor hold it whole, with white space after each of its numbers, and
-// each number is an optional sign and one to fifteen digits with an
-// optional point among them: the form the stream reads to its end there, and
-// which grsFloatAt converts exactly. Every other vertex goes to
-// grsReadPoint. Where the numbers begin and end comes from two masks of the
-// 32 bytes, which are white space and which digits, with no branch on the
-// lengths of the runs; each number's digits are gathered into one vector,
-// the point taken out, and combined by multiplications of pairs, fours and
-// eights; the decimal goes to a float by one exact double division, as in
-// grsFloatAt.
+// The vertex scanners. A vertex is taken here when each of its numbers is
+// an optional sign and one to eight bytes of digits with at most one point
+// among them, followed by white space inside the buffer: the form that the
+// stream reads to its end there, and that grsFloatAt converts exactly. Every
+// other vertex goes to grsReadPoint. The reading runs in two passes over a
+// stretch of the buffer. The first tells white space from the rest for 64
+// bytes at once and finds from that where each number begins and ends,
+// with only bit operations per number. The second takes the vertices one
+// by one: the eight bytes that end each of its numbers go into one half of
+// a vector, x's low and y's high, where the two are checked and converted
+// side by side.
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #define VANTREL_X86_SCANNERS 1
@@ -435,41 +435,40 @@ static inline int lowestBit(std::uint64_t bits)
     return __builtin_ctzll(bits);
 }
 
-// The bytes' classes over the window of 64 bytes at a place in the buffer,
-// a bit per byte, the first byte's lowest.
-struct WindowClasses {
-    std::uint64_t space;
-    std::uint64_t notDigit;
+// The most vertices one first pass looks for: few enough that a stretch
+// the second pass refuses early costs little.
+constexpr int verticesPerStretch = 32;
+
+// Where the numbers of a stretch begin and end, as offsets from its first
+// byte; a number's end is the white space after it.
+struct NumberBounds {
+    int starts[2 * verticesPerStretch + 64];
+    int ends[2 * verticesPerStretch + 64];
 };
 
-// Where a number of a vertex lies in the window at p: bytes [start, end),
-// end being white space. The scanner takes it when it is an optional sign
-// and one to eight bytes of digits with at most one point among them.
-struct NumberPlace {
-    bool taken;
-    bool negative;
-    int pointLane;  // the point's place among the eight bytes that end the number, or -1
-    int count;      // its digits
-    int fraction;   // its digits after the point
-};
-
-static inline NumberPlace placeNumber(const char* p, std::uint64_t notDigit, int start, int end)
+// The first pass: the bounds of the numbers from p on, until `numbers` of
+// them have ended or the buffer's end is reached, 64 bytes at a time by
+// spaces, the bits of the white space of 64 bytes at q. A number that runs
+// into the end of the buffer does not end: the sentinel there is not white
+// space. Returns how many numbers ended.
+[[gnu::always_inline]] inline int findNumbers(const char* p, const char* end, int numbers, NumberBounds* bounds,
+                                             std::uint64_t (*spaces)(const char*))
 {
-    char c = p[start];
-    int first = start + (c == '-' || c == '+');
-    std::uint64_t stopAtEnd = std::uint64_t{1} << end;
-    // The bytes after the sign that are not digits: none, or the point.
-    std::uint64_t stops = notDigit & (stopAtEnd - (std::uint64_t{1} << first));
-    int point = lowestBit(stops | stopAtEnd);
-    bool hasPoint = stops != 0;
-    NumberPlace place;
-    place.negative = c == '-';
-    place.count = end - first - hasPoint;
-    place.fraction = end - point - hasPoint;
-    place.pointLane = hasPoint ? point - (end - 8) : -1;
-    place.taken = (stops & (stops - 1)) == 0 && (!hasPoint || p[point] == '.') && place.count > 0
-                  && end - first <= 8;
-    return place;
+    int started = 0, ended = 0;
+    std::uint64_t inNumber = 0;  // the byte before the 64 is not white space
+    for (const char* q = p; q < end && ended < numbers; q += 64) {
+        std::uint64_t notSpace = ~spaces(q);
+        std::uint64_t before = notSpace << 1 | inNumber;
+        std::uint64_t starts = notSpace & ~before;
+        std::uint64_t ends = ~notSpace & before;
+        inNumber = notSpace >> 63;
+        int base = static_cast<int>(q - p);
+        for (; starts != 0; starts &= starts - 1)
+            bounds->starts[started++] = base + lowestBit(starts);
+        for (; ends != 0; ends &= ends - 1)
+            bounds->ends[ended++] = base + lowestBit(ends);
+    }
+    return ended;
 }
 
 // Eight bytes, each the low byte of value.
@@ -478,49 +477,66 @@ static inline std::uint64_t everyByte(int value)
     return grsEachByte * static_cast<std::uint8_t>(value);
 }
 
-// Both numbers of a vertex, x in bytes [xStart, xEnd) of the window at p
-// and y in [yStart, yEnd), each followed by white space: true, with the
-// vertex, when this scanner takes both (else the vertex may have been
-// written). The eight bytes that end each number go into one half of a
-// vector, x's low and y's high, and the two are converted side by side:
-// the bytes up to the point take the byte before them, so that the digits
-// lie together at the top of the half; then pairs, fours and eights are
-// combined by multiplication, and each decimal goes to a double and is
-// divided by its power of ten. Fewer than 10^8 as digits and a power of ten
-// of at most 7 are exact doubles, so the division gives the double nearest
-// the decimal, and rounding it gives the nearest float unless it lies
-// halfway between two, which is left to the slow path, as in grsFloatAt.
-static inline bool convertVertex(const char* p, std::uint64_t notDigit, int xStart, int xEnd, int yStart, int yEnd,
-                                 GrsPoint* vertex)
+// The second pass for one vertex: x in bytes [xStart, xEnd) of the stretch
+// at p, y in [yStart, yEnd), each followed by white space. True, with the
+// vertex, when the scanner takes both (else the vertex may have been
+// written). In each half of the vector the number's bytes after its sign
+// are the top ones; every one must be a digit or a point, with one point
+// at most and a digit at least. The bytes up to the point then take
+// the byte before them, so that the digits lie together at the top of the
+// half, and pairs, fours and eights are combined by multiplication. Fewer
+// than 10^8 as digits and a power of ten of at most 7 are exact doubles, so
+// one division gives the double nearest the decimal, and rounding it gives
+// the nearest float unless it lies halfway between two, which is left to
+// the slow path, as in grsFloatAt.
+static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart, int yEnd, GrsPoint* vertex)
 {
-    NumberPlace x = placeNumber(p, notDigit, xStart, xEnd);
-    NumberPlace y = placeNumber(p, notDigit, yStart, yEnd);
+    char xSign = p[xStart], ySign = p[yStart];
+    int xLength = xEnd - xStart - (xSign == '-' || xSign == '+');
+    int yLength = yEnd - yStart - (ySign == '-' || ySign == '+');
     const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
     __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + xEnd - 8)),
                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + yEnd - 8)));
-    __m128i pointLanes = _mm_set_epi64x(static_cast<long long>(everyByte(y.pointLane)),
-                                        static_cast<long long>(everyByte(x.pointLane)));
-    __m128i afterPoint = _mm_cmpgt_epi8(lanes, pointLanes);
-    bytes = _mm_or_si128(_mm_and_si128(afterPoint, bytes), _mm_andnot_si128(afterPoint, _mm_slli_si128(bytes, 1)));
-    __m128i firstLanes = _mm_set_epi64x(static_cast<long long>(everyByte(7 - y.count)),
-                                        static_cast<long long>(everyByte(7 - x.count)));
-    __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(lanes, firstLanes), _mm_sub_epi8(bytes, _mm_set1_epi8('0')));
+    __m128i below = _mm_set_epi64x(static_cast<long long>(everyByte(7 - yLength)),
+                                   static_cast<long long>(everyByte(7 - xLength)));
+    __m128i ofNumber = _mm_cmpgt_epi8(lanes, below);
+    __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    __m128i digit = _mm_and_si128(ofNumber, _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values));
+    __m128i point = _mm_and_si128(ofNumber, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+    unsigned numberBits = static_cast<unsigned>(_mm_movemask_epi8(ofNumber));
+    unsigned digitBits = static_cast<unsigned>(_mm_movemask_epi8(digit));
+    unsigned pointBits = static_cast<unsigned>(_mm_movemask_epi8(point));
+    unsigned xPoint = pointBits & 0xff, yPoint = pointBits >> 8;
+    bool taken = (static_cast<unsigned>(xLength - 1) < 8) & (static_cast<unsigned>(yLength - 1) < 8)
+                 & ((numberBits & ~(digitBits | pointBits)) == 0) & ((xPoint & (xPoint - 1)) == 0)
+                 & ((yPoint & (yPoint - 1)) == 0) & ((digitBits & 0xff) != 0) & ((digitBits >> 8) != 0);
+
+    // The lanes up to the point, in each half: the point's lane and every
+    // one below it, by spreading its bit downwards.
+    __m128i upToPoint = _mm_or_si128(point, _mm_srli_epi64(point, 8));
+    upToPoint = _mm_or_si128(upToPoint, _mm_srli_epi64(upToPoint, 16));
+    upToPoint = _mm_or_si128(upToPoint, _mm_srli_epi64(upToPoint, 32));
+    values = _mm_or_si128(_mm_andnot_si128(upToPoint, values), _mm_and_si128(upToPoint, _mm_slli_epi64(values, 8)));
+    __m128i digits = _mm_and_si128(_mm_and_si128(ofNumber, _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)),
+                                   values);
     // Pairs in 16-bit lanes (the first byte the tens), fours in 32-bit
     // lanes, then each half's eight in one 32-bit lane: x's, y's.
     __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xff)), _mm_set1_epi16(10)),
                                   _mm_srli_epi16(digits, 8));
     __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 + (1 << 16)));
     __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 + (1 << 16)));
-    __m128d powers = _mm_set_pd(grsDoublePowers[std::clamp(y.fraction, 0, 7)],
-                                grsDoublePowers[std::clamp(x.fraction, 0, 7)]);
+    // Digits after the point: the lanes above it.
+    int xFraction = xPoint == 0 ? 0 : 7 - lowestBit(xPoint);
+    int yFraction = yPoint == 0 ? 0 : 7 - lowestBit(yPoint);
+    __m128d powers = _mm_set_pd(grsDoublePowers[yFraction], grsDoublePowers[xFraction]);
     __m128d nearest = _mm_div_pd(_mm_cvtepi32_pd(eights), powers);
     // Halfway: the 29 bits of a double below a float's are 1 and 28 zeros.
-    __m128i below = _mm_and_si128(_mm_castpd_si128(nearest), _mm_set1_epi64x((std::int64_t{1} << 29) - 1));
-    int halfway = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(below, _mm_set1_epi64x(std::int64_t{1} << 28))));
-    std::uint64_t signs = std::uint64_t{x.negative} << 31 | std::uint64_t{y.negative} << 63;
-    __m128 values = _mm_xor_ps(_mm_cvtpd_ps(nearest), _mm_castsi128_ps(_mm_cvtsi64_si128(static_cast<long long>(signs))));
-    _mm_storel_pi(reinterpret_cast<__m64*>(vertex), values);
-    return x.taken && y.taken && (halfway & 0x5) == 0;
+    __m128i low = _mm_and_si128(_mm_castpd_si128(nearest), _mm_set1_epi64x((std::int64_t{1} << 29) - 1));
+    int halfway = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, _mm_set1_epi64x(std::int64_t{1} << 28))));
+    std::uint64_t signs = std::uint64_t{xSign == '-'} << 31 | std::uint64_t{ySign == '-'} << 63;
+    __m128 floats = _mm_xor_ps(_mm_cvtpd_ps(nearest), _mm_castsi128_ps(_mm_cvtsi64_si128(static_cast<long long>(signs))));
+    _mm_storel_pi(reinterpret_cast<__m64*>(vertex), floats);
+    return taken && (halfway & 0x5) == 0;
 }
 
 // A vertex the scanner does not take: read from p by grsReadPoint. The
@@ -533,73 +549,33 @@ static inline bool convertVertex(const char* p, std::uint64_t notDigit, int xSta
     return reader->cursor;
 }
 
-// White space: a space, or a byte from \t to \r; digits: '0' to '9'. A byte
-// lies in [low, low + span] when, less low, it is its own unsigned minimum
-// with span.
-static inline unsigned spaceBytes(__m128i bytes)
-{
-    __m128i controls = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
-    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(controls, _mm_set1_epi8('\r' - '\t')), controls);
-    __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, blank)));
-}
-
-static inline unsigned digitBytes(__m128i bytes)
-{
-    __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)));
-}
-
-static inline WindowClasses classifySse2(const char* p)
-{
-    std::uint64_t space = 0, digit = 0;
-    for (int i = 0; i < 4; i++) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        space |= std::uint64_t{spaceBytes(bytes)} << 16 * i;
-        digit |= std::uint64_t{digitBytes(bytes)} << 16 * i;
-    }
-    return {space, ~digit};
-}
-
-// The vertices from the cursor on, a window of 64 bytes at a time: from the
-// classes of its bytes, where each run of white space begins and ends, and
-// so where each number does; then the vertices whose numbers both end in
-// the window, one after another, with only bit operations between them.
-// The next window begins after the last of them. A vertex the scanner does
-// not take, and one the window does not hold whole, goes to grsReadPoint.
-[[gnu::always_inline]] inline bool readPointsByWindows(GrsReader* reader, GrsPoint* points, int count, int* read,
-                                                      WindowClasses (*classify)(const char*))
+// The vertices from the cursor on, a stretch at a time. After a vertex the
+// scanner refused, the next ones are likely to be refused too (a picture
+// writes its numbers alike): the next 32 go to grsReadPoint, and the next
+// stretch is short, the ones after it longer again as long as they are
+// taken.
+[[gnu::always_inline]] inline bool readPointsByStretches(GrsReader* reader, GrsPoint* points, int count, int* read,
+                                                        std::uint64_t (*spaces)(const char*))
 {
     const char* p = reader->cursor;
     int j = 0;
+    int stretch = verticesPerStretch;
+    NumberBounds bounds;
     while (j < count) {
-        WindowClasses classes = classify(p);
-        std::uint64_t notSpace = ~classes.space;
-        std::uint64_t starts = notSpace & ~(notSpace << 1);
-        std::uint64_t ends = classes.space & (notSpace << 1);
-        int taken = 0;  // the bytes of the window's vertices taken so far
-        bool refused = false;
-        while (j < count && (ends & (ends - 1)) != 0) {
-            int xStart = lowestBit(starts);
-            int xEnd = lowestBit(ends);
-            starts &= starts - 1;
-            ends &= ends - 1;
-            int yStart = lowestBit(starts);
-            int yEnd = lowestBit(ends);
-            starts &= starts - 1;
-            ends &= ends - 1;
-            if (!convertVertex(p, classes.notDigit, xStart, xEnd, yStart, yEnd, &points[j])) {
-                refused = true;
-                break;
-            }
-            taken = yEnd;
-            j++;
-        }
-        p += taken;
-        // A vertex refused, the next ones are likely to be refused too (a
-        // picture writes its numbers alike): a few go to grsReadPoint
-        // before the next window is tried.
-        for (int bytewise = refused ? 8 : taken == 0; bytewise > 0 && j < count; bytewise--) {
+        int wanted = std::min(count - j, stretch);
+        int found = findNumbers(p, reader->end, 2 * wanted, &bounds, spaces) / 2;
+        int vertices = std::min(found, wanted);
+        int taken = 0;
+        while (taken < vertices
+               && convertVertex(p, bounds.starts[2 * taken], bounds.ends[2 * taken], bounds.starts[2 * taken + 1],
+                                bounds.ends[2 * taken + 1], &points[j + taken]))
+            taken++;
+        j += taken;
+        p += taken == 0 ? 0 : bounds.ends[2 * taken - 1];
+        bool refused = taken < vertices;
+        stretch = refused ? 2 : std::min(2 * stretch, verticesPerStretch);
+        // A vertex refused, or one the buffer does not hold whole.
+        for (int bytewise = refused ? 32 : taken < wanted; bytewise > 0 && j < count; bytewise--) {
             p = readVertexByBytes(reader, p, &points[j]);
             if (p == nullptr) {
                 *read = j;
@@ -613,32 +589,48 @@ static inline WindowClasses classifySse2(const char* p)
     return true;
 }
 
-static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* read)
+// White space: a space, or a byte from \t to \r. A byte lies in [low, low +
+// span] when, less low, it is its own unsigned minimum with span.
+static inline unsigned spaceBytes(__m128i bytes)
 {
-    return readPointsByWindows(reader, points, count, read, classifySse2);
+    __m128i controls = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(controls, _mm_set1_epi8('\r' - '\t')), controls);
+    __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, blank)));
 }
 
-// The same with the 64 bytes classified in two passes of 32, and the
-// numbers' vectors in AVX2's encoding.
-[[gnu::target("avx2")]] static inline WindowClasses classifyAvx2(const char* p)
+static inline std::uint64_t spacesSse2(const char* p)
 {
-    std::uint64_t space = 0, digit = 0;
+    std::uint64_t space = 0;
+    for (int i = 0; i < 4; i++)
+        space |= std::uint64_t{spaceBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)))} << 16 * i;
+    return space;
+}
+
+static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* read)
+{
+    return readPointsByStretches(reader, points, count, read, spacesSse2);
+}
+
+// The same with the 64 bytes told apart in two passes of 32, and the
+// vertices' vectors in AVX2's encoding.
+[[gnu::target("avx2")]] static inline std::uint64_t spacesAvx2(const char* p)
+{
+    std::uint64_t space = 0;
     for (int i = 0; i < 2; i++) {
         __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
         __m256i controls = _mm256_sub_epi8(bytes, _mm256_set1_epi8('\t'));
         __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(controls, _mm256_set1_epi8('\r' - '\t')), controls);
         __m256i blank = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '));
-        __m256i values = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-        __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values);
-        space |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(control, blank)))} << 32 * i;
-        digit |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(isDigit))} << 32 * i;
+        space |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(control, blank)))}
+                 << 32 * i;
     }
-    return {space, ~digit};
+    return space;
 }
 
 [[gnu::target("avx2")]] static bool readPointsAvx2(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return readPointsByWindows(reader, points, count, read, classifyAvx2);
+    return readPointsByStretches(reader, points, count, read, spacesAvx2);
 }
 
 static bool processorHasAvx2()

@@ -157,7 +157,9 @@ const char* const vertexSpaces[] = {" ", "\n", "\t", "  ", "\r\n", "\v", "\f", "
 std::string vertexText(std::uint64_t* state, int* numbers)
 {
     auto pick = [&](std::size_t size) { return static_cast<std::size_t>(splitmix64(state) % size); };
-    *numbers = 2 + static_cast<int>(pick(40));
+    // Some long enough for the scanner to refuse a vertex, read the next
+    // ones by bytes and take up the vectors again.
+    *numbers = 2 + static_cast<int>(pick(pick(4) == 0 ? 300 : 40));
     std::string text;
     bool plain = pick(2) == 0;  // only the common forms, so that the batch runs long
     for (int i = 0; i < *numbers; i++) {
