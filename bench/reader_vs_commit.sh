@@ -1,5 +1,5 @@
 #!/bin/bash
-# reader_vs_commit.sh [--pairs N] [--times T] [COMMIT] - the reader's speed
+# reader_vs_commit.sh [--pairs N] [--times T] [--instructions] [COMMIT] - the reader's speed
 # on each kind of picture against its speed at an earlier commit (726f501,
 # before its number scanning was made faster, by default).
 #
@@ -13,17 +13,22 @@
 # pair's ratios (old time over new: how many times faster the reader is
 # now), then for each kind the median of the pairs' ratios and their least
 # and greatest. The two runs of a pair follow each other, so that a drift
-# of the machine's speed touches both.
+# of the machine's speed touches both. With --instructions, each picture is
+# also read (twice: once for its checksum) by each program under valgrind's callgrind, and the ratio
+# of the instructions they took (old over new) printed: a figure that does
+# not drift with the machine.
 set -eu
 
 pairs=10
 times=5
+instructions=no
 commit=726f501
 while [ $# -gt 0 ]; do
   case $1 in
     --pairs) pairs=$2; shift 2 ;;
     --times) times=$2; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --instructions) instructions=yes; shift ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) commit=$1; shift ;;
   esac
 done
@@ -73,3 +78,18 @@ for kind in $kinds; do
     awk -v kind="$kind" '{ r[NR] = $1 } END { m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2;
                           printf "%-16s %7.3f %6.3f %8.3f\n", kind, m, r[1], r[NR] }'
 done
+
+if [ "$instructions" = yes ]; then
+  # Instructions of one reading of a picture, the program's set-up included.
+  counted() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" --time 1 "$2" 2>&1 >/dev/null |
+      awk '/Collected/ { print $4 }' | tr -d ,
+  }
+  echo
+  echo "kind              instructions: $commit, now, ratio"
+  for kind in $kinds; do
+    a=$(counted "$scratch/before" "$scratch/pictures/$kind.grs")
+    b=$(counted "$scratch/now" "$scratch/pictures/$kind.grs")
+    awk -v kind="$kind" -v a="$a" -v b="$b" 'BEGIN { printf "%-16s %12d %12d %7.3f\n", kind, a, b, a / b }'
+  done
+fi
