@@ -463,10 +463,17 @@ struct NumberBounds {
         std::uint64_t ends = ~notSpace & before;
         inNumber = notSpace >> 63;
         int base = static_cast<int>(q - p);
-        for (; starts != 0; starts &= starts - 1)
-            bounds->starts[started++] = base + lowestBit(starts);
-        for (; ends != 0; ends &= ends - 1)
+        // A number that began before these 64 bytes ends first.
+        if (started > ended && ends != 0) {
             bounds->ends[ended++] = base + lowestBit(ends);
+            ends &= ends - 1;
+        }
+        for (; ends != 0; ends &= ends - 1, starts &= starts - 1) {
+            bounds->starts[started++] = base + lowestBit(starts);
+            bounds->ends[ended++] = base + lowestBit(ends);
+        }
+        if (starts != 0)
+            bounds->starts[started++] = base + lowestBit(starts);
     }
     return ended;
 }
@@ -526,8 +533,9 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
     __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 + (1 << 16)));
     __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 + (1 << 16)));
     // Digits after the point: the lanes above it.
-    int xFraction = xPoint == 0 ? 0 : 7 - lowestBit(xPoint);
-    int yFraction = yPoint == 0 ? 0 : 7 - lowestBit(yPoint);
+    // (With no point, or the point last, there are none: the top lane.)
+    int xFraction = 7 - lowestBit(xPoint | 0x80);
+    int yFraction = 7 - lowestBit(yPoint | 0x80);
     __m128d powers = _mm_set_pd(grsDoublePowers[yFraction], grsDoublePowers[xFraction]);
     __m128d nearest = _mm_div_pd(_mm_cvtepi32_pd(eights), powers);
     // Halfway: the 29 bits of a double below a float's are 1 and 28 zeros.
