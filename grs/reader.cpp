@@ -563,7 +563,9 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
 // stretch is short, the ones after it longer again as long as they are
 // taken.
 [[gnu::always_inline]] inline bool readPointsByStretches(GrsReader* reader, GrsPoint* points, int count, int* read,
-                                                        std::uint64_t (*spaces)(const char*))
+                                                        std::uint64_t (*spaces)(const char*),
+                                                        bool (*convertTwo)(const char*, const int*, const int*,
+                                                                           GrsPoint*))
 {
     const char* p = reader->cursor;
     int j = 0;
@@ -573,7 +575,12 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
         int wanted = std::min(count - j, stretch);
         int found = findNumbers(p, reader->end, 2 * wanted, &bounds, spaces) / 2;
         int vertices = std::min(found, wanted);
+        // Two vertices at a time, then one: the one of a pair that was
+        // refused is found by itself.
         int taken = 0;
+        while (taken + 1 < vertices
+               && convertTwo(p, bounds.starts + 2 * taken, bounds.ends + 2 * taken, &points[j + taken]))
+            taken += 2;
         while (taken < vertices
                && convertVertex(p, bounds.starts[2 * taken], bounds.ends[2 * taken], bounds.starts[2 * taken + 1],
                                 bounds.ends[2 * taken + 1], &points[j + taken]))
@@ -615,9 +622,17 @@ static inline std::uint64_t spacesSse2(const char* p)
     return space;
 }
 
+// Two vertices, the four numbers' bounds given by turns, start and end:
+// true when the scanner takes both.
+static inline bool convertTwoSse2(const char* p, const int* starts, const int* ends, GrsPoint* vertices)
+{
+    return convertVertex(p, starts[0], ends[0], starts[1], ends[1], &vertices[0])
+           & convertVertex(p, starts[2], ends[2], starts[3], ends[3], &vertices[1]);
+}
+
 static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return readPointsByStretches(reader, points, count, read, spacesSse2);
+    return readPointsByStretches(reader, points, count, read, spacesSse2, convertTwoSse2);
 }
 
 // The same with the 64 bytes told apart in two passes of 32, and the
@@ -636,9 +651,71 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
     return space;
 }
 
+// Two vertices as convertVertex takes one, their four numbers in the four
+// quarters of a vector: x, y, x, y.
+[[gnu::target("avx2")]] static inline bool convertTwoAvx2(const char* p, const int* starts, const int* ends,
+                                                          GrsPoint* vertices)
+{
+    char signs[4];
+    int lengths[4];
+    long long lasts[4], belows[4];
+    for (int k = 0; k < 4; k++) {
+        signs[k] = p[starts[k]];
+        lengths[k] = ends[k] - starts[k] - (signs[k] == '-' || signs[k] == '+');
+        lasts[k] = static_cast<long long>(grsLoadEight(p + ends[k] - 8));
+        belows[k] = static_cast<long long>(everyByte(7 - lengths[k]));
+    }
+    const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1,
+                                           2, 3, 4, 5, 6, 7);
+    __m256i bytes = _mm256_set_epi64x(lasts[3], lasts[2], lasts[1], lasts[0]);
+    __m256i ofNumber = _mm256_cmpgt_epi8(lanes, _mm256_set_epi64x(belows[3], belows[2], belows[1], belows[0]));
+    __m256i values = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+    __m256i digit = _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values));
+    __m256i point = _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.')));
+    std::uint32_t numberBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(ofNumber));
+    std::uint32_t digitBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(digit));
+    std::uint32_t pointBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(point));
+    // Each quarter's points and digits counted, 255 for each.
+    __m256i pointSums = _mm256_sad_epu8(point, _mm256_setzero_si256());
+    __m256i digitSums = _mm256_sad_epu8(digit, _mm256_setzero_si256());
+    int tooManyPoints = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(pointSums, _mm256_set1_epi64x(255))));
+    int noDigit = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(digitSums, _mm256_setzero_si256())));
+    bool taken = (static_cast<unsigned>(lengths[0] - 1) < 8) & (static_cast<unsigned>(lengths[1] - 1) < 8)
+                 & (static_cast<unsigned>(lengths[2] - 1) < 8) & (static_cast<unsigned>(lengths[3] - 1) < 8)
+                 & ((numberBits & ~(digitBits | pointBits)) == 0) & ((tooManyPoints | noDigit) == 0);
+
+    __m256i upToPoint = _mm256_or_si256(point, _mm256_srli_epi64(point, 8));
+    upToPoint = _mm256_or_si256(upToPoint, _mm256_srli_epi64(upToPoint, 16));
+    upToPoint = _mm256_or_si256(upToPoint, _mm256_srli_epi64(upToPoint, 32));
+    values = _mm256_or_si256(_mm256_andnot_si256(upToPoint, values),
+                             _mm256_and_si256(upToPoint, _mm256_slli_epi64(values, 8)));
+    __m256i digits = _mm256_and_si256(
+        _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values)), values);
+    __m256i pairs = _mm256_add_epi16(
+        _mm256_mullo_epi16(_mm256_and_si256(digits, _mm256_set1_epi16(0xff)), _mm256_set1_epi16(10)),
+        _mm256_srli_epi16(digits, 8));
+    __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(100 + (1 << 16)));
+    __m256i eights = _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(10000 + (1 << 16)));
+    // Each half's two values lie in its low eight bytes: those of both halves.
+    __m128i four = _mm256_castsi256_si128(_mm256_permute4x64_epi64(eights, 0x08));
+    __m256d powers = _mm256_set_pd(grsDoublePowers[7 - lowestBit((pointBits >> 24) | 0x80)],
+                                   grsDoublePowers[7 - lowestBit(((pointBits >> 16) & 0xff) | 0x80)],
+                                   grsDoublePowers[7 - lowestBit(((pointBits >> 8) & 0xff) | 0x80)],
+                                   grsDoublePowers[7 - lowestBit((pointBits & 0xff) | 0x80)]);
+    __m256d nearest = _mm256_div_pd(_mm256_cvtepi32_pd(four), powers);
+    __m256i low = _mm256_and_si256(_mm256_castpd_si256(nearest), _mm256_set1_epi64x((std::int64_t{1} << 29) - 1));
+    int halfway = _mm256_movemask_pd(
+        _mm256_castsi256_pd(_mm256_cmpeq_epi64(low, _mm256_set1_epi64x(std::int64_t{1} << 28))));
+    __m128i negative = _mm_set_epi32(signs[3] == '-' ? INT_MIN : 0, signs[2] == '-' ? INT_MIN : 0,
+                                     signs[1] == '-' ? INT_MIN : 0, signs[0] == '-' ? INT_MIN : 0);
+    __m128 floats = _mm_xor_ps(_mm256_cvtpd_ps(nearest), _mm_castsi128_ps(negative));
+    _mm_storeu_ps(reinterpret_cast<float*>(vertices), floats);
+    return taken & (halfway == 0);
+}
+
 [[gnu::target("avx2")]] static bool readPointsAvx2(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return readPointsByStretches(reader, points, count, read, spacesAvx2);
+    return readPointsByStretches(reader, points, count, read, spacesAvx2, convertTwoAvx2);
 }
 
 static bool processorHasAvx2()
