@@ -424,7 +424,8 @@ bool grsReadFloatSlowly(GrsReader* reader, float* value)
 // with only bit operations per number. The second takes the vertices one
 // by one: the eight bytes that end each of its numbers go into one half of
 // a vector, x's low and y's high, where the two are checked and converted
-// side by side.
+// side by side; with AVX2, two vertices at a time in the four quarters of
+// a vector twice as wide.
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #define VANTREL_X86_SCANNERS 1
@@ -447,15 +448,15 @@ struct NumberBounds {
 };
 
 // The first pass: the bounds of the numbers from p on, until `numbers` of
-// them have ended or the buffer's end is reached, 64 bytes at a time by
-// spaces, the bits of the white space of 64 bytes at q. A number that runs
-// into the end of the buffer does not end: the sentinel there is not white
-// space. Returns how many numbers ended.
+// them have ended or the buffer's end is reached, 64 bytes at a time, whose
+// white space spaces(q) gives as bits. A number that runs into the end of
+// the buffer does not end: the sentinel there is not white space. Returns
+// how many numbers ended.
 [[gnu::always_inline]] inline int findNumbers(const char* p, const char* end, int numbers, NumberBounds* bounds,
                                              std::uint64_t (*spaces)(const char*))
 {
     int started = 0, ended = 0;
-    std::uint64_t inNumber = 0;  // the byte before the 64 is not white space
+    std::uint64_t inNumber = 0;  // 1 when the byte before the 64 is not white space
     for (const char* q = p; q < end && ended < numbers; q += 64) {
         std::uint64_t notSpace = ~spaces(q);
         std::uint64_t before = notSpace << 1 | inNumber;

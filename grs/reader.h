@@ -94,12 +94,12 @@ inline bool grsReadPoint(GrsReader* reader, float* x, float* y);
 
 // Reads up to count vertices into points, each as grsReadPoint reads it;
 // *read is how many it gave. False when a read failed, with the reader as
-// grsReadPoint leaves it and points[*read] possibly written. The vertex that
-// the buffer holds whole, with white space after it, is scanned by the
-// vector scanner where the processor has one: the white space before each
-// number and both numbers' bytes are told apart for 32 bytes at once, and
-// the digits converted as by grsReadFloat. Every other vertex is read by
-// grsReadPoint.
+// grsReadPoint leaves it and points[*read] possibly written. Where the build
+// and the processor have a vector scanner, the white space of 64 bytes is
+// told from the numbers at once, and a vertex whose two numbers are short
+// decimals, each followed by white space inside the buffer, is checked and
+// converted in one vector, to the same floats as grsReadFloat gives. Every
+// other vertex is read by grsReadPoint.
 bool grsReadPoints(GrsReader* reader, GrsPoint* points, int count, int* read);
 
 // The scanners grsReadPoints may use: the byte scanner (grsReadPoint alone),
