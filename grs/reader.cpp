@@ -508,7 +508,11 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
     __m128i below = _mm_set_epi64x(static_cast<long long>(everyByte(7 - yLength)),
                                    static_cast<long long>(everyByte(7 - xLength)));
     __m128i ofNumber = _mm_cmpgt_epi8(lanes, below);
-    __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    // The bytes before the number read as no digit: one of them moves into
+    // the number below, and the byte before a number need not be white
+    // space (in "1.2.9" the second read begins at the second point).
+    __m128i values = _mm_or_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')),
+                                  _mm_andnot_si128(ofNumber, _mm_set1_epi8(-1)));
     __m128i digit = _mm_and_si128(ofNumber, _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values));
     __m128i point = _mm_and_si128(ofNumber, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
     unsigned numberBits = static_cast<unsigned>(_mm_movemask_epi8(ofNumber));
@@ -628,7 +632,7 @@ static inline std::uint64_t spacesSse2(const char* p)
 static inline bool convertTwoSse2(const char* p, const int* starts, const int* ends, GrsPoint* vertices)
 {
     return convertVertex(p, starts[0], ends[0], starts[1], ends[1], &vertices[0])
-           & convertVertex(p, starts[2], ends[2], starts[3], ends[3], &vertices[1]);
+           && convertVertex(p, starts[2], ends[2], starts[3], ends[3], &vertices[1]);
 }
 
 static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* read)
@@ -670,7 +674,8 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
                                            2, 3, 4, 5, 6, 7);
     __m256i bytes = _mm256_set_epi64x(lasts[3], lasts[2], lasts[1], lasts[0]);
     __m256i ofNumber = _mm256_cmpgt_epi8(lanes, _mm256_set_epi64x(belows[3], belows[2], belows[1], belows[0]));
-    __m256i values = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+    __m256i values = _mm256_or_si256(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')),
+                                     _mm256_andnot_si256(ofNumber, _mm256_set1_epi8(-1)));
     __m256i digit = _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values));
     __m256i point = _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.')));
     std::uint32_t numberBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(ofNumber));

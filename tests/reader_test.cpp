@@ -208,6 +208,20 @@ TEST(ReadPoints, EveryScannerReadsAsTheStream)
     }
 }
 
+// A vertex may begin where a read ended inside what white space delimits:
+// "1.2.9" reads as 1.2, then .9, and the digit before .9 is not its own.
+TEST(ReadPoints, VerticesThatBeginInsideAWordReadAsTheStream)
+{
+    std::string vertices = "5";
+    for (int i = 0; i < 100; i++)
+        vertices += i % 3 == 0 ? " 1.2.9 7" : " 3 -4.5";
+    for (std::size_t shift = 0; shift < 64; shift++) {
+        std::string text = std::string(shift, ' ') + vertices;
+        for (int count : {40, 150})
+            compareScanners(text, count, grsBufferSize, streamBatch(text, count));
+    }
+}
+
 // A batch that ends on a vertex leaves the reader where the next read
 // begins: batches of one, two and the rest read as one batch does.
 TEST(ReadPoints, BatchesGoOnWhereTheLastEnded)
