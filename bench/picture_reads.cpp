@@ -3,6 +3,7 @@
 // value into a checksum so that no read can be optimised away.
 #include "picture_reads.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -31,12 +32,18 @@ static double readPicture(GrsReader* reader)
         if (!grsReadInt(reader, &points))
             break;
         sum += points;
-        for (int j = 0; j < points; j++) {
-            float x = 0, y = 0;
-            if (!grsReadPoint(reader, &x, &y))
-                break;
-            sum += x + static_cast<double>(y);
+        // In batches, as the viewer reads them.
+        static GrsPoint batch[1000];
+        bool whole = true;
+        for (int done = 0; whole && done < points;) {
+            int read = 0;
+            whole = grsReadPoints(reader, batch, std::min(points - done, 1000), &read);
+            for (int k = 0; k < read; k++)
+                sum += batch[k].x + static_cast<double>(batch[k].y);
+            done += read;
         }
+        if (!whole)
+            break;
     }
     return sum;
 }

@@ -1,23 +1,24 @@
-// The redraw's floor: the viewer itself, its window, callbacks, display pass
-// and drawing routines compiled a second time here, with the picture
-// reader's functions swapped for a replay of what the reader gave the first
-// time each file was drawn. Every redraw still opens each file, then draws
-// from memory what reading it would give: the same GL calls, the same trace
-// and the same pixels, so the viewer's time per event over this one's is
-// what reading the pictures again costs. Run by bench/redraw_vs_floor.sh.
-#include "floor_reader.h"
-
-// Every header the included files use, first: inside the namespace their own
-// includes then add nothing.
-#include <algorithm>
-#include <cstdio>
-#include <iostream>
+// The redraw's floor: the viewer's window, callbacks and display pass, with
+// the two picture drawing routines replaced by a loop of this file's own that
+// makes the same GL calls from pictures parsed once. The first time a file is
+// drawn it is read whole into memory; every later drawing of it opens
+// nothing and reads nothing, and only computes the pick point, tests the
+// vertices against it and sends them to GL, call for call as the viewer does.
+// So the viewer's time per event over this one's is what reading the
+// pictures again costs. Run by bench/redraw_vs_floor.sh, which checks that
+// the two leave the same pixels.
+#include <map>
+#include <string>
 #include <vector>
 
 #include <GL/glut.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
 
 #include "app/app.h"
 #include "grs/layout.h"
@@ -26,45 +27,141 @@
 #include "grs/reader.h"
 #include "view/column.h"
 #include "view/draw.h"
+#include "view/interaction.h"
 #include "view/view.h"
 
 namespace redrawFloor {
 
-// The reader's interface over the replay: names found here first, so the
-// code included below calls these.
-using GrsReader = FloorReader;
+// A picture as the viewer's reading of it gives it: the extent, then the
+// polylines up to the first read that failed. A polyline whose reading
+// failed keeps the vertices read before the failure and ends the picture.
+struct FloorPicture {
+    bool opened = false;
+    bool begun = false;  // the header and the extent were read
+    GrsExtent extent{};
+    std::vector<int> counts;       // vertices of each polyline
+    std::vector<GrsPoint> points;  // all vertices, polyline after polyline
+};
 
-static int grsOpenPicture(const char* name)
+static std::map<std::string, FloorPicture> pictures;
+
+// Reads the file the first time its name is drawn; afterwards the same
+// picture from memory.
+static const FloorPicture& pictureNamed(const char* name)
 {
-    return floorOpen(name);
+    auto found = pictures.find(name);
+    if (found != pictures.end())
+        return found->second;
+    FloorPicture& picture = pictures[name];
+    int file = grsOpenPicture(name);
+    if (file < 0)
+        return picture;
+    picture.opened = true;
+    static GrsReader reader;
+    grsStartDescriptor(&reader, file);
+    GrsExtent& e = picture.extent;
+    picture.begun = grsSkipHeader(&reader) && grsReadFloat(&reader, &e.left) && grsReadFloat(&reader, &e.top)
+                    && grsReadFloat(&reader, &e.right) && grsReadFloat(&reader, &e.bottom);
+    int polylines = 0;
+    if (picture.begun && grsReadInt(&reader, &polylines)) {
+        for (int i = 0; i < polylines; i++) {
+            int count = 0;
+            if (!grsReadInt(&reader, &count))
+                break;
+            int read = 0;
+            for (; read < count; read++) {
+                GrsPoint vertex;
+                if (!grsReadPoint(&reader, &vertex.x, &vertex.y))
+                    break;
+                picture.points.push_back(vertex);
+            }
+            picture.counts.push_back(read);
+            if (reader.failed)
+                break;
+        }
+    }
+    close(file);
+    return picture;
 }
 
-static void grsStartDescriptor(GrsReader* reader, int descriptor)
+// The viewer waits for GL after every 2^20 picture vertices of a call, and
+// once more at its end if it waited.
+constexpr long verticesPerWait = 1L << 20;
+
+static void countAndWait(long* vertices, bool* waited, long more)
 {
-    floorStart(reader, descriptor);
+    *vertices += more;
+    if (*vertices >= verticesPerWait) {
+        glFinish();
+        *vertices = 0;
+        *waited = true;
+    }
 }
 
-static bool grsSkipHeader(GrsReader* reader)
+// Both routines: the projection, the polylines, the flush.
+static void drawFromMemory(const char* name, bool picking)
 {
-    return floorSkipHeader(reader);
+    const FloorPicture& picture = pictureNamed(name);
+    if (!picture.opened) {
+        std::cout << "can't open GRS file!";
+        return;
+    }
+    long vertices = 0;
+    bool waited = false;
+    if (picture.begun) {
+        const GrsExtent& extent = picture.extent;
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluOrtho2D(extent.left, extent.right, extent.bottom, extent.top);
+        GrsPoint pick{};
+        if (picking) {
+            pick = mouseState != GLUT_DOWN
+                       ? grsRestingPosition(extent)
+                       : grsWorldPosition(extent, windowWidth, windowHeight, mouseDownX, mouseDownY);
+            std::cout << "mouseWorldX = " << pick.x << ", mouseWorldY = " << pick.y << "\n";
+        }
+        const GrsPoint* vertex = picture.points.data();
+        for (int count : picture.counts) {
+            const GrsPoint* end = vertex + count;
+            if (picking) {
+                bool hit = false;
+                for (const GrsPoint* v = vertex; v != end; ++v)
+                    hit = grsInPickSquare(*v, pick) || hit;
+                if (hit)
+                    glColor3f(1, 0, 0);
+                else
+                    glColor3f(0, 0, 0);
+            }
+            glBegin(GL_LINE_STRIP);
+            for (; vertex != end; ++vertex)
+                glVertex2f(vertex->x, vertex->y);
+            glEnd();
+            if (picking) {
+                glColor3f(1, 0, 5);
+                glBegin(GL_LINES);
+                glVertex2f(0.3f, 0.3f);
+                glVertex2f(0.4f, 0.4f);
+                glEnd();
+            }
+            countAndWait(&vertices, &waited, count);
+        }
+    }
+    glFlush();
+    if (waited)
+        glFinish();
 }
 
-static bool grsReadInt(GrsReader* reader, int* value)
+// Found here first by the display pass included below.
+static void drawGRSFile(const char* name)
 {
-    return floorReadInt(reader, value);
+    drawFromMemory(name, false);
 }
 
-static bool grsReadFloat(GrsReader* reader, float* value)
+static void drawGRSFileV2(const char* name)
 {
-    return floorReadFloat(reader, value);
+    drawFromMemory(name, true);
 }
 
-static bool grsReadPoint(GrsReader* reader, float* x, float* y)
-{
-    return floorReadFloat(reader, x) && floorReadFloat(reader, y);
-}
-
-#include "view/draw.cpp"
 #include "view/column.cpp"
 #include "view/display.cpp"
 #include "app/handlers.cpp"

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # The viewer's redraw against its floor, under a private Xvfb with Mesa's
 # software renderer: the viewer, which reads five picture files on every
-# redraw, and bench's vantrel_floor, the same program drawing from memory
-# what it read of each file the first time (same window, same GL calls).
+# redraw, and bench's vantrel_floor, the same window and display pass making
+# the same GL calls from pictures it parsed once (see bench/redraw_floor.cpp).
 #
-#   bench/redraw_vs_floor.sh [--points "100000 500000"] [--events N] [--rounds R]
+#   bench/redraw_vs_floor.sh [--points "10000 100000 500000"] [--events N] [--rounds R]
 #
 # For each size, the four pictures are generated with that many points each
 # (polylines of 2 to 1000 points of four-decimal coordinates, the same for
-# every run). Each round runs the viewer, then the floor, on the same event
-# script: once the first redraw is done, a burst of N pointer moves over
-# the main view, all sent before the first is answered; the time per event
-# is the burst's time over the moves answered. The window's pixels after the
-# burst are compared between the two. Prints each round and the medians of
-# the per-event times and of the ratio viewer / floor within each round.
+# every run). A round is a pair of runs on the same event script, the
+# viewer's and the floor's, the viewer first in odd rounds and the floor
+# first in even ones: once the first redraw is done, a burst of N pointer
+# moves over the main view, all sent before the first is answered; the time
+# per event is the burst's time over the moves answered. The window's pixels
+# are compared between the two after the burst, and after a press and a drag
+# over the main view. Prints each round, then for each size the median of
+# the per-event times and the median of the rounds' ratios viewer / floor
+# with their least and greatest.
 # The binaries are $VANTREL and $VANTREL_FLOOR, or build/release's.
 # Needs: Xvfb (xvfb), xdotool, xwd (x11-apps), python3, awk.
 set -euo pipefail
@@ -27,7 +30,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 viewer_binary=${VANTREL:-$repo/build/release/app/vantrel}
 floor_binary=${VANTREL_FLOOR:-$repo/build/release/bench/vantrel_floor}
 timeout=${MEASURE_TIMEOUT:-300} # seconds to wait for any one event line
-points_list="100000 500000"
+points_list="10000 100000 500000"
 events=20
 rounds=5
 while (($#)); do
@@ -79,8 +82,11 @@ PY
 start_xvfb
 now() { date +%s.%N; }
 
+# The window's pixels, as a short digest.
+digest() { xwd -silent -id "$window" | tail -c $((500 * 500 * 4)) | md5sum | cut -c1-12; }
+
 # One run of binary $1 on the pictures in folder $2: sets per_event (ms)
-# and pixels (a digest of the window's pixels after the burst).
+# and pixels (the digests of the window after the burst and after a drag).
 measure() {
     start_viewer "$1" "$2"
     find_window
@@ -97,30 +103,52 @@ measure() {
     end=$(now)
     answered=$(tail -n "+$((from + 1))" "$work/trace" | grep -c -F 'We got a "passiveMotion(')
     per_event=$(awk -v a="$start" -v b="$end" -v n="$answered" 'BEGIN { printf "%.2f", (b - a) * 1000 / n }')
-    pixels=$(xwd -silent -id "$window" | tail -c $((500 * 500 * 4)) | md5sum | cut -c1-12)
+    pixels=$(digest)
+    xdotool mousedown 1
+    await "$(event "mouse(0, 0, $x, $y)")"
+    xdotool mousemove --window "$window" 250 200
+    await "$(event 'motion(250, 200)')"
+    pixels="$pixels $(digest)"
+    xdotool mouseup 1
+    await "$(event 'mouse(0, 1, 250, 200)')"
     stop_viewer
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf '%-8s %5s %14s %14s %7s  %s\n' points round "viewer ms/ev" "floor ms/ev" ratio pixels
+printf '%-8s %5s %6s %14s %14s %7s  %s\n' points round first "viewer ms/ev" "floor ms/ev" ratio pixels
+summary=()
 for points in $points_list; do
     folder=$work/$points
     mkdir "$folder"
     generate "$folder" "$points"
     viewer_times=() floor_times=() ratios=()
     for ((round = 1; round <= rounds; round++)); do
-        measure "$viewer_binary" "$folder"
-        viewer_ms=$per_event viewer_pixels=$pixels
-        measure "$floor_binary" "$folder"
-        floor_ms=$per_event
-        same=$([[ $pixels == "$viewer_pixels" ]] && echo same || echo "DIFFER ($viewer_pixels, $pixels)")
+        if ((round % 2)); then
+            measure "$viewer_binary" "$folder"
+            viewer_ms=$per_event viewer_pixels=$pixels
+            measure "$floor_binary" "$folder"
+            floor_ms=$per_event floor_pixels=$pixels
+            first=viewer
+        else
+            measure "$floor_binary" "$folder"
+            floor_ms=$per_event floor_pixels=$pixels
+            measure "$viewer_binary" "$folder"
+            viewer_ms=$per_event viewer_pixels=$pixels
+            first=floor
+        fi
+        same=$([[ $floor_pixels == "$viewer_pixels" ]] && echo same || echo "DIFFER ($viewer_pixels; $floor_pixels)")
         ratio=$(awk -v a="$viewer_ms" -v b="$floor_ms" 'BEGIN { printf "%.3f", a / b }')
         viewer_times+=("$viewer_ms") floor_times+=("$floor_ms") ratios+=("$ratio")
-        printf '%-8s %5s %14s %14s %7s  %s\n' "$points" "$round" "$viewer_ms" "$floor_ms" "$ratio" "$same"
+        printf '%-8s %5s %6s %14s %14s %7s  %s\n' "$points" "$round" "$first" "$viewer_ms" "$floor_ms" "$ratio" "$same"
     done
-    printf '%-8s %5s %14s %14s %7s\n' "$points" median \
+    least=$(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1)
+    greatest=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)
+    summary+=("$(printf '%-8s %14s %14s %7s  %s to %s' "$points" \
         "$(printf '%s\n' "${viewer_times[@]}" | median)" "$(printf '%s\n' "${floor_times[@]}" | median)" \
-        "$(printf '%s\n' "${ratios[@]}" | median)"
+        "$(printf '%s\n' "${ratios[@]}" | median)" "$least" "$greatest")")
     rm -rf "${folder:?}"
 done
+echo
+printf '%-8s %14s %14s %7s  %s\n' points "viewer ms/ev" "floor ms/ev" ratio "range of the rounds' ratios"
+printf '%s\n' "${summary[@]}"

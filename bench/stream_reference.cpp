@@ -66,9 +66,12 @@ static bool streamRead(GrsReader* reader, T* value)
 
 static bool grsReadInt(GrsReader* reader, int* value) { return streamRead(reader, value); }
 static bool grsReadFloat(GrsReader* reader, float* value) { return streamRead(reader, value); }
-static bool grsReadPoint(GrsReader* reader, float* x, float* y)
+static bool grsReadPoints(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return streamRead(reader, x) && streamRead(reader, y);
+    for (*read = 0; *read < count; ++*read)
+        if (!streamRead(reader, &points[*read].x) || !streamRead(reader, &points[*read].y))
+            return false;
+    return true;
 }
 
 #include "view/draw.cpp"

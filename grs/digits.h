@@ -26,6 +26,23 @@ inline std::uint64_t grsLoadEight(const char* p)
     return word;
 }
 
+// The value of a run of digits xor '0' at the top of a word, the first in
+// the lowest of its bytes, zeros below it as leading digits: pairs, fours
+// and the eight are combined by multiplication.
+inline std::uint64_t grsTopRunValue(std::uint64_t run)
+{
+    run = run * 10 + (run >> 8);
+    return ((run & 0x000000ff000000ff) * (100 + (1000000ull << 32))
+            + ((run >> 16) & 0x000000ff000000ff) * (1 + (10000ull << 32))) >> 32;
+}
+
+// The value of the first count (0 to 8) bytes of values, digits xor '0',
+// the first in the low byte: the run moved to the top of the word.
+inline std::uint64_t grsRunValue(std::uint64_t values, int count)
+{
+    return grsTopRunValue(count == 0 ? 0 : values << (64 - 8 * count));
+}
+
 // The digits that begin at p, up to the first byte that is not one, folded
 // into *digits, which wraps past 19 digits. Returns the byte after them. It
 // loads the eight bytes at p, up to seven past that byte: the reader's
@@ -37,13 +54,7 @@ inline const char* grsScanDigits(const char* p, std::uint64_t* digits)
     std::uint64_t values = grsLoadEight(p) ^ (grsEachByte * '0');
     std::uint64_t notDigit = (((values & grsEachByte * 0x7f) + grsEachByte * 0x76) | values) & grsEachByte * 0x80;
     int count = notDigit == 0 ? 8 : std::countr_zero(notDigit) >> 3;
-    // The run moved to the top of the word, zeros below it as leading
-    // digits; then pairs, fours and the eight combined by multiplication.
-    std::uint64_t run = count == 0 ? 0 : values << (64 - 8 * count);
-    run = run * 10 + (run >> 8);
-    run = ((run & 0x000000ff000000ff) * (100 + (1000000ull << 32))
-           + ((run >> 16) & 0x000000ff000000ff) * (1 + (10000ull << 32))) >> 32;
-    *digits = *digits * grsPowersOfTen[count] + run;
+    *digits = *digits * grsPowersOfTen[count] + grsRunValue(values, count);
     p += count;
     if (count == 8)
         while (*p >= '0' && *p <= '9')

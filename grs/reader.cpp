@@ -73,6 +73,7 @@ static void grsStart(GrsReader* reader)
     reader->bufferStart = 0;
     reader->cursor = reader->buffer;
     reader->end = reader->buffer;
+    std::memset(reader->bufferHead, 0, sizeof reader->bufferHead);
     std::memset(reader->buffer, 0, grsBufferTail);
     reader->atEnd = false;
     reader->failed = false;
@@ -411,4 +412,372 @@ bool grsReadFloatSlowly(GrsReader* reader, float* value)
     bool negative = false;
     reader->cursor = const_cast<char*>(grsTakeSign(start, &negative));
     return readFloatByteByByte(reader, negative, value);
+}
+
+// The vertex scanners. A vertex is taken here when each of its numbers is
+// an optional sign and one to eight bytes of digits with at most one point
+// among them, followed by white space inside the buffer: the form that the
+// stream reads to its end there, and that grsFloatAt converts exactly. Every
+// other vertex goes to grsReadPoint. The reading runs in two passes over a
+// stretch of the buffer. The first tells white space from the rest for 64
+// bytes at once and finds from that where each number begins and ends,
+// with only bit operations per number. The second takes the vertices one
+// by one: the eight bytes that end each of its numbers go into one half of
+// a vector, x's low and y's high, where the two are checked and converted
+// side by side; with AVX2, two vertices at a time in the four quarters of
+// a vector twice as wide.
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define VANTREL_X86_SCANNERS 1
+#include <immintrin.h>
+
+static inline int lowestBit(std::uint64_t bits)
+{
+    return __builtin_ctzll(bits);
+}
+
+// The most vertices one first pass looks for: few enough that a stretch
+// the second pass refuses early costs little.
+constexpr int verticesPerStretch = 32;
+
+// Where the numbers of a stretch begin and end, as offsets from its first
+// byte; a number's end is the white space after it.
+struct NumberBounds {
+    int starts[2 * verticesPerStretch + 64];
+    int ends[2 * verticesPerStretch + 64];
+};
+
+// The first pass: the bounds of the numbers from p on, until `numbers` of
+// them have ended or the buffer's end is reached, 64 bytes at a time, whose
+// white space spaces(q) gives as bits. A number that runs into the end of
+// the buffer does not end: the sentinel there is not white space. Returns
+// how many numbers ended.
+[[gnu::always_inline]] inline int findNumbers(const char* p, const char* end, int numbers, NumberBounds* bounds,
+                                             std::uint64_t (*spaces)(const char*))
+{
+    int started = 0, ended = 0;
+    std::uint64_t inNumber = 0;  // 1 when the byte before the 64 is not white space
+    for (const char* q = p; q < end && ended < numbers; q += 64) {
+        std::uint64_t notSpace = ~spaces(q);
+        std::uint64_t before = notSpace << 1 | inNumber;
+        std::uint64_t starts = notSpace & ~before;
+        std::uint64_t ends = ~notSpace & before;
+        inNumber = notSpace >> 63;
+        int base = static_cast<int>(q - p);
+        // A number that began before these 64 bytes ends first.
+        if (started > ended && ends != 0) {
+            bounds->ends[ended++] = base + lowestBit(ends);
+            ends &= ends - 1;
+        }
+        for (; ends != 0; ends &= ends - 1, starts &= starts - 1) {
+            bounds->starts[started++] = base + lowestBit(starts);
+            bounds->ends[ended++] = base + lowestBit(ends);
+        }
+        if (starts != 0)
+            bounds->starts[started++] = base + lowestBit(starts);
+    }
+    return ended;
+}
+
+// Eight bytes, each the low byte of value.
+static inline std::uint64_t everyByte(int value)
+{
+    return grsEachByte * static_cast<std::uint8_t>(value);
+}
+
+// The second pass for one vertex: x in bytes [xStart, xEnd) of the stretch
+// at p, y in [yStart, yEnd), each followed by white space. True, with the
+// vertex, when the scanner takes both (else the vertex may have been
+// written). In each half of the vector the number's bytes after its sign
+// are the top ones; every one must be a digit or a point, with one point
+// at most and a digit at least. The bytes up to the point then take
+// the byte before them, so that the digits lie together at the top of the
+// half, and pairs, fours and eights are combined by multiplication. Fewer
+// than 10^8 as digits and a power of ten of at most 7 are exact doubles, so
+// one division gives the double nearest the decimal, and rounding it gives
+// the nearest float unless it lies halfway between two, which is left to
+// the slow path, as in grsFloatAt.
+static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart, int yEnd, GrsPoint* vertex)
+{
+    char xSign = p[xStart], ySign = p[yStart];
+    int xLength = xEnd - xStart - (xSign == '-' || xSign == '+');
+    int yLength = yEnd - yStart - (ySign == '-' || ySign == '+');
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + xEnd - 8)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + yEnd - 8)));
+    __m128i below = _mm_set_epi64x(static_cast<long long>(everyByte(7 - yLength)),
+                                   static_cast<long long>(everyByte(7 - xLength)));
+    __m128i ofNumber = _mm_cmpgt_epi8(lanes, below);
+    // The bytes before the number read as no digit: one of them moves into
+    // the number below, and the byte before a number need not be white
+    // space (in "1.2.9" the second read begins at the second point).
+    __m128i values = _mm_or_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')),
+                                  _mm_andnot_si128(ofNumber, _mm_set1_epi8(-1)));
+    __m128i digit = _mm_and_si128(ofNumber, _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values));
+    __m128i point = _mm_and_si128(ofNumber, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+    unsigned numberBits = static_cast<unsigned>(_mm_movemask_epi8(ofNumber));
+    unsigned digitBits = static_cast<unsigned>(_mm_movemask_epi8(digit));
+    unsigned pointBits = static_cast<unsigned>(_mm_movemask_epi8(point));
+    unsigned xPoint = pointBits & 0xff, yPoint = pointBits >> 8;
+    bool taken = (static_cast<unsigned>(xLength - 1) < 8) & (static_cast<unsigned>(yLength - 1) < 8)
+                 & ((numberBits & ~(digitBits | pointBits)) == 0) & ((xPoint & (xPoint - 1)) == 0)
+                 & ((yPoint & (yPoint - 1)) == 0) & ((digitBits & 0xff) != 0) & ((digitBits >> 8) != 0);
+
+    // The lanes up to the point, in each half: the point's lane and every
+    // one below it, by spreading its bit downwards.
+    __m128i upToPoint = _mm_or_si128(point, _mm_srli_epi64(point, 8));
+    upToPoint = _mm_or_si128(upToPoint, _mm_srli_epi64(upToPoint, 16));
+    upToPoint = _mm_or_si128(upToPoint, _mm_srli_epi64(upToPoint, 32));
+    values = _mm_or_si128(_mm_andnot_si128(upToPoint, values), _mm_and_si128(upToPoint, _mm_slli_epi64(values, 8)));
+    __m128i digits = _mm_and_si128(_mm_and_si128(ofNumber, _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values)),
+                                   values);
+    // Pairs in 16-bit lanes (the first byte the tens), fours in 32-bit
+    // lanes, then each half's eight in one 32-bit lane: x's, y's.
+    __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xff)), _mm_set1_epi16(10)),
+                                  _mm_srli_epi16(digits, 8));
+    __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 + (1 << 16)));
+    __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 + (1 << 16)));
+    // Digits after the point: the lanes above it.
+    // (With no point, or the point last, there are none: the top lane.)
+    int xFraction = 7 - lowestBit(xPoint | 0x80);
+    int yFraction = 7 - lowestBit(yPoint | 0x80);
+    __m128d powers = _mm_set_pd(grsDoublePowers[yFraction], grsDoublePowers[xFraction]);
+    __m128d nearest = _mm_div_pd(_mm_cvtepi32_pd(eights), powers);
+    // Halfway: the 29 bits of a double below a float's are 1 and 28 zeros.
+    __m128i low = _mm_and_si128(_mm_castpd_si128(nearest), _mm_set1_epi64x((std::int64_t{1} << 29) - 1));
+    int halfway = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, _mm_set1_epi64x(std::int64_t{1} << 28))));
+    std::uint64_t signs = std::uint64_t{xSign == '-'} << 31 | std::uint64_t{ySign == '-'} << 63;
+    __m128 floats = _mm_xor_ps(_mm_cvtpd_ps(nearest), _mm_castsi128_ps(_mm_cvtsi64_si128(static_cast<long long>(signs))));
+    _mm_storel_pi(reinterpret_cast<__m64*>(vertex), floats);
+    return taken && (halfway & 0x5) == 0;
+}
+
+// A vertex the scanner does not take: read from p by grsReadPoint. The
+// cursor after it, or null when it failed.
+[[gnu::noinline]] static const char* readVertexByBytes(GrsReader* reader, const char* p, GrsPoint* vertex)
+{
+    reader->cursor = const_cast<char*>(p);
+    if (!grsReadPoint(reader, &vertex->x, &vertex->y))
+        return nullptr;
+    return reader->cursor;
+}
+
+// The vertices from the cursor on, a stretch at a time. After a vertex the
+// scanner refused, the next ones are likely to be refused too (a picture
+// writes its numbers alike): the next 32 go to grsReadPoint, and the next
+// stretch is short, the ones after it longer again as long as they are
+// taken.
+[[gnu::always_inline]] inline bool readPointsByStretches(GrsReader* reader, GrsPoint* points, int count, int* read,
+                                                        std::uint64_t (*spaces)(const char*),
+                                                        bool (*convertTwo)(const char*, const int*, const int*,
+                                                                           GrsPoint*))
+{
+    const char* p = reader->cursor;
+    int j = 0;
+    int stretch = verticesPerStretch;
+    NumberBounds bounds;
+    while (j < count) {
+        int wanted = std::min(count - j, stretch);
+        int found = findNumbers(p, reader->end, 2 * wanted, &bounds, spaces) / 2;
+        int vertices = std::min(found, wanted);
+        // Two vertices at a time, then one: the one of a pair that was
+        // refused is found by itself.
+        int taken = 0;
+        while (taken + 1 < vertices
+               && convertTwo(p, bounds.starts + 2 * taken, bounds.ends + 2 * taken, &points[j + taken]))
+            taken += 2;
+        while (taken < vertices
+               && convertVertex(p, bounds.starts[2 * taken], bounds.ends[2 * taken], bounds.starts[2 * taken + 1],
+                                bounds.ends[2 * taken + 1], &points[j + taken]))
+            taken++;
+        j += taken;
+        p += taken == 0 ? 0 : bounds.ends[2 * taken - 1];
+        bool refused = taken < vertices;
+        stretch = refused ? 2 : std::min(2 * stretch, verticesPerStretch);
+        // A vertex refused, or one the buffer does not hold whole.
+        for (int bytewise = refused ? 32 : taken < wanted; bytewise > 0 && j < count; bytewise--) {
+            p = readVertexByBytes(reader, p, &points[j]);
+            if (p == nullptr) {
+                *read = j;
+                return false;
+            }
+            j++;
+        }
+    }
+    reader->cursor = const_cast<char*>(p);
+    *read = count;
+    return true;
+}
+
+// White space: a space, or a byte from \t to \r. A byte lies in [low, low +
+// span] when, less low, it is its own unsigned minimum with span.
+static inline unsigned spaceBytes(__m128i bytes)
+{
+    __m128i controls = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(controls, _mm_set1_epi8('\r' - '\t')), controls);
+    __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, blank)));
+}
+
+static inline std::uint64_t spacesSse2(const char* p)
+{
+    std::uint64_t space = 0;
+    for (int i = 0; i < 4; i++)
+        space |= std::uint64_t{spaceBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)))} << 16 * i;
+    return space;
+}
+
+// Two vertices, the four numbers' bounds given by turns, start and end:
+// true when the scanner takes both.
+static inline bool convertTwoSse2(const char* p, const int* starts, const int* ends, GrsPoint* vertices)
+{
+    return convertVertex(p, starts[0], ends[0], starts[1], ends[1], &vertices[0])
+           && convertVertex(p, starts[2], ends[2], starts[3], ends[3], &vertices[1]);
+}
+
+static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* read)
+{
+    return readPointsByStretches(reader, points, count, read, spacesSse2, convertTwoSse2);
+}
+
+// The same with the 64 bytes told apart in two passes of 32, and the
+// vertices' vectors in AVX2's encoding.
+[[gnu::target("avx2")]] static inline std::uint64_t spacesAvx2(const char* p)
+{
+    std::uint64_t space = 0;
+    for (int i = 0; i < 2; i++) {
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+        __m256i controls = _mm256_sub_epi8(bytes, _mm256_set1_epi8('\t'));
+        __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(controls, _mm256_set1_epi8('\r' - '\t')), controls);
+        __m256i blank = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '));
+        space |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(control, blank)))}
+                 << 32 * i;
+    }
+    return space;
+}
+
+// Two vertices as convertVertex takes one, their four numbers in the four
+// quarters of a vector: x, y, x, y.
+[[gnu::target("avx2")]] static inline bool convertTwoAvx2(const char* p, const int* starts, const int* ends,
+                                                          GrsPoint* vertices)
+{
+    char signs[4];
+    int lengths[4];
+    long long lasts[4], belows[4];
+    for (int k = 0; k < 4; k++) {
+        signs[k] = p[starts[k]];
+        lengths[k] = ends[k] - starts[k] - (signs[k] == '-' || signs[k] == '+');
+        lasts[k] = static_cast<long long>(grsLoadEight(p + ends[k] - 8));
+        belows[k] = static_cast<long long>(everyByte(7 - lengths[k]));
+    }
+    const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1,
+                                           2, 3, 4, 5, 6, 7);
+    __m256i bytes = _mm256_set_epi64x(lasts[3], lasts[2], lasts[1], lasts[0]);
+    __m256i ofNumber = _mm256_cmpgt_epi8(lanes, _mm256_set_epi64x(belows[3], belows[2], belows[1], belows[0]));
+    __m256i values = _mm256_or_si256(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')),
+                                     _mm256_andnot_si256(ofNumber, _mm256_set1_epi8(-1)));
+    __m256i digit = _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values));
+    __m256i point = _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.')));
+    std::uint32_t numberBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(ofNumber));
+    std::uint32_t digitBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(digit));
+    std::uint32_t pointBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(point));
+    // Each quarter's points and digits counted, 255 for each.
+    __m256i pointSums = _mm256_sad_epu8(point, _mm256_setzero_si256());
+    __m256i digitSums = _mm256_sad_epu8(digit, _mm256_setzero_si256());
+    int tooManyPoints = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(pointSums, _mm256_set1_epi64x(255))));
+    int noDigit = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(digitSums, _mm256_setzero_si256())));
+    bool taken = (static_cast<unsigned>(lengths[0] - 1) < 8) & (static_cast<unsigned>(lengths[1] - 1) < 8)
+                 & (static_cast<unsigned>(lengths[2] - 1) < 8) & (static_cast<unsigned>(lengths[3] - 1) < 8)
+                 & ((numberBits & ~(digitBits | pointBits)) == 0) & ((tooManyPoints | noDigit) == 0);
+
+    __m256i upToPoint = _mm256_or_si256(point, _mm256_srli_epi64(point, 8));
+    upToPoint = _mm256_or_si256(upToPoint, _mm256_srli_epi64(upToPoint, 16));
+    upToPoint = _mm256_or_si256(upToPoint, _mm256_srli_epi64(upToPoint, 32));
+    values = _mm256_or_si256(_mm256_andnot_si256(upToPoint, values),
+                             _mm256_and_si256(upToPoint, _mm256_slli_epi64(values, 8)));
+    __m256i digits = _mm256_and_si256(
+        _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values)), values);
+    __m256i pairs = _mm256_add_epi16(
+        _mm256_mullo_epi16(_mm256_and_si256(digits, _mm256_set1_epi16(0xff)), _mm256_set1_epi16(10)),
+        _mm256_srli_epi16(digits, 8));
+    __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(100 + (1 << 16)));
+    __m256i eights = _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(10000 + (1 << 16)));
+    // Each half's two values lie in its low eight bytes: those of both halves.
+    __m128i four = _mm256_castsi256_si128(_mm256_permute4x64_epi64(eights, 0x08));
+    __m256d powers = _mm256_set_pd(grsDoublePowers[7 - lowestBit((pointBits >> 24) | 0x80)],
+                                   grsDoublePowers[7 - lowestBit(((pointBits >> 16) & 0xff) | 0x80)],
+                                   grsDoublePowers[7 - lowestBit(((pointBits >> 8) & 0xff) | 0x80)],
+                                   grsDoublePowers[7 - lowestBit((pointBits & 0xff) | 0x80)]);
+    __m256d nearest = _mm256_div_pd(_mm256_cvtepi32_pd(four), powers);
+    __m256i low = _mm256_and_si256(_mm256_castpd_si256(nearest), _mm256_set1_epi64x((std::int64_t{1} << 29) - 1));
+    int halfway = _mm256_movemask_pd(
+        _mm256_castsi256_pd(_mm256_cmpeq_epi64(low, _mm256_set1_epi64x(std::int64_t{1} << 28))));
+    __m128i negative = _mm_set_epi32(signs[3] == '-' ? INT_MIN : 0, signs[2] == '-' ? INT_MIN : 0,
+                                     signs[1] == '-' ? INT_MIN : 0, signs[0] == '-' ? INT_MIN : 0);
+    __m128 floats = _mm_xor_ps(_mm256_cvtpd_ps(nearest), _mm_castsi128_ps(negative));
+    _mm_storeu_ps(reinterpret_cast<float*>(vertices), floats);
+    return taken & (halfway == 0);
+}
+
+[[gnu::target("avx2")]] static bool readPointsAvx2(GrsReader* reader, GrsPoint* points, int count, int* read)
+{
+    return readPointsByStretches(reader, points, count, read, spacesAvx2, convertTwoAvx2);
+}
+
+static bool processorHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+static bool readPointsByBytes(GrsReader* reader, GrsPoint* points, int count, int* read)
+{
+    for (*read = 0; *read < count; ++*read)
+        if (!grsReadPoint(reader, &points[*read].x, &points[*read].y))
+            return false;
+    return true;
+}
+
+bool grsScannerAvailable(GrsScanner scanner)
+{
+    switch (scanner) {
+    case grsScalarScanner:
+        return true;
+#ifdef VANTREL_X86_SCANNERS
+    case grsSse2Scanner:
+        return true;
+    case grsAvx2Scanner:
+        return processorHasAvx2();
+#endif
+    default:
+        return false;
+    }
+}
+
+bool grsReadPointsWith(GrsScanner scanner, GrsReader* reader, GrsPoint* points, int count, int* read)
+{
+    *read = 0;
+    if (count <= 0)
+        return true;
+    if (reader->failed)
+        return false;
+#ifdef VANTREL_X86_SCANNERS
+    if (scanner == grsAvx2Scanner)
+        return readPointsAvx2(reader, points, count, read);
+    if (scanner == grsSse2Scanner)
+        return readPointsSse2(reader, points, count, read);
+#endif
+    (void)scanner;
+    return readPointsByBytes(reader, points, count, read);
+}
+
+// The best scanner of this build on this processor, chosen once.
+static const GrsScanner bestScanner = grsScannerAvailable(grsAvx2Scanner)   ? grsAvx2Scanner
+                                      : grsScannerAvailable(grsSse2Scanner) ? grsSse2Scanner
+                                                                            : grsScalarScanner;
+
+bool grsReadPoints(GrsReader* reader, GrsPoint* points, int count, int* read)
+{
+    return grsReadPointsWith(bestScanner, reader, points, count, read);
 }

@@ -10,12 +10,14 @@
 #include <iosfwd>
 
 #include "grs/digits.h"
+#include "grs/pick.h"
 
 constexpr std::size_t grsBufferSize = 64 * 1024;
 
 // The sentinel and the bytes after it, all zero: the digit scanner loads
-// eight bytes at a time from any byte up to the sentinel.
-constexpr std::size_t grsBufferTail = 8;
+// eight bytes at a time, and the vertex scanner 32 and a few words past
+// them, from any byte up to the sentinel.
+constexpr std::size_t grsBufferTail = 64;
 
 // One reading of one picture; it holds its buffer, 64 KiB. Only grsRefill
 // touches the source. The bytes not yet scanned lie in [cursor, end), and
@@ -35,6 +37,9 @@ struct GrsReader {
     // starts leave it unset.
     void (*dropping)(const GrsReader* reader, void* context);
     void* droppingContext;
+    // Zeros before the buffer: the vertex scanner loads the 16 bytes that
+    // end with a number, which may begin before the buffer does.
+    char bufferHead[16];
     char buffer[grsBufferSize + grsBufferTail];
 };
 
@@ -86,6 +91,23 @@ bool grsReadInt(GrsReader* reader, int* value);
 inline bool grsReadFloat(GrsReader* reader, float* value);
 // A vertex: the two float reads x then y, in one call.
 inline bool grsReadPoint(GrsReader* reader, float* x, float* y);
+
+// Reads up to count vertices into points, each as grsReadPoint reads it;
+// *read is how many it gave. False when a read failed, with the reader as
+// grsReadPoint leaves it and points[*read] possibly written. Where the build
+// and the processor have a vector scanner, the white space of 64 bytes is
+// told from the numbers at once, and a vertex whose two numbers are short
+// decimals, each followed by white space inside the buffer, is checked and
+// converted in one vector, to the same floats as grsReadFloat gives. Every
+// other vertex is read by grsReadPoint.
+bool grsReadPoints(GrsReader* reader, GrsPoint* points, int count, int* read);
+
+// The scanners grsReadPoints may use: the byte scanner (grsReadPoint alone),
+// SSE2's and AVX2's. grsReadPoints takes the best that the build and the
+// processor have; the tests run each against the others.
+enum GrsScanner { grsScalarScanner, grsSse2Scanner, grsAvx2Scanner };
+bool grsScannerAvailable(GrsScanner scanner);
+bool grsReadPointsWith(GrsScanner scanner, GrsReader* reader, GrsPoint* points, int count, int* read);
 
 // Bytes consumed so far: the position a stream would report.
 inline std::size_t grsConsumed(const GrsReader* reader)

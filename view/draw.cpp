@@ -4,6 +4,7 @@
 // progress is ended, and nothing is drawn from a value it did not supply.
 #include "view/draw.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -133,15 +134,20 @@ static void drawPlainPolylines(GrsReader* reader, const GrsExtent&, GlQueue* que
             return;
         glBegin(GL_LINE_STRIP);
         Strip strip = {0, 0, 0};
-        int j = 0;
-        for (; j < points; j++) {
-            float x, y;
-            if (!grsReadPoint(reader, &x, &y))
-                break;
-            stripVertex(&strip, x, y);
+        // Read a batch at a time into a buffer of fixed size, so that a
+        // polyline of any length costs no memory of its own.
+        GrsPoint batch[grsPolylineMost];
+        int sent = 0;
+        bool whole = true;
+        while (whole && sent < points) {
+            int read = 0;
+            whole = grsReadPoints(reader, batch, std::min(points - sent, grsPolylineMost), &read);
+            for (int k = 0; k < read; k++)
+                stripVertex(&strip, batch[k].x, batch[k].y);
+            sent += read;
         }
         glEnd();
-        countAndWaitWhenFull(queue, j);
+        countAndWaitWhenFull(queue, sent);
         if (reader->failed)
             return;
     }
@@ -179,15 +185,20 @@ static void drawPickedPolylines(GrsReader* reader, const GrsExtent& extent, GlQu
         int count = 0;
         if (!grsReadInt(reader, &count))
             return;
-        bool hit = false;
+        // Read a batch at a time, so that the buffer grows only by what the
+        // file delivers.
         points.clear();
-        for (int j = 0; j < count; j++) {
-            GrsPoint vertex;
-            if (!grsReadPoint(reader, &vertex.x, &vertex.y))
-                break;
-            points.push_back(vertex);
-            hit = grsInPickSquare(vertex, pick) || hit;
+        bool whole = true;
+        while (whole && static_cast<int>(points.size()) < count) {
+            std::size_t at = points.size();
+            points.resize(at + static_cast<std::size_t>(std::min(count - static_cast<int>(at), grsPolylineMost)));
+            int read = 0;
+            whole = grsReadPoints(reader, points.data() + at, static_cast<int>(points.size() - at), &read);
+            points.resize(at + static_cast<std::size_t>(read));
         }
+        bool hit = false;
+        for (GrsPoint vertex : points)
+            hit = grsInPickSquare(vertex, pick) || hit;
         if (hit)
             glColor3f(1, 0, 0);
         else

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/reader_seam.h"
+#include "support/splitmix.h"
 #include "support/stream_oracle.h"
 
 namespace {
@@ -137,6 +138,115 @@ TEST(ReadPoint, ReadsAsTwoFloatReads)
                 }
                 grsRefillChunk = grsBufferSize;
             }
+}
+
+// The vertex scanners: each batch read by every scanner the build and the
+// processor have must give what the byte scanner and the stream give, for
+// texts of every kind of number and white space, at every alignment of the
+// text in the buffer and with refills at every place.
+const char* const vertexNumbers[] = {
+    "-123.4567", "4.9039", "5.057", "0", "-0", "+7", "-999", "12345678", "-1234567", "1234.5678", "0.1234567",
+    "-.5", ".5", "5.", "+.25", "1e5", "-1.5e-3", "2E+2", "123.456789012", "16777217", "99999999",
+    "7.792428255081177", "20.81972599029541", "0.0000001", "00000000.5", "1.2.3", "--1", "1e", "1,5", "nan",
+    "x", "-", ".", "1e-99", "3.5e38", "9.99999999", "4.00000005",
+    // Longer than the 64 bytes the scanner looks at together.
+    "-12345678901234567890123456789012345678901234567890123456789012345678901234567890.5",
+};
+const char* const vertexSpaces[] = {" ", "\n", "\t", "  ", "\r\n", "\v", "\f", " \n ",
+                                    "                                                                      "};
+
+// A text of numbers, mostly well formed, as a picture's vertices are written.
+std::string vertexText(std::uint64_t* state, int* numbers)
+{
+    auto pick = [&](std::size_t size) { return static_cast<std::size_t>(splitmix64(state) % size); };
+    // Some long enough for the scanner to refuse a vertex, read the next
+    // ones by bytes and take up the vectors again.
+    *numbers = 2 + static_cast<int>(pick(pick(4) == 0 ? 300 : 40));
+    std::string text;
+    bool plain = pick(2) == 0;  // only the common forms, so that the batch runs long
+    for (int i = 0; i < *numbers; i++) {
+        text += vertexNumbers[plain ? pick(10) : pick(std::size(vertexNumbers))];
+        text += vertexSpaces[plain ? pick(2) : pick(std::size(vertexSpaces))];
+    }
+    if (pick(2) == 0)
+        text.pop_back();  // the last number runs into the end of the input
+    return text;
+}
+
+void compareScanners(const std::string& text, int count, std::size_t chunk, const BatchOutcome& expected)
+{
+    for (GrsScanner scanner : {grsScalarScanner, grsSse2Scanner, grsAvx2Scanner}) {
+        if (!grsScannerAvailable(scanner))
+            continue;
+        SCOPED_TRACE("scanner " + std::to_string(scanner) + " chunk " + std::to_string(chunk) + " text \""
+                     + text + "\"");
+        GrsReader reader;
+        grsStartMemory(&reader, text.data(), text.size());
+        grsRefillChunk = chunk;
+        BatchOutcome actual = scannerBatch(&reader, scanner, count);
+        grsRefillChunk = grsBufferSize;
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST(ReadPoints, EveryScannerReadsAsTheStream)
+{
+    std::uint64_t state = 36;
+    for (int t = 0; t < 40; t++) {
+        int numbers = 0;
+        std::string vertices = vertexText(&state, &numbers);
+        // Every vertex, and for odd texts one more than they hold.
+        int count = numbers / 2 + (t % 2);
+        for (std::size_t shift = 0; shift < 64; shift++) {
+            std::string text = std::string(shift, ' ') + vertices;
+            BatchOutcome expected = streamBatch(text, count);
+            compareScanners(text, count, grsBufferSize, expected);
+            if (shift == 0 || shift == 5)
+                for (std::size_t chunk = 1; chunk <= 70; chunk++)
+                    compareScanners(text, count, chunk, expected);
+        }
+    }
+}
+
+// A vertex may begin where a read ended inside what white space delimits:
+// "1.2.9" reads as 1.2, then .9, and the digit before .9 is not its own.
+TEST(ReadPoints, VerticesThatBeginInsideAWordReadAsTheStream)
+{
+    std::string vertices = "5";
+    for (int i = 0; i < 100; i++)
+        vertices += i % 3 == 0 ? " 1.2.9 7" : " 3 -4.5";
+    for (std::size_t shift = 0; shift < 64; shift++) {
+        std::string text = std::string(shift, ' ') + vertices;
+        for (int count : {40, 150})
+            compareScanners(text, count, grsBufferSize, streamBatch(text, count));
+    }
+}
+
+// A batch that ends on a vertex leaves the reader where the next read
+// begins: batches of one, two and the rest read as one batch does.
+TEST(ReadPoints, BatchesGoOnWhereTheLastEnded)
+{
+    std::string text = "1.5 -2.25\n3 4 5.5 6.5\n7e1 8\n9 10 11 12 13 14 7";
+    for (GrsScanner scanner : {grsScalarScanner, grsSse2Scanner, grsAvx2Scanner}) {
+        if (!grsScannerAvailable(scanner))
+            continue;
+        GrsReader whole, parts;
+        grsStartMemory(&whole, text.data(), text.size());
+        grsStartMemory(&parts, text.data(), text.size());
+        BatchOutcome all = scannerBatch(&whole, scanner, 7);
+        BatchOutcome first = scannerBatch(&parts, scanner, 1);
+        BatchOutcome second = scannerBatch(&parts, scanner, 2);
+        BatchOutcome rest = scannerBatch(&parts, scanner, 4);
+        std::vector<std::uint32_t> bits = first.bits;
+        bits.insert(bits.end(), second.bits.begin(), second.bits.end());
+        bits.insert(bits.end(), rest.bits.begin(), rest.bits.end());
+        EXPECT_TRUE(all.ok && first.ok && second.ok && rest.ok);
+        EXPECT_EQ(bits, all.bits);
+        EXPECT_EQ(rest.position, all.position);
+        int polylines = 0;
+        EXPECT_TRUE(grsReadInt(&parts, &polylines));
+        EXPECT_EQ(polylines, 7);
+    }
 }
 
 // Every byte before a number: skipped exactly when the stream skips it.

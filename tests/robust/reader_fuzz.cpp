@@ -5,7 +5,8 @@
 // through a stream rather than from memory; bit 6: skip a comment header
 // first; bits 0-5: a value n below 63 refills n + 1 bytes at a time, 63 the
 // whole buffer), bytes 1 and 2 are a 16-bit pattern (read i is a float when
-// bit i % 16 is set, an int otherwise), the rest is the picture text.
+// bit i % 16 is set, an int otherwise), the rest is the picture text. The
+// text is then read again as vertices, in one batch, by each vertex scanner.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +69,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ours.ok && ours.position <= lastPosition)
             failAt("a value from no new byte", i, ours, theirs);
         lastPosition = ours.position;
+    }
+
+    // The same text as vertices, read in one batch by every scanner: each
+    // must give what the stream's float reads give. A batch long enough for
+    // every byte to end a number reaches the end of any text.
+    const int vertices = static_cast<int>(text.size() / 2 + 1);
+    const BatchOutcome streamOutcome = streamBatch(text, vertices);
+    for (GrsScanner scanner : {grsScalarScanner, grsSse2Scanner, grsAvx2Scanner}) {
+        if (!grsScannerAvailable(scanner))
+            continue;
+        std::istringstream batchSource(text);
+        if (viaStream)
+            grsStartStream(&reader, &batchSource);
+        else
+            grsStartMemory(&reader, text.data(), text.size());
+        grsRefillChunk = chunk;
+        BatchOutcome outcome = scannerBatch(&reader, scanner, vertices);
+        grsRefillChunk = grsBufferSize;
+        if (!(outcome == streamOutcome)) {
+            std::cerr << "scanner " << scanner << " differs from the stream: " << outcome << ", stream "
+                      << streamOutcome << std::endl;
+            std::abort();
+        }
     }
     return 0;
 }

@@ -142,3 +142,44 @@ std::vector<ReadStep> readerSteps(GrsReader* reader, const std::vector<ReadKind>
         [&](float* value) { return grsReadFloat(reader, value); },
         [&] { return static_cast<long>(grsConsumed(reader)); });
 }
+
+std::ostream& operator<<(std::ostream& out, const BatchOutcome& outcome)
+{
+    out << "{ok " << outcome.ok << ", at " << outcome.position << ", failed " << outcome.failed << ", bits" << std::hex;
+    for (std::uint32_t bits : outcome.bits)
+        out << " " << bits;
+    return out << std::dec << "}";
+}
+
+BatchOutcome scannerBatch(GrsReader* reader, GrsScanner scanner, int count)
+{
+    std::vector<GrsPoint> points(static_cast<std::size_t>(count));
+    int read = -1;
+    BatchOutcome outcome;
+    outcome.ok = grsReadPointsWith(scanner, reader, points.data(), count, &read);
+    for (int j = 0; j < read; j++) {
+        outcome.bits.push_back(std::bit_cast<std::uint32_t>(points[j].x));
+        outcome.bits.push_back(std::bit_cast<std::uint32_t>(points[j].y));
+    }
+    outcome.position = static_cast<long>(grsConsumed(reader));
+    outcome.failed = reader->failed;
+    return outcome;
+}
+
+BatchOutcome streamBatch(const std::string& text, int count)
+{
+    std::vector<ReadStep> steps = streamSteps(text, std::vector<ReadKind>(2 * static_cast<std::size_t>(count), floatRead), false);
+    BatchOutcome outcome{true, {}, 0, false};
+    std::size_t step = 0;
+    for (; step < steps.size() && step < 2 * static_cast<std::size_t>(count); step++)
+        if (!steps[step].ok)
+            break;
+    outcome.ok = step == 2 * static_cast<std::size_t>(count);
+    outcome.failed = !outcome.ok;
+    for (std::size_t i = 0; i < step / 2 * 2; i++)
+        outcome.bits.push_back(steps[i].bits);
+    // After the last read made: the last of the batch, or the one that failed.
+    std::size_t last = outcome.ok ? step - 1 : step;
+    outcome.position = count == 0 ? 0 : steps[last].position;
+    return outcome;
+}

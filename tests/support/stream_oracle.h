@@ -30,3 +30,21 @@ std::ostream& operator<<(std::ostream& out, const ReadStep& step);
 // later ones fail alike.
 std::vector<ReadStep> streamSteps(const std::string& text, const std::vector<ReadKind>& kinds, bool header);
 std::vector<ReadStep> readerSteps(GrsReader* reader, const std::vector<ReadKind>& kinds, bool header);
+
+// One batch of vertices read by grsReadPoints' scanners: whether it read
+// them all, the bits of the coordinates it gave (x, y, x, ...), the bytes
+// consumed after it and whether the reader failed.
+struct BatchOutcome {
+    bool ok;
+    std::vector<std::uint32_t> bits;
+    long position;
+    bool failed;
+    bool operator==(const BatchOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const BatchOutcome& outcome);
+
+// The batch of count vertices that scanner reads from the reader.
+BatchOutcome scannerBatch(GrsReader* reader, GrsScanner scanner, int count);
+// The batch the stream's 2 × count float reads of the text give.
+BatchOutcome streamBatch(const std::string& text, int count);
