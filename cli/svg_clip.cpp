@@ -223,10 +223,12 @@ void cutTo(const Region& region, const Polylines& lines, Polylines* out)
         if (region.area.empty())
             continue;
         if (region.rectangle) {
-            // Widened by what flattening a curve that touches an edge may
-            // stray past it, so that an outline along the edge stays.
+            // Widened by what flattening a curve, or relative path data
+            // rounded to six places, may stray past an edge (a hundred-
+            // thousandth of the box, far below a pixel), so that an outline
+            // along the edge stays.
             Envelope wide = region.envelope;
-            double slack = 1e-9 * std::max(wide.max_corner().x() - wide.min_corner().x(),
+            double slack = 1e-5 * std::max(wide.max_corner().x() - wide.min_corner().x(),
                                            wide.max_corner().y() - wide.min_corner().y());
             wide.min_corner().x(wide.min_corner().x() - slack);
             wide.min_corner().y(wide.min_corner().y() - slack);

@@ -239,7 +239,7 @@ public:
                 drawMarkers(frames_.size() - 1);
         }
         commands_.clear();
-        bool condition = done.conditions;
+        bool condition = frames_.back().conditions;  // the markers' walks may have grown the stack
         frames_.pop_back();
         Frame& parent = frames_.back();
         if (parent.kind == switch_ && condition)
