@@ -238,14 +238,18 @@ public:
                 keepElement(done.matrix, filled, done.clip);
             else
                 leftOut_.unpainted++;
-            if (filled && done.opacity > 0 && frames_.back().fillPattern != nullptr)
+            // Decided before either walk, which may grow the stack.
+            bool patterned = filled && done.opacity > 0 && done.fillPattern != nullptr;
+            bool marked = done.markable && done.opacity > 0
+                          && (done.markerNodes[0] != nullptr || done.markerNodes[1] != nullptr
+                              || done.markerNodes[2] != nullptr);
+            if (patterned)
                 drawPattern(frames_.size() - 1);
-            if (done.markable && done.opacity > 0
-                && (done.markerNodes[0] != nullptr || done.markerNodes[1] != nullptr || done.markerNodes[2] != nullptr))
+            if (marked)
                 drawMarkers(frames_.size() - 1);
         }
         commands_.clear();
-        bool condition = frames_.back().conditions;  // the markers' walks may have grown the stack
+        bool condition = frames_.back().conditions;  // the walks may have grown the stack
         frames_.pop_back();
         Frame& parent = frames_.back();
         if (parent.kind == switch_ && condition)
