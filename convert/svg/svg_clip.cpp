@@ -223,19 +223,34 @@ void cutTo(const Region& region, const Polylines& lines, Polylines* out)
         if (region.area.empty())
             continue;
         if (region.rectangle) {
-            // Widened by what flattening a curve that touches an edge may
-            // stray past it, so that an outline along the edge stays.
+            // Widened by what flattening a curve, or relative path data
+            // rounded to six places, may stray past an edge (a hundred-
+            // thousandth of the box, far below a pixel), so that an outline
+            // along the edge stays.
             Envelope wide = region.envelope;
-            double slack = 1e-9 * std::max(wide.max_corner().x() - wide.min_corner().x(),
+            double slack = 1e-5 * std::max(wide.max_corner().x() - wide.min_corner().x(),
                                            wide.max_corner().y() - wide.min_corner().y());
             wide.min_corner().x(wide.min_corner().x() - slack);
             wide.min_corner().y(wide.min_corner().y() - slack);
             wide.max_corner().x(wide.max_corner().x() + slack);
             wide.max_corner().y(wide.max_corner().y() + slack);
-            if (bg::covered_by(box, wide))
+            if (bg::covered_by(box, wide)) {
                 addPolyline(out, lines.x.data() + begin, lines.y.data() + begin, end - begin);
-            else
-                cutToBox(wide, lines.x.data() + begin, lines.y.data() + begin, end - begin, out);
+                continue;
+            }
+            // Cut exactly at the edges, a vertex that far past one moved
+            // onto it first.
+            const Envelope& exact = region.envelope;
+            std::vector<double> x(lines.x.begin() + begin, lines.x.begin() + end);
+            std::vector<double> y(lines.y.begin() + begin, lines.y.begin() + end);
+            auto onto = [slack](double v, double low, double high) {
+                return v < low && v >= low - slack ? low : v > high && v <= high + slack ? high : v;
+            };
+            for (std::size_t j = 0; j < x.size(); j++) {
+                x[j] = onto(x[j], exact.min_corner().x(), exact.max_corner().x());
+                y[j] = onto(y[j], exact.min_corner().y(), exact.max_corner().y());
+            }
+            cutToBox(exact, x.data(), y.data(), x.size(), out);
             continue;
         }
         if (bg::disjoint(box, region.envelope))

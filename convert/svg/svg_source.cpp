@@ -46,6 +46,9 @@ static_assert(grsStartWidth == grsStartHeight, "one size for both axes");
 
 // rsvg-convert's font size where none is given, in user units.
 constexpr double initialFontSize = 12;
+// The most tiles a pattern fill draws of its pattern: each is a walk of
+// its content.
+constexpr std::size_t maxPatternTiles = 10000;
 // Families without a font are named one by one up to this many.
 constexpr std::size_t maxFamilyNotes = 5;
 
@@ -166,6 +169,7 @@ public:
         frame.firstElement = 0;
         frame.markers = false;
         frame.markerNodes[0] = frame.markerNodes[1] = frame.markerNodes[2] = nullptr;
+        frame.fillPattern = nullptr;
         frame.fontSize = initialFontSize;
         frame.fontWeight = 400;
         frame.italic = false;
@@ -234,12 +238,18 @@ public:
                 keepElement(done.matrix, filled, done.clip);
             else
                 leftOut_.unpainted++;
-            if (done.markable && done.opacity > 0
-                && (done.markerNodes[0] != nullptr || done.markerNodes[1] != nullptr || done.markerNodes[2] != nullptr))
+            // Decided before either walk, which may grow the stack.
+            bool patterned = filled && done.opacity > 0 && done.fillPattern != nullptr;
+            bool marked = done.markable && done.opacity > 0
+                          && (done.markerNodes[0] != nullptr || done.markerNodes[1] != nullptr
+                              || done.markerNodes[2] != nullptr);
+            if (patterned)
+                drawPattern(frames_.size() - 1);
+            if (marked)
                 drawMarkers(frames_.size() - 1);
         }
         commands_.clear();
-        bool condition = done.conditions;
+        bool condition = frames_.back().conditions;  // the walks may have grown the stack
         frames_.pop_back();
         Frame& parent = frames_.back();
         if (parent.kind == switch_ && condition)
@@ -393,6 +403,7 @@ public:
     void set(svgpp::tag::attribute::fill, const Values&... values)
     {
         paint(&frames_.back().fillPaints, values...);
+        frames_.back().fillPattern = patternOf(values...);
     }
     template <class... Values>
     void set(svgpp::tag::attribute::stroke, const Values&... values)
@@ -685,6 +696,7 @@ private:
         bool markers;          // a marker it refers to is missing, inherited
         xmlNode* markerNodes[3];  // at its start, middle and end vertices, inherited
         bool markable;            // a path, line, polyline or polygon: markers apply
+        xmlNode* fillPattern;     // the pattern its fill names, inherited
         bool fillPaints;       // fill is not none, inherited
         bool strokePaints;     // stroke is not none, inherited
         double fillOpacity, strokeOpacity, strokeWidth;  // inherited
@@ -739,6 +751,7 @@ private:
     static Kind kindOf(svgpp::tag::element::clipPath) { return region; }
     static Kind kindOf(svgpp::tag::element::mask) { return region; }
     static Kind kindOf(svgpp::tag::element::marker) { return markerContent; }
+    static Kind kindOf(svgpp::tag::element::pattern) { return markerContent; }
     static bool markable(svgpp::tag::element::path) { return true; }
     static bool markable(svgpp::tag::element::line) { return true; }
     static bool markable(svgpp::tag::element::polyline) { return true; }
@@ -792,6 +805,19 @@ private:
 
     // A paint of none paints nothing; a colour, currentColor and a paint
     // server (a gradient, a pattern) paint.
+    // The pattern a fill names; inherit keeps the parent's.
+    template <class Range, class... Rest>
+    xmlNode* patternOf(svgpp::tag::iri_fragment, const Range& id, const Rest&...) const
+    {
+        return referenced(id, "pattern");
+    }
+    xmlNode* patternOf(svgpp::tag::value::inherit) const { return frames_.back().fillPattern; }
+    template <class... Values>
+    xmlNode* patternOf(const Values&...) const
+    {
+        return nullptr;
+    }
+
     static void paint(bool* paints, svgpp::tag::value::none) { *paints = false; }
     static void paint(bool*, svgpp::tag::value::inherit) {}
     template <class... Values>
@@ -1227,6 +1253,63 @@ private:
     }
 
     void drawMarkers(std::size_t at);
+    void drawPattern(std::size_t at);
+
+    // A transform list as SVG writes it (the numbers already split as its
+    // grammar reads them); the identity where it does not parse.
+    static SvgMatrix transformOf(const std::string& text)
+    {
+        SvgMatrix m = svgIdentity;
+        const char* at = text.c_str();
+        while (*at != 0) {
+            while (*at == ' ' || *at == ',' || *at == '\t' || *at == '\n' || *at == '\r')
+                at++;
+            if (*at == 0)
+                break;
+            const char* name = at;
+            while (std::isalpha(static_cast<unsigned char>(*at)))
+                at++;
+            std::string kind(name, at);
+            while (*at == ' ')
+                at++;
+            if (*at != '(')
+                return svgIdentity;
+            at++;
+            double v[6] = {0, 0, 0, 0, 0, 0};
+            int n = 0;
+            while (*at != ')' && *at != 0) {
+                char* end = nullptr;
+                double value = std::strtod(at, &end);
+                if (end == at) {
+                    at++;
+                    continue;
+                }
+                if (n < 6)
+                    v[n++] = value;
+                at = end;
+            }
+            if (*at != ')')
+                return svgIdentity;
+            at++;
+            double c = std::cos(v[0] * M_PI / 180), s = std::sin(v[0] * M_PI / 180);
+            if (kind == "matrix" && n == 6)
+                m = svgTimes(m, {v[0], v[1], v[2], v[3], v[4], v[5]});
+            else if (kind == "translate" && n >= 1)
+                m = svgTimes(m, {1, 0, 0, 1, v[0], n > 1 ? v[1] : 0});
+            else if (kind == "scale" && n >= 1)
+                m = svgTimes(m, {v[0], 0, 0, n > 1 ? v[1] : v[0], 0, 0});
+            else if (kind == "rotate" && n >= 1)
+                m = svgTimes(svgTimes(svgTimes(m, {1, 0, 0, 1, v[1], v[2]}), {c, s, -s, c, 0, 0}),
+                             {1, 0, 0, 1, -v[1], -v[2]});
+            else if (kind == "skewX" && n == 1)
+                m = svgTimes(m, {1, 0, std::tan(v[0] * M_PI / 180), 1, 0, 0});
+            else if (kind == "skewY" && n == 1)
+                m = svgTimes(m, {1, std::tan(v[0] * M_PI / 180), 0, 1, 0, 0});
+            else
+                return svgIdentity;
+        }
+        return m;
+    }
     void walkMarker(xmlNode* node, const SvgMatrix& base, const Vertex& vertex, bool start, double strokeWidth,
                     std::size_t clip);
 
@@ -1236,6 +1319,7 @@ private:
     {
         frame->matrix = markerTarget_.matrix;
         frame->clip = markerTarget_.clip;
+        frame->fillPattern = nullptr;
         frame->visible = true;
         frame->markers = false;
         frame->markerNodes[0] = frame->markerNodes[1] = frame->markerNodes[2] = nullptr;
@@ -1390,6 +1474,7 @@ private:
         frame->evenOddFill = frame->evenOddClip = false;
         frame->markers = false;
         frame->markerNodes[0] = frame->markerNodes[1] = frame->markerNodes[2] = nullptr;
+        frame->fillPattern = nullptr;
     }
 
     // The clip in bounding box units read now that the element's box is
@@ -1478,7 +1563,7 @@ private:
     std::unordered_map<std::string, xmlNode*> ids_;
     std::vector<const xmlNode*> expanding_;  // the targets of the uses being drawn
     std::vector<const xmlNode*> regionsWalked_;  // the clip paths and masks being read
-    std::vector<const xmlNode*> markersWalked_;  // the markers being drawn
+    std::vector<const xmlNode*> markersWalked_;  // the markers and patterns being drawn
     struct MarkerTarget {
         SvgMatrix matrix;
         std::size_t clip;
@@ -1628,6 +1713,8 @@ typedef boost::mpl::insert<DrawnElements, tag::element::symbol>::type Referenced
 // What a clip path or a mask holds, walked where an element refers to it.
 typedef boost::mpl::set<tag::element::clipPath, tag::element::mask>::type RegionElements;
 typedef boost::mpl::set<tag::element::marker>::type MarkerElements;
+typedef boost::mpl::set<tag::element::pattern>::type PatternElements;
+typedef boost::mpl::insert<DrawnElements, tag::element::pattern>::type PatternContent;
 typedef boost::mpl::insert<DrawnElements, tag::element::marker>::type MarkerContent;
 typedef boost::mpl::insert<boost::mpl::insert<DrawnElements, tag::element::clipPath>::type,
                            tag::element::mask>::type RegionContent;
@@ -1847,6 +1934,83 @@ void Recorder::walkMarker(xmlNode* node, const SvgMatrix& base, const Vertex& ve
     Traversal::load_referenced_element<svgpp::expected_elements<MarkerElements>,
                                        svgpp::processed_elements<MarkerContent>>::load(node, *this);
     markersWalked_.pop_back();
+}
+
+// The pattern's tiles over the shape's box, each its content clipped to
+// the tile and to what the shape fills.
+void Recorder::drawPattern(std::size_t at)
+{
+    const Frame& frame = frames_[at];
+    xmlNode* node = frame.fillPattern;
+    if (std::find(markersWalked_.begin(), markersWalked_.end(), node) != markersWalked_.end()
+        || markersWalked_.size() >= std::size_t(maxUseDepth) || frames_.size() > maxWalkDepth)
+        return;
+    SvgMatrix base = frame.matrix;
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (const SvgCommand& command : commands_) {
+        int count = svgCommandValues[command.kind];
+        for (int j = command.kind == SvgCommand::arcTo ? 5 : 0; j + 1 < count; j += 2) {
+            minX = std::min(minX, command.v[j]), maxX = std::max(maxX, command.v[j]);
+            minY = std::min(minY, command.v[j + 1]), maxY = std::max(maxY, command.v[j + 1]);
+        }
+    }
+    double boxWidth = maxX - minX, boxHeight = maxY - minY;
+    if (!(boxWidth > 0 && boxHeight > 0) || !std::isfinite(boxWidth) || !std::isfinite(boxHeight))
+        return;
+    bool boxUnits = word(node, "patternUnits") != "userSpaceOnUse";
+    double x = number(node, "x", 0), y = number(node, "y", 0);
+    double width = number(node, "width", 0), height = number(node, "height", 0);
+    if (boxUnits) {
+        x = minX + x * boxWidth, y = minY + y * boxHeight;
+        width *= boxWidth, height *= boxHeight;
+    }
+    if (!(width > 0 && height > 0))
+        return;
+    SvgMatrix content = svgIdentity;
+    Rectangle viewBox = viewBoxOf(node);
+    if (viewBox.width > 0 && viewBox.height > 0)
+        content = viewBoxInto(viewBox, width, height, word(node, "preserveAspectRatio"));
+    else if (word(node, "patternContentUnits") == "objectBoundingBox")
+        content = {boxWidth, 0, 0, boxHeight, 0, 0};
+    std::string written = word(node, "patternTransform");
+    svgSplitNumbers(&written);
+    SvgMatrix transform = transformOf(written);
+    // The shape's box in the pattern's space, where the tiles lie.
+    double det = transform.a * transform.d - transform.b * transform.c;
+    if (!(det != 0) || !std::isfinite(det))
+        return;
+    SvgMatrix inverse = {transform.d / det, -transform.b / det, -transform.c / det, transform.a / det,
+                         (transform.c * transform.f - transform.d * transform.e) / det,
+                         (transform.b * transform.e - transform.a * transform.f) / det};
+    double lowU = HUGE_VAL, lowV = HUGE_VAL, highU = -HUGE_VAL, highV = -HUGE_VAL;
+    for (double cx : {minX, maxX})
+        for (double cy : {minY, maxY}) {
+            double u, v;
+            svgApply(inverse, cx, cy, &u, &v);
+            lowU = std::min(lowU, u), highU = std::max(highU, u);
+            lowV = std::min(lowV, v), highV = std::max(highV, v);
+        }
+    double firstI = std::floor((lowU - x) / width), lastI = std::ceil((highU - x) / width);
+    double firstJ = std::floor((lowV - y) / height), lastJ = std::ceil((highV - y) / height);
+    if (!((lastI - firstI) * (lastJ - firstJ) <= double(maxPatternTiles)))
+        return;
+    std::size_t filled = newClip(frame.clip);
+    keepClipShape(filled, base, frame.evenOddFill);
+    SvgMatrix space = svgTimes(base, transform);
+    std::vector<SvgCommand> kept;
+    kept.swap(commands_);
+    markersWalked_.push_back(node);
+    for (double j = firstJ; j < lastJ && !overflow_; j++)
+        for (double i = firstI; i < lastI && !overflow_; i++) {
+            double tileX = x + i * width, tileY = y + j * height;
+            std::size_t tile = newClip(filled);
+            keepClipRectangle(tile, space, {tileX, tileY, width, height});
+            markerTarget_ = {svgTimes(svgTimes(space, {1, 0, 0, 1, tileX, tileY}), content), tile};
+            Traversal::load_referenced_element<svgpp::expected_elements<PatternElements>,
+                                               svgpp::processed_elements<PatternContent>>::load(node, *this);
+        }
+    markersWalked_.pop_back();
+    commands_.swap(kept);
 }
 
 // "1 use element left out; it refers to ...", "2 use elements left out;
@@ -2172,7 +2336,8 @@ void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix,
     stream->elements++;
     const char* local = reinterpret_cast<const char*>(localName);
     if (std::strcmp(local, "use") == 0 || std::strcmp(local, "clipPath") == 0 || std::strcmp(local, "mask") == 0
-        || std::strcmp(local, "marker") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
+        || std::strcmp(local, "marker") == 0 || std::strcmp(local, "pattern") == 0
+        || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
         // A use, a clip path, a mask or a marker may be referred to from
         // anywhere in the document; an a takes its content's rules from its
         // parent, which SVG++ walks itself.

@@ -614,6 +614,24 @@ TEST_F(Import, SvgMarkersAreDrawnAtTheirVertices)
     }
 }
 
+// A pattern fill draws the pattern's tiles over the shape, each tile's
+// content cut to the tile and to the shape.
+TEST_F(Import, SvgPatternFillsDrawTheirTiles)
+{
+    writeFile("drawing.svg", unpaintedSvg(R"~(<pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse"><line x1="0" y1="5" x2="10" y2="5" stroke="black"/></pattern>
+<pattern id="q" width="0.5" height="0.5" patternTransform="translate(5 0)"><line x1="0" y1="5" x2="10" y2="5" stroke="black"/></pattern>
+<rect x="0" y="0" width="20" height="20" fill="url(#p)"/><rect x="0" y="30" width="20" height="20" fill="url(#q)"/>)~"));
+    Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    expectLines(pictureFile("out.grs").lines,
+                flatLines({{0, 0, 20, 0, 20, -20, 0, -20, 0, 0}, {0, -5, 10, -5}, {10, -5, 20, -5}, {0, -15, 10, -15},
+                           {10, -15, 20, -15}, {0, -30, 20, -30, 20, -50, 0, -50, 0, -30}, {0, -35, 5, -35},
+                           {5, -35, 15, -35}, {15, -35, 20, -35}, {0, -45, 5, -45}, {5, -45, 15, -45},
+                           {15, -45, 20, -45}}),
+                1e-4f);
+}
+
 // An arc's negative radii are taken as their absolute values, however the
 // numbers are written.
 TEST_F(Import, SvgArcsTakeTheAbsoluteValuesOfTheirRadii)
