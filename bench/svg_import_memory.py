@@ -24,7 +24,7 @@ import tempfile
 def write_svg(path, lines):
     rng = random.Random(1)
     with open(path, "w") as out:
-        out.write('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 1000">\n')
+        out.write('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 1000" stroke="black">\n')
         for _ in range(lines):
             out.write('<line x1="%d.5" y1="%d" x2="%d" y2="%d"/>\n'
                       % tuple(rng.randrange(1000) for _ in range(4)))

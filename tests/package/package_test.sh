@@ -181,6 +181,10 @@ files)
     file "$root/usr/bin/vantrel" | grep -q ', stripped' || fail "usr/bin/vantrel is not stripped"
     dpkg-deb -f "$deb" Depends | grep -q 'libglut' || fail "Depends names no GLUT library: $(dpkg-deb -f "$deb" Depends)"
     if [ "$haveGrs" = 2 ]; then
+        dpkg-deb -f "$deb" Depends | grep -q 'fonts-dejavu-core' ||
+            fail "Depends names not the font SVG text falls back to: $(dpkg-deb -f "$deb" Depends)"
+    fi
+    if [ "$haveGrs" = 2 ]; then
         file "$root/usr/$converter" | grep -q ', stripped' || fail "usr/$converter is not stripped"
         dpkg-deb -f "$deb" Depends | grep -q 'libgdal' || fail "Depends names no GDAL library: $(dpkg-deb -f "$deb" Depends)"
     fi
