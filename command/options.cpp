@@ -74,3 +74,12 @@ void printOptionLines(const CommandOption* options, int count, int column)
         }
     }
 }
+
+void printCommandHelp(const char* usage, const char* about, const CommandOption* options, int count,
+                      int column, const char* exitStatus)
+{
+    std::fputs(usage, stdout);
+    std::fputs(about, stdout);
+    printOptionLines(options, count, column);
+    std::printf("\n%s", exitStatus);
+}

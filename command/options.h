@@ -32,6 +32,12 @@ std::string optionProblem(int status, char** argv, const CommandOption* options,
 // with a letter) and its text from the given column on.
 void printOptionLines(const CommandOption* options, int count, int column);
 
+// A command's help on standard output: its usage line, what it does (ending
+// where the options begin), the options in a column, then a blank line and
+// its exit status.
+void printCommandHelp(const char* usage, const char* about, const CommandOption* options, int count,
+                      int column, const char* exitStatus);
+
 // What the help of a command that takes switches, then files, says around
 // its options: the usage line, what the command does, and its exit status.
 struct SwitchesHelp {

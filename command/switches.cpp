@@ -15,9 +15,8 @@ static void printSwitchesHelp(const SwitchesHelp& help, const CommandOption* opt
     std::size_t width = 0;
     for (int i = 0; i < count; i++)
         width = std::max(width, std::strlen(options[i].name));
-    std::printf("%s\n%s\nOptions:\n", help.usage, help.about);
-    printOptionLines(options, count, int(width) + 6);
-    std::printf("\n%s", help.exitStatus);
+    std::string about = std::string("\n") + help.about + "\nOptions:\n";
+    printCommandHelp(help.usage, about.c_str(), options, count, int(width) + 6, help.exitStatus);
 }
 
 int readSwitchesThenFiles(int argc, char** argv, const char* command, const SwitchesHelp& help,

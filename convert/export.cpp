@@ -492,12 +492,9 @@ static int readExportOptions(int argc, char** argv, std::string* source, std::st
             *format = optarg;
             break;
         case 'h':
-            std::fputs(exportUsage, stdout);
-            std::fputs(exportAbout, stdout);
-            printOptionLines(exportOptions, exportOptionCount, 23);
-            std::fputs("\nExit status: 0 written, 1 the picture cannot be read or breaks off (what comes\n"
-                       "before the break is written), or OUT cannot be written, 2 a usage error.\n",
-                       stdout);
+            printCommandHelp(exportUsage, exportAbout, exportOptions, exportOptionCount, 23,
+                             "Exit status: 0 written, 1 the picture cannot be read or breaks off (what comes\n"
+                             "before the break is written), or OUT cannot be written, 2 a usage error.\n");
             return exitClean;
         default:
             return exportUsageError(optionProblem(c, argv, exportOptions, exportOptionCount));

@@ -191,12 +191,9 @@ static int parseImportOptions(int argc, char** argv, ImportOptions* options, boo
         if (c == 'o') {
             options->output = optarg;
         } else if (c == 'h') {
-            std::fputs(importUsage, stdout);
-            std::fputs(importAbout, stdout);
-            printOptionLines(importOptions, importOptionCount, 23);
-            std::fputs("\nExit status: 0 written, 1 the source cannot be read, holds nothing to draw or\n"
-                       "is refused, or OUT cannot be written, 2 a usage error (an unknown SRS too).\n",
-                       stdout);
+            printCommandHelp(importUsage, importAbout, importOptions, importOptionCount, 23,
+                             "Exit status: 0 written, 1 the source cannot be read, holds nothing to draw or\n"
+                             "is refused, or OUT cannot be written, 2 a usage error (an unknown SRS too).\n");
             *done = true;
             return exitClean;
         } else if (c == ':' || c == '?') {

@@ -37,6 +37,13 @@ std::string svgDocument(const std::string& body)
            + body + "\n</svg>\n";
 }
 
+// Imports the drawing with its coordinates kept, y flipped.
+Outcome importKept(const std::string& document)
+{
+    writeFile("drawing.svg", document);
+    return grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+}
+
 // Straight outlines come through exactly, y flipped (SVG's y points down).
 TEST_F(Import, SvgStraightOutlinesGiveTheirVertices)
 {
@@ -66,8 +73,7 @@ TEST_F(Import, SvgStraightOutlinesGiveTheirVertices)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile("drawing.svg", svgDocument(c.body));
-        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        Outcome run = importKept(svgDocument(c.body));
         ASSERT_EQ(run.status, 0) << run.err;
         expectLines(pictureFile("out.grs").lines, c.expected, 1e-5f);
     }
@@ -136,8 +142,7 @@ TEST_F(Import, SvgCurvesAreFlattenedWithinTolerance)
     const double tolerance = 100.0 / 375 / 4;
     for (const Curve& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile("drawing.svg", svgDocument(c.body));
-        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        Outcome run = importKept(svgDocument(c.body));
         ASSERT_EQ(run.status, 0) << run.err;
         Picture picture = pictureFile("out.grs");
         ASSERT_EQ(picture.lines.size(), 1u);
@@ -366,8 +371,7 @@ TEST_F(Import, SvgDrawsWhatPaints)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile("drawing.svg", unpaintedSvg(c.body));
-        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        Outcome run = importKept(unpaintedSvg(c.body));
         ASSERT_EQ(run.status, 0) << run.err;
         expectLines(pictureFile("out.grs").lines, c.expected, 1e-5f);
         if (c.note == nullptr)
@@ -544,8 +548,7 @@ TEST_F(Import, SvgTextIsDrawnAsItsGlyphsOutlines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile("drawing.svg", svgDocument(c.body));
-        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        Outcome run = importKept(svgDocument(c.body));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         expectLines(pictureFile("out.grs").lines, c.expected, 1e-4f);
