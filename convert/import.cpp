@@ -15,10 +15,9 @@
 #include "command/map_header.h"
 #include "command/options.h"
 #include "convert/convert.h"
-#include "convert/maps/maps.h"
-#include "convert/sources/local_source.h"
-#include "convert/sources/ogr_source.h"
-#include "convert/maps/self_crossing.h"
+#include "convert/gdal_module.h"
+#include "convert/shapes.h"
+#include "convert/sources/local_file.h"
 #include "convert/svg/svg_source.h"
 #include "grs/layout.h"
 
@@ -232,95 +231,23 @@ static std::size_t pointsToWrite(const Polylines& lines)
     return total;
 }
 
-// The polylines of every geometry, simplified first when tolerance (in
-// source units) is above 0, without the vertices that are not finite
-// numbers (counted in dropped when it is not null). False when GDAL cannot
-// simplify.
-static bool polylinesOf(const SourceShapes& shapes, double tolerance, Polylines* lines,
-                        long long* points, std::size_t* dropped = nullptr)
+// The polylines of every shape, simplified first when tolerance (in source
+// units) is above 0, without the vertices that are not finite numbers.
+// False, with the simplifier's reason, when it fails.
+static bool polylinesOf(const Shapes& shapes, double tolerance, Polylines* lines, std::string* error)
 {
-    *lines = Polylines();
-    *points = 0;
-    for (const OGRGeometryUniquePtr& geometry : shapes.geometries) {
-        if (tolerance <= 0) {
-            collectPolylines(*geometry, lines, points);
-            continue;
-        }
-        std::size_t i = std::size_t(&geometry - shapes.geometries.data());
-        OGRGeometryUniquePtr simpler;
-        if (i < shapes.crossing.size() && shapes.crossing[i]) {
-            // Its topology is broken already: its lines and rings are
-            // simplified each on its own.
-            Polylines own;
-            long long none = 0;
-            collectPolylines(*geometry, &own, &none);
-            OGRMultiLineString parts;
-            for (std::size_t k = 0, begin = 0; k < own.ends.size(); begin = own.ends[k], k++) {
-                auto line = std::make_unique<OGRLineString>();
-                line->setPoints(int(own.ends[k] - begin), own.x.data() + begin, own.y.data() + begin);
-                parts.addGeometryDirectly(line.release());
-            }
-            simpler.reset(parts.Simplify(tolerance));
-        } else {
-            simpler.reset(geometry->SimplifyPreserveTopology(tolerance));
-        }
-        if (!simpler)
-            return false;
-        collectPolylines(*simpler, lines, points);
-    }
-    std::size_t gone = keepFinite(lines, nullptr);
-    if (dropped != nullptr)
-        *dropped = gone;
+    if (!simplifyShapes(shapes, tolerance, lines, error))
+        return false;
+    keepFinite(lines, nullptr);
     return true;
 }
 
-// Hands each line string, ring and curve of a geometry to visit, through
-// multi-geometries, collections, polygons and compound curves, until visit
-// says false; curves are handed as they stand, their control points
-// included. False when visit did.
-static bool eachCurve(const OGRGeometry& geometry, bool (*visit)(const OGRSimpleCurve&, void*),
-                      void* context)
+// Whether every vertex of polylines first to last (one past) lands on a
+// finite float in the picture, or, without a placement, is a finite number.
+static bool shapeFinite(const Polylines& lines, std::size_t first, std::size_t last, const Placement* placement)
 {
-    if (geometry.IsEmpty())
-        return true;
-    OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
-    if (type == wkbPoint)
-        return true;  // counted, never drawn
-    if (type == wkbCompoundCurve) {
-        for (const OGRCurve* part : *geometry.toCompoundCurve())
-            if (!eachCurve(*part, visit, context))
-                return false;
-        return true;
-    }
-    if (OGR_GT_IsCurve(type))
-        return visit(*geometry.toSimpleCurve(), context);
-    if (OGR_GT_IsSubClassOf(type, wkbCurvePolygon)) {
-        for (const OGRCurve* ring : *geometry.toCurvePolygon())
-            if (!eachCurve(*ring, visit, context))
-                return false;
-        return true;
-    }
-    if (type == wkbPolyhedralSurface || type == wkbTIN) {
-        for (const OGRPolygon* face : *geometry.toPolyhedralSurface())
-            if (!eachCurve(*face, visit, context))
-                return false;
-        return true;
-    }
-    if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
-        for (const OGRGeometry* part : *geometry.toGeometryCollection())
-            if (!eachCurve(*part, visit, context))
-                return false;
-    }
-    return true;
-}
-
-// Whether every vertex of a curve is a finite number, or, with a placement
-// as context, lands on a finite float in the picture.
-static bool curveFinite(const OGRSimpleCurve& curve, void* context)
-{
-    const Placement* placement = static_cast<const Placement*>(context);
-    for (int i = 0, count = curve.getNumPoints(); i < count; i++) {
-        double x = curve.getX(i), y = curve.getY(i);
+    for (std::size_t j = first == 0 ? 0 : lines.ends[first - 1]; j < (last == 0 ? 0 : lines.ends[last - 1]); j++) {
+        double x = lines.x[j], y = lines.y[j];
         bool finite = placement == nullptr ? std::isfinite(x) && std::isfinite(y)
                                            : std::isfinite(float(placedX(*placement, x)))
                                                  && std::isfinite(float(placedY(*placement, y)));
@@ -330,87 +257,68 @@ static bool curveFinite(const OGRSimpleCurve& curve, void* context)
     return true;
 }
 
-// Moves a curve's vertices to their places in the picture.
-static bool placeCurve(const OGRSimpleCurve& curve, void* context)
-{
-    const Placement* placement = static_cast<const Placement*>(context);
-    // The geometries are the import's own to change.
-    OGRSimpleCurve* own = const_cast<OGRSimpleCurve*>(&curve);
-    for (int i = 0, count = own->getNumPoints(); i < count; i++)
-        own->setPoint(i, placedX(*placement, own->getX(i)), placedY(*placement, own->getY(i)));
-    return true;
-}
-
 // Drops the vertices that are not finite numbers (with a placement, that
 // have no finite float for their place in the picture) before anything
-// works on the geometries (simplifying, the borders' network, the box): a geometry
-// that holds one becomes the line strings of its finite pieces, split where
-// a vertex went. Returns how many went; points are added to points, since
-// the geometry that held them is replaced.
-static std::size_t dropNonFinite(SourceShapes* shapes, long long* points,
-                                 const Placement* placement = nullptr)
+// works on the shapes (simplifying, the box): a shape that holds one
+// becomes the line strings of its finite pieces, split where a vertex went,
+// and goes when none is left. Returns how many went.
+static std::size_t dropNonFinite(Shapes* shapes, const Placement* placement = nullptr)
 {
     std::size_t dropped = 0;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < shapes->geometries.size(); i++) {
-        OGRGeometryUniquePtr& geometry = shapes->geometries[i];
-        if (!eachCurve(*geometry, curveFinite, const_cast<Placement*>(placement))) {
-            Polylines lines;
-            collectPolylines(*geometry, &lines, points);
-            dropped += keepFinite(&lines, placement);
-            // What the source says the vertices are in stays with them.
-            const OGRSpatialReference* srs = geometry->getSpatialReference();
-            auto pieces = std::make_unique<OGRMultiLineString>();
-            // This GDAL's assignment takes a pointer to change only its count.
-            pieces->assignSpatialReference(const_cast<OGRSpatialReference*>(srs));
-            geometry.reset();
-            if (!lines.ends.empty()) {
-                for (std::size_t k = 0, begin = 0; k < lines.ends.size(); begin = lines.ends[k], k++) {
-                    auto line = std::make_unique<OGRLineString>();
-                    line->setPoints(int(lines.ends[k] - begin), lines.x.data() + begin,
-                                    lines.y.data() + begin);
-                    pieces->addGeometryDirectly(line.release());
-                }
-                geometry.reset(pieces.release());
-            }
+    Shapes kept;
+    kept.lineFeatures.clear();
+    bool tagged = shapes->lineFeatures.size() == shapes->lines.ends.size();
+    bool any = false;
+    for (std::size_t i = 0; i < shapes->ends.size() && !any; i++)
+        any = !shapeFinite(shapes->lines, firstPolyline(*shapes, i), shapes->ends[i], placement);
+    if (!any)
+        return 0;
+    for (std::size_t i = 0; i < shapes->ends.size(); i++) {
+        std::size_t first = firstPolyline(*shapes, i), last = shapes->ends[i];
+        bool finite = shapeFinite(shapes->lines, first, last, placement);
+        Polylines own;
+        for (std::size_t k = first; k < last; k++) {
+            std::size_t begin = k == 0 ? 0 : shapes->lines.ends[k - 1];
+            addPolyline(&own, shapes->lines.x.data() + begin, shapes->lines.y.data() + begin,
+                        shapes->lines.ends[k] - begin);
         }
-        if (geometry)
-            shapes->geometries[kept++] = std::move(geometry);
+        if (!finite)
+            dropped += keepFinite(&own, placement);
+        if (own.ends.empty())
+            continue;
+        for (std::size_t k = 0, begin = 0; k < own.ends.size(); begin = own.ends[k], k++) {
+            addPolyline(&kept.lines, own.x.data() + begin, own.y.data() + begin, own.ends[k] - begin);
+            if (tagged)
+                kept.lineFeatures.push_back(shapes->lineFeatures[first]);
+        }
+        ShapeKind kind = finite ? ShapeKind(shapes->kinds[i]) : shapeLines;
+        endShape(&kept, kind);
+        if (kind == shapePolygons)
+            for (std::size_t k = first; k < last; k++)
+                kept.shells[kept.lines.ends.size() - (last - k)] = shapes->shells[k];
     }
-    shapes->geometries.resize(kept);
+    shapes->lines = std::move(kept.lines);
+    shapes->ends = std::move(kept.ends);
+    shapes->kinds = std::move(kept.kinds);
+    shapes->shells = std::move(kept.shells);
+    shapes->lineFeatures = std::move(kept.lineFeatures);
     return dropped;
-}
-
-// Whether a geometry crosses itself, so that GEOS's topology-preserving
-// simplifier would check each simplified segment against every segment
-// that crosses it, in time that grows with the square of its vertices: a
-// polygon that is not valid (GEOS's test stops at the first crossing), a
-// line that crosses itself (so does Boost.Geometry's). Collections (the
-// borders' network among them) are simplified as they are.
-static bool crossesItself(const OGRGeometry& geometry)
-{
-    OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
-    if (type == wkbPolygon || type == wkbMultiPolygon)
-        return !geometry.IsValid();
-    if (type == wkbLineString || type == wkbMultiLineString)
-        return linesCrossThemselves(geometry);
-    return false;
 }
 
 // The least tolerance, to 1 %, whose simplification writes at most budget
 // points: halving the range of tolerances in proportion, from least (the
 // --simplify tolerance, or 0) to most, which must meet the budget.
-static bool toleranceForBudget(const SourceShapes& shapes, double least, double most,
-                               std::size_t budget, double* tolerance, std::size_t* fewest)
+static bool toleranceForBudget(const Shapes& shapes, double least, double most, std::size_t budget,
+                               double* tolerance, std::size_t* fewest)
 {
     Polylines lines;
-    long long points;
-    if (!polylinesOf(shapes, most, &lines, &points))
+    std::string error;
+    if (!polylinesOf(shapes, most, &lines, &error))
         return false;
     *fewest = pointsToWrite(lines);
     if (*fewest > budget)
         return false;
-    if (least > 0 && polylinesOf(shapes, least, &lines, &points) && pointsToWrite(lines) <= budget) {
+    if (least > 0 && polylinesOf(shapes, least, &lines, &error) && pointsToWrite(lines) <= budget) {
         *tolerance = least;
         return true;
     }
@@ -418,7 +326,7 @@ static bool toleranceForBudget(const SourceShapes& shapes, double least, double 
     double high = most;
     for (int i = 0; i < 60 && high > low * 1.01; i++) {
         double middle = std::sqrt(low * high);
-        if (!polylinesOf(shapes, middle, &lines, &points))
+        if (!polylinesOf(shapes, middle, &lines, &error))
             return false;
         std::size_t count = pointsToWrite(lines);
         if (count <= budget)
@@ -438,37 +346,16 @@ static bool looksLikeSvg(const std::string& name, const std::string& start)
     return extension == "svg" || extension == "svgz" || svgRootInText(start);
 }
 
-// Each drawn element of the SVG as one geometry of its polylines, so that
-// simplifying keeps its pieces apart as it does a polygon's rings; an
-// element of one polyline is that line string alone, which simplifies the
-// same in half the memory.
-static void svgShapes(const SvgDrawing& drawing, double tolerance, SourceShapes* shapes)
+// Each drawn element of the SVG as one shape of its polylines, so that
+// simplifying keeps its pieces apart as it does a polygon's rings.
+static void svgShapes(const SvgDrawing& drawing, double tolerance, Shapes* shapes)
 {
-    Polylines element;
-    auto lineOf = [&element](std::size_t piece) {
-        std::size_t begin = piece == 0 ? 0 : element.ends[piece - 1];
-        auto line = std::make_unique<OGRLineString>();
-        line->setNumPoints(int(element.ends[piece] - begin), FALSE);
-        for (std::size_t j = begin; j < element.ends[piece]; j++)
-            line->setPoint(int(j - begin), element.x[j], element.y[j]);
-        return line;
-    };
     SvgFlattening flattening = startSvgFlattening(drawing, tolerance);
     for (std::size_t i = 0; i < drawing.elements.size(); i++) {
-        element.x.clear();
-        element.y.clear();
-        element.ends.clear();
-        flattenClippedSvgElement(&flattening, i, &element);
-        if (element.ends.size() == 1) {
-            shapes->geometries.push_back(OGRGeometryUniquePtr(lineOf(0).release()));
-            continue;
-        }
-        if (element.ends.empty())
-            continue;
-        auto collection = std::make_unique<OGRMultiLineString>();
-        for (std::size_t piece = 0; piece < element.ends.size(); piece++)
-            collection->addGeometryDirectly(lineOf(piece).release());
-        shapes->geometries.push_back(OGRGeometryUniquePtr(collection.release()));
+        std::size_t before = shapes->lines.ends.size();
+        flattenClippedSvgElement(&flattening, i, &shapes->lines);
+        if (shapes->lines.ends.size() > before)
+            endShape(shapes, shapeLines);
     }
 }
 
@@ -485,12 +372,10 @@ static double curveTolerance(const ImportOptions& options, const Box& box)
     return pixel / 4 / scale;
 }
 
-static SourceStatus readSource(const ImportOptions& options, SourceShapes* shapes,
-                               std::string* error, Progress* progress)
+// An SVG's shapes, read without a map library.
+static SourceStatus readSvgSource(const ImportOptions& options, Shapes* shapes, std::string* error)
 {
     std::string name = options.source;
-    if (!looksLikeSvg(name, svgFileStart(name, 4096)))
-        return readOgrSource(name, options.layer, options.where, shapes, error, progress);
     if (options.layer != nullptr || options.where != nullptr) {
         *error = "--layer and --where choose among the features of a map; an SVG has none";
         return sourceUsage;
@@ -551,23 +436,17 @@ namespace {
 // where they are placed.
 struct Import {
     const ImportOptions& options;
-    Reprojection reprojection;
     Progress progress;
-    SourceShapes shapes;
+    MapRead read;             // the shapes, from the map module or the SVG reader
     Polylines lines;
     Box box;
     Placement placement;
     long long points = 0;     // point features, which a picture cannot draw
     std::size_t dropped = 0;  // vertices that are no finite number a picture holds
     bool isMap = false;       // read through GDAL: the header keeps its map lines
-    std::string mapSrs;       // what the map is in before placement, as a map line names it
-    // Geometries turned into polylines as they are read, none held, where
-    // nothing after the reading needs them (no simplifying, no borders).
+    // The shapes were made polylines as they were read, none held apart,
+    // where nothing after the reading needs them (no simplifying, no borders).
     bool asRead = false;
-    ReprojectingPtr reprojecting;
-    std::string failure;      // a usage error met while they were read
-    OgrSrsPtr firstSrs;       // the first geometry's, for the map line
-    std::vector<FeatureTag> lineFeatures;  // the feature of each polyline, where known
 };
 
 }  // namespace
@@ -578,6 +457,19 @@ static int importFailed(Import* run, const std::string& message)
     endProgress(&run->progress);
     std::fprintf(stderr, "grs import: %s\n", visibleText(message).c_str());
     return exitFailure;
+}
+
+// The map module, or the failure to load it said as trouble.
+static const GdalModule* mapModule(Import* run, int* status)
+{
+    std::string error;
+    const GdalModule* module = gdalModule(&error);
+    if (module == nullptr) {
+        endProgress(&run->progress);
+        std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
+        *status = exitTrouble;
+    }
+    return module;
 }
 
 // Step 1: before any work, a local source that is a file that can be read,
@@ -592,8 +484,14 @@ static int checkBeforeWork(Import* run)
         return exitFailure;
     }
     std::string error;
-    if (!parseReprojection(run->options.fromSrs, run->options.toSrs, &run->reprojection, &error))
-        return usageError(error);
+    if (run->options.fromSrs != nullptr || run->options.toSrs != nullptr) {
+        int status = exitTrouble;
+        const GdalModule* module = mapModule(run, &status);
+        if (module == nullptr)
+            return status;
+        if (!module->parseReprojection(run->options.fromSrs, run->options.toSrs, &error))
+            return usageError(error);
+    }
     protectSource(name);
     if (!checkSourceFile(name, &error) || !checkOutput(run->options.output, true, &error)) {
         std::fprintf(stderr, "grs import: %s\n", visibleText(error).c_str());
@@ -602,82 +500,37 @@ static int checkBeforeWork(Import* run)
     return -1;
 }
 
-static void holdFirstSrs(Import* run, const OGRGeometry& geometry)
-{
-    OGRSpatialReference* srs = const_cast<OGRSpatialReference*>(geometry.getSpatialReference());
-    if (run->firstSrs || srs == nullptr)
-        return;
-    srs->Reference();
-    run->firstSrs.reset(srs);
-}
-
-// Each geometry as it is read: reprojected, made polylines, and let go.
-static void takeGeometry(OGRGeometryUniquePtr geometry, const FeatureTag& tag, void* context)
-{
-    Import* run = static_cast<Import*>(context);
-    if (!run->failure.empty())
-        return;
-    holdFirstSrs(run, *geometry);
-    if (!reprojectOne(run->reprojecting.get(), &geometry, &run->failure))
-        return;
-    collectPolylines(*geometry, &run->lines, &run->points);
-    run->lineFeatures.resize(run->lines.ends.size(), tag);
-}
-
-// The source is read again from its start: what was taken is forgotten.
-static void restartTaking(void* context)
-{
-    Import* run = static_cast<Import*>(context);
-    run->lines = Polylines();
-    run->lineFeatures.clear();
-    run->points = 0;
-    run->failure.clear();
-    run->firstSrs.reset();
-    run->reprojecting = startReprojecting(run->reprojection, run->options.source);
-}
-
-// Room for the vertices of a source as a Shapefile holds them, 16 bytes
-// each, so that the arrays do not grow by doubling past twice what they hold.
-static void reserveForSource(Import* run)
-{
-    struct stat status;
-    if (stat(run->options.source, &status) != 0 || !S_ISREG(status.st_mode))
-        return;
-    std::size_t vertices = std::size_t(status.st_size) / 16;
-    run->lines.x.reserve(vertices);
-    run->lines.y.reserve(vertices);
-}
-
 // Step 2: the source's shapes, by the reader its kind needs, reprojected and
-// with shared borders taken once as asked.
+// with shared borders taken once as asked. Only a map, or an SVG to be
+// reprojected, loads the map module.
 static int readShapes(Import* run)
 {
     const ImportOptions& options = run->options;
     startProgress(&run->progress);
     run->isMap = !looksLikeSvg(options.source, svgFileStart(options.source, 4096));
     run->asRead = run->isMap && !options.bordersOnce && options.simplify == 0 && options.maxPoints == 0;
-    if (run->asRead) {
-        run->reprojecting = startReprojecting(run->reprojection, options.source);
-        run->shapes.take = takeGeometry;
-        run->shapes.restart = restartTaking;
-        run->shapes.takeContext = run;
-        reserveForSource(run);
+    bool reprojecting = options.fromSrs != nullptr || options.toSrs != nullptr;
+    const GdalModule* module = nullptr;
+    if (run->isMap || reprojecting) {
+        int status = exitTrouble;
+        if ((module = mapModule(run, &status)) == nullptr)
+            return status;
     }
     std::string error;
-    SourceStatus read = readSource(options, &run->shapes, &error, &run->progress);
-    if (read == sourceRead && run->asRead) {
-        error = run->failure;
-        if (error.empty())
-            reprojectionNotes(run->reprojecting.get(), &run->shapes.notes);
-        else
-            read = sourceUsage;
-    } else if (read == sourceRead) {
-        // A vertex that is no number goes before the projection sees it,
-        // and one the projection makes none of goes after.
-        run->dropped += dropNonFinite(&run->shapes, &run->shapes.points);
-        if (!reprojectShapes(&run->shapes, run->reprojection, options.source, &error))
-            read = sourceUsage;
-        run->dropped += dropNonFinite(&run->shapes, &run->shapes.points);
+    SourceStatus read;
+    Shapes* shapes = &run->read.shapes;
+    if (run->isMap) {
+        MapRequest request = {options.source, options.layer, options.where, options.bordersOnce, run->asRead};
+        read = module->readMap(request, &run->read, &run->progress, &error);
+    } else {
+        read = readSvgSource(options, shapes, &error);
+        if (read == sourceRead) {
+            run->dropped += dropNonFinite(shapes);
+            if (reprojecting && !module->reprojectShapes(shapes, options.source, &run->dropped, &error))
+                read = sourceUsage;
+        }
+        if (read == sourceRead && options.bordersOnce)
+            shapes->notes.push_back("--borders-once found no polygons: the lines are written as they are");
     }
     if (read == sourceUsage) {
         endProgress(&run->progress);
@@ -685,27 +538,17 @@ static int readShapes(Import* run)
     }
     if (read != sourceRead)
         return importFailed(run, error);
-    if (!run->asRead && !run->shapes.geometries.empty())
-        holdFirstSrs(run, *run->shapes.geometries.front());
-    const OGRSpatialReference* srs = run->reprojection.to     ? run->reprojection.to.get()
-                                     : run->reprojection.from ? run->reprojection.from.get()
-                                                              : run->firstSrs.get();
-    if (run->isMap && srs != nullptr)
-        run->mapSrs = srsForMapLine(*srs);
+    run->dropped += run->read.dropped;
     // A PROJ string as given is shorter than OGR's own, which spells out
     // every default.
     const char* given = options.toSrs != nullptr ? options.toSrs : options.fromSrs;
-    if (run->isMap && run->mapSrs.empty() && given != nullptr && given[0] == '+' && srsFitsMapLine(given))
-        run->mapSrs = given;
-    if (options.bordersOnce) {
-        bordersOnce(&run->shapes);
-        run->shapes.features.clear();  // the network's lines are of no one feature
-    }
+    if (run->isMap && run->read.mapSrs.empty() && given != nullptr && given[0] == '+' && srsFitsMapLine(given))
+        run->read.mapSrs = given;
     return -1;
 }
 
 // The feature a polyline came from, as a note names it.
-static std::string featureName(const SourceShapes& shapes, const FeatureTag& tag)
+static std::string featureName(const Shapes& shapes, const FeatureTag& tag)
 {
     std::string name = "feature " + std::to_string(tag.fid);
     if (shapes.layerNames.size() > 1 && tag.layer >= 0 && std::size_t(tag.layer) < shapes.layerNames.size())
@@ -763,10 +606,11 @@ static void noteFarVertices(Import* run)
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, "%.3g times the median distance of the vertices from their middle",
                   farthest / typical);
-    std::string where = farthestLine < run->lineFeatures.size()
-                            ? featureName(run->shapes, run->lineFeatures[farthestLine])
+    const Shapes& shapes = run->read.shapes;
+    std::string where = farthestLine < shapes.lineFeatures.size()
+                            ? featureName(shapes, shapes.lineFeatures[farthestLine])
                             : "";
-    run->shapes.notes.push_back(std::to_string(far) + (far == 1 ? " vertex lies" : " vertices lie")
+    run->read.shapes.notes.push_back(std::to_string(far) + (far == 1 ? " vertex lies" : " vertices lie")
                                 + " far from the rest of the map and set" + (far == 1 ? "s" : "")
                                 + " its extent, so the rest is drawn small: the farthest at "
                                 + numbers + (where.empty() ? "" : ", in " + where));
@@ -775,18 +619,10 @@ static void noteFarVertices(Import* run)
 // Step 3: the shapes as polylines, unsimplified, and their box.
 static int shapesToPolylines(Import* run)
 {
-    if (!run->asRead) {
-        run->lines = Polylines();
-        run->points = 0;
-        const SourceShapes& shapes = run->shapes;
-        bool tagged = shapes.features.size() == shapes.geometries.size();
-        for (std::size_t g = 0; g < shapes.geometries.size(); g++) {
-            collectPolylines(*shapes.geometries[g], &run->lines, &run->points);
-            if (tagged)
-                run->lineFeatures.resize(run->lines.ends.size(), shapes.features[g]);
-        }
-    }
-    run->points += run->shapes.points;
+    // Shapes that nothing simplifies give their polylines away.
+    Shapes* shapes = &run->read.shapes;
+    run->lines = run->asRead ? std::move(shapes->lines) : shapes->lines;
+    run->points = shapes->points;
     noteFarVertices(run);
     run->dropped += keepFinite(&run->lines, nullptr);
     run->box = emptyBox();
@@ -820,24 +656,23 @@ static int placeAndSimplify(Import* run)
         // they overflow and its simplifier never ends. Kept coordinates go
         // first where a picture cannot hold them; others are simplified in
         // their places in the picture.
+        Shapes* shapes = &run->read.shapes;
         if (options.keepCoordinates) {
-            run->dropped += dropNonFinite(&run->shapes, &run->shapes.points, &run->placement);
+            run->dropped += dropNonFinite(shapes, &run->placement);
         } else {
-            for (OGRGeometryUniquePtr& geometry : run->shapes.geometries)
-                eachCurve(*geometry, placeCurve, &run->placement);
+            for (std::size_t j = 0; j < shapes->lines.x.size(); j++) {
+                shapes->lines.x[j] = placedX(run->placement, shapes->lines.x[j]);
+                shapes->lines.y[j] = placedY(run->placement, shapes->lines.y[j]);
+            }
             run->placement = {1, 0, 0, 0, 0};
         }
-        long long points = 0;
-        polylinesOf(run->shapes, 0, &run->lines, &points);
+        run->lines = shapes->lines;
         run->box = emptyBox();
         for (std::size_t i = 0; i < run->lines.x.size(); i++)
             growBox(&run->box, run->lines.x[i], run->lines.y[i]);
     }
-    if (simplifying) {
-        run->shapes.crossing.resize(run->shapes.geometries.size());
-        for (std::size_t i = 0; i < run->shapes.geometries.size(); i++)
-            run->shapes.crossing[i] = crossesItself(*run->shapes.geometries[i]);
-    }
+    if (simplifying)
+        findCrossings(&run->read.shapes);
     double perOutputUnit = run->placement.scale > 0 ? 1 / run->placement.scale : 0;
     double tolerance = options.simplify * perOutputUnit;
     if (options.maxPoints > 0 && pointsToWrite(run->lines) > std::size_t(options.maxPoints)) {
@@ -845,7 +680,7 @@ static int placeAndSimplify(Import* run)
         double diagonal = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
         std::size_t fewest = 0;
         double budgetTolerance = 0;
-        if (!toleranceForBudget(run->shapes, tolerance, std::max(diagonal, tolerance),
+        if (!toleranceForBudget(run->read.shapes, tolerance, std::max(diagonal, tolerance),
                                 std::size_t(options.maxPoints), &budgetTolerance, &fewest))
             return importFailed(run, std::string(options.source) + ": --max-points "
                                          + std::to_string(options.maxPoints)
@@ -853,8 +688,9 @@ static int placeAndSimplify(Import* run)
                                          + std::to_string(fewest) + " points");
         tolerance = budgetTolerance;
     }
-    if (tolerance > 0 && !polylinesOf(run->shapes, tolerance, &run->lines, &run->points))
-        return importFailed(run, "--simplify: " + gdalMessage("this GDAL cannot simplify (it was built without GEOS)"));
+    std::string error;
+    if (tolerance > 0 && !polylinesOf(run->read.shapes, tolerance, &run->lines, &error))
+        return importFailed(run, "--simplify: " + error);
     // Kept coordinates beyond a float's range have no place in a picture.
     run->dropped += keepFinite(&run->lines, &run->placement);
     if (run->lines.ends.empty())
@@ -869,15 +705,16 @@ static void sayNotes(const Import& run)
     if (run.points > 0)
         std::fprintf(stderr, "grs import: note: %lld point%s skipped; a picture draws lines only\n",
                      run.points, run.points == 1 ? "" : "s");
-    if (run.shapes.texts > 0)
+    const Shapes& shapes = run.read.shapes;
+    if (shapes.texts > 0)
         std::fprintf(stderr, "grs import: note: %lld text%s left out; a picture holds lines, not text\n",
-                     run.shapes.texts, run.shapes.texts == 1 ? "" : "s");
+                     shapes.texts, shapes.texts == 1 ? "" : "s");
     if (run.dropped > 0)
         std::fprintf(stderr,
                      "grs import: note: %zu %s dropped: not a finite number, or beyond "
                      "the range of a picture's numbers\n",
                      run.dropped, run.dropped == 1 ? "vertex" : "vertices");
-    for (const std::string& note : run.shapes.notes)
+    for (const std::string& note : shapes.notes)
         std::fprintf(stderr, "grs import: note: %s\n", visibleText(note).c_str());
 }
 
@@ -904,17 +741,20 @@ static bool writePictureText(void* context, bool (*put)(void* sink, const char* 
 static int writePicture(Import* run)
 {
     showProgress(&run->progress, "points written", (long long)run->lines.x.size());
-    // The lines are final: the geometries they came from go before the
+    // The lines are final: the shapes they came from go before the
     // picture's text is made.
-    run->shapes.geometries = std::vector<OGRGeometryUniquePtr>();
+    Shapes* shapes = &run->read.shapes;
+    shapes->lines = Polylines();
+    shapes->ends = std::vector<std::size_t>();
+    shapes->shells = std::vector<char>();
     std::vector<std::string> header = headerLines(run->options);
     if (run->isMap && run->options.header == nullptr) {
         const Placement& p = run->placement;
-        for (const std::string& line : mapLinesFor(run->mapSrs, p.scale, p.centreX - p.scale * p.sourceX,
+        for (const std::string& line : mapLinesFor(run->read.mapSrs, p.scale, p.centreX - p.scale * p.sourceX,
                                                    p.scale, p.centreY - p.scale * p.sourceY))
             header.push_back(line);
     } else if (run->isMap) {
-        run->shapes.notes.push_back("--header replaces the header, map lines too: the picture does not "
+        shapes->notes.push_back("--header replaces the header, map lines too: the picture does not "
                                     "keep the map's coordinate system and placement, and grs export "
                                     "writes it in picture units");
     }
@@ -933,7 +773,7 @@ static int writePicture(Import* run)
 
 static int runImport(const ImportOptions& options)
 {
-    Import run = {options, {}, {}, {}, {}, {}, {}, 0, 0, false, {}, false, {}, {}, {}, {}};
+    Import run = {options, {}, {}, {}, {}, {}, 0, 0, false, false};
     for (int (*step)(Import*) : {checkBeforeWork, readShapes, shapesToPolylines, placeAndSimplify})
         if (int status = step(&run); status >= 0)
             return status;
@@ -947,7 +787,5 @@ int importCommand(int argc, char** argv)
     int status = parseImportOptions(argc, argv, &options, &done);
     if (status != 0 || done)
         return status;
-    startGdal();
-    keepProjOffline();
     return runImport(options);
 }

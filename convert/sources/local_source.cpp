@@ -1,6 +1,5 @@
 // Opening sources as local files only (see local_source.h): the formats a
-// source may be read through, GDAL's network switch, and the check that a
-// source is a regular file that can be read.
+// source may be read through, and GDAL's network switch.
 #include "convert/sources/local_source.h"
 
 #include <cstdlib>
@@ -29,11 +28,6 @@ static const char* const localDrivers[] = {
     "MapML", "VDV", "Geoconcept", "LVBAG", "ODS", "XLSX", "XLS", "SVG", nullptr,
 };
 
-bool namesVirtualFile(const std::string& name)
-{
-    return name.rfind("/vsi", 0) == 0 || name.find(":/vsi") != std::string::npos;
-}
-
 // Every HTTP request GDAL would make ends here, unsent.
 static CPLHTTPResult* refuseFetch(const char* url, CSLConstList, GDALProgressFunc, void*,
                                   CPLHTTPFetchWriteFunc, void*, void*)
@@ -49,18 +43,6 @@ void keepGdalLocal()
 {
     CPLHTTPSetFetchCallback(refuseFetch, nullptr);
     CPLSetConfigOption("GML_DOWNLOAD_WFS_SCHEMA", "NO");
-}
-
-bool checkSourceFile(const std::string& name, std::string* error)
-{
-    const char* why = "";
-    int descriptor = openFileToRead(name.c_str(), &why);
-    if (descriptor < 0) {
-        *error = name + ": " + why;
-        return false;
-    }
-    close(descriptor);
-    return true;
 }
 
 // GML reads a .gfs (its layout) and an .xsd (its schema) beside the file

@@ -7,19 +7,12 @@
 
 #include <gdal_priv.h>
 
+#include "convert/sources/local_file.h"
+
 // Turns off every way GDAL would reach the network through HTTP: fetches (a
 // CRS given as a link, a schema, a style) are refused. Once per run, before
 // any source is opened.
 void keepGdalLocal();
-
-// Whether GDAL would open the name through one of its virtual file systems
-// (/vsicurl/ and the other network ones, and the archive ones that can wrap
-// them), a driver prefix ("GPKG:/vsi...") in front or not.
-bool namesVirtualFile(const std::string& name);
-
-// Whether the source names a local regular file that can be read; false
-// with "NAME: why" ("Permission denied", "not a regular file") otherwise.
-bool checkSourceFile(const std::string& name, std::string* error);
 
 // Opens a local file as a vector dataset through one of the file formats
 // grs reads. Null with error set, which says why a format was refused

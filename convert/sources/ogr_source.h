@@ -1,6 +1,6 @@
-// Reading the drawings grs import takes in: every vector format GDAL/OGR
-// reads, and SVG. Both end as OGR geometries, so that simplifying and
-// walking them is one path for all sources.
+// Reading the maps and CAD files grs import takes in: every vector format
+// GDAL/OGR reads, as OGR geometries, which the map-making steps work on
+// before they are made the import's shapes.
 #pragma once
 
 #include <string>
@@ -9,12 +9,8 @@
 #include <ogr_geometry.h>
 
 #include "convert/convert.h"
-
-// Which feature a geometry came from, for the notes that name one.
-struct FeatureTag {
-    long long fid;
-    int layer;  // in SourceShapes::layerNames
-};
+#include "convert/gdal_module.h"
+#include "convert/shapes.h"
 
 struct SourceShapes {
     std::vector<OGRGeometryUniquePtr> geometries;
@@ -28,12 +24,7 @@ struct SourceShapes {
     long long points = 0;       // point geometries met, which draw nothing
     long long texts = 0;        // text labels (a DXF's TEXT and MTEXT), left out
     std::vector<std::string> notes;
-    // Per geometry, once it is to be simplified: whether it crosses itself,
-    // which GEOS's topology-preserving simplifier cannot take in time.
-    std::vector<char> crossing;
 };
-
-enum SourceStatus { sourceRead = 0, sourceBad = 1, sourceUsage = 2 };
 
 // Reads the features of one layer (or every layer when layer is null) that
 // pass the attribute filter where (null for none).
