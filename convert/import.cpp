@@ -619,9 +619,12 @@ static void noteFarVertices(Import* run)
 // Step 3: the shapes as polylines, unsimplified, and their box.
 static int shapesToPolylines(Import* run)
 {
-    // Shapes that nothing simplifies give their polylines away.
+    // Shapes that nothing is to simplify give their polylines away.
     Shapes* shapes = &run->read.shapes;
-    run->lines = run->asRead ? std::move(shapes->lines) : shapes->lines;
+    if (run->options.simplify > 0 || run->options.maxPoints > 0)
+        run->lines = shapes->lines;
+    else
+        run->lines = std::move(shapes->lines);
     run->points = shapes->points;
     noteFarVertices(run);
     run->dropped += keepFinite(&run->lines, nullptr);

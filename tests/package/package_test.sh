@@ -10,8 +10,10 @@
 #                                          the installed file list and modes
 #   package_test.sh grs WORK HAVE_GRS HAVE_RENDER
 #                                          the unpacked grs checks the unpacked pictures,
-#                                          exports one through the unpacked converter
-#                                          and renders one through grs-render
+#                                          exports one through the unpacked converter,
+#                                          imports an SVG without GDAL and a map through
+#                                          the converter's module, and renders one
+#                                          through grs-render
 #   package_test.sh viewer WORK            one start-up of the unpacked viewer in Xvfb
 #   package_test.sh man WORK               the manual pages lint clean
 #   package_test.sh desktop WORK           the desktop entry validates and names grs view
@@ -38,8 +40,10 @@ fail() {
     exit 1
 }
 
-# The converter and the renderer, relative to the installation's prefix.
+# The converter, its GDAL module and the renderer, relative to the
+# installation's prefix.
 converter=libexec/vantrel/grs-convert
+module=libexec/vantrel/grs-convert-gdal.so
 renderer=libexec/vantrel/grs-render
 
 # grs under PREFIX exports a picture to SVG through the converter beside it,
@@ -54,6 +58,34 @@ exportsThroughConverter() {
     if readelf -d "$prefix/bin/grs" | grep -E 'NEEDED.*(gdal|xml2)'; then
         fail "$prefix/bin/grs links a conversion library"
     fi
+}
+
+# grs under PREFIX imports an SVG without loading GDAL (the dynamic
+# loader's list of what it mapped names none of it), and a map through the
+# converter's GDAL module.
+importsThroughConverter() {
+    local prefix=$1 out
+    out=$(mktemp -d)
+    printf '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30 40"><path d="M0 0 L30 40" stroke="black"/></svg>\n' >"$out/a.svg"
+    printf '{"type": "LineString", "coordinates": [[0, 0], [1, 2], [3, 1]]}\n' >"$out/a.geojson"
+    for source in a.svg a.geojson; do
+        mkdir "$out/loads"
+        LD_DEBUG=files LD_DEBUG_OUTPUT="$out/loads/ld" "$prefix/bin/grs" import "$out/$source" -o "$out/a.grs" ||
+            { rm -rf "$out"; fail "$prefix/bin/grs import $source failed"; }
+        [ "$(head -n 1 "$out/a.grs")" = "Imported by grs import from $source" ] ||
+            { rm -rf "$out"; fail "grs import $source wrote no picture"; }
+        gdal=$(cat "$out"/loads/ld.* | grep -c -E 'file=[^ ]*(libgdal\.so|grs-convert-gdal\.so)')
+        rm -rf "$out/loads"
+        if [ "$source" = a.svg ] && [ "$gdal" != 0 ]; then
+            rm -rf "$out"
+            fail "grs import of an SVG loaded GDAL or the converter's GDAL module"
+        fi
+        if [ "$source" = a.geojson ] && [ "$gdal" = 0 ]; then
+            rm -rf "$out"
+            fail "grs import of a map loaded no GDAL: the loader's list is not what it seems"
+        fi
+    done
+    rm -rf "$out"
 }
 
 # Starts the program of the package PROGRAM (usr/bin/vantrel, or grs) in a
@@ -143,7 +175,7 @@ install)
     for link in $(grep -o '](\([^):]*\))' "$stage/opt/vantrel/share/doc/vantrel/README.md" | sed 's/^](//; s/)$//'); do
         [ -f "$stage/opt/vantrel/share/doc/vantrel/$link" ] || fail "the installed README links to $link, which is not installed"
     done
-    [ "$haveGrs" = 2 ] && exportsThroughConverter "$stage/opt/vantrel"
+    [ "$haveGrs" = 2 ] && exportsThroughConverter "$stage/opt/vantrel" && importsThroughConverter "$stage/opt/vantrel"
     ;;
 
 files)
@@ -157,6 +189,7 @@ files)
         echo "root/root -rwxr-xr-x ./usr/bin/vantrel"
         [ "$haveGrs" != 0 ] && echo "root/root -rwxr-xr-x ./usr/bin/grs"
         [ "$haveGrs" = 2 ] && echo "root/root -rwxr-xr-x ./usr/$converter"
+        [ "$haveGrs" = 2 ] && echo "root/root -rw-r--r-- ./usr/$module"
         [ "$haveRender" = 1 ] && echo "root/root -rwxr-xr-x ./usr/$renderer"
         [ "$haveRender" = 1 ] && echo "root/root -rw-r--r-- ./usr/share/thumbnailers/vantrel.thumbnailer"
         for f in applications/vantrel.desktop doc/vantrel/LICENSE doc/vantrel/README.md \
@@ -186,6 +219,7 @@ files)
     fi
     if [ "$haveGrs" = 2 ]; then
         file "$root/usr/$converter" | grep -q ', stripped' || fail "usr/$converter is not stripped"
+        file "$root/usr/$module" | grep -q ', stripped' || fail "usr/$module is not stripped"
         dpkg-deb -f "$deb" Depends | grep -q 'libgdal' || fail "Depends names no GDAL library: $(dpkg-deb -f "$deb" Depends)"
     fi
     if [ "$haveRender" = 1 ]; then
@@ -206,7 +240,7 @@ grs)
     [ -x "$grs" ] || fail "no usr/bin/grs in the package"
     "$grs" check --strict "$root"/usr/share/vantrel/pictures/*.grs ||
         fail "grs check --strict finds fault with the installed pictures"
-    [ "$haveGrs" = 2 ] && exportsThroughConverter "$root/usr"
+    [ "$haveGrs" = 2 ] && exportsThroughConverter "$root/usr" && importsThroughConverter "$root/usr"
     if [ "$4" = 1 ]; then
         need identify
         out=$(mktemp -d)
