@@ -43,10 +43,11 @@ cleanup() {
 trap cleanup EXIT
 
 # grs and its helpers, built from SOURCE into BUILD as the release preset
-# builds them.
+# builds them; the compiler's output is shown only when the build fails.
 build() {
-  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF > /dev/null
-  cmake --build "$2" --target grs -j 8 > /dev/null
+  { cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF &&
+    cmake --build "$2" --target grs -j 8; } > "$scratch/build.log" 2>&1 ||
+    { cat "$scratch/build.log" >&2; exit 1; }
 }
 if [ -z "$before" ]; then
   git -C "$top" worktree add --detach "$scratch/source" "$commit" > /dev/null 2>&1

@@ -246,7 +246,8 @@ static bool polylinesOf(const Shapes& shapes, double tolerance, Polylines* lines
 // finite float in the picture, or, without a placement, is a finite number.
 static bool shapeFinite(const Polylines& lines, std::size_t first, std::size_t last, const Placement* placement)
 {
-    for (std::size_t j = first == 0 ? 0 : lines.ends[first - 1]; j < (last == 0 ? 0 : lines.ends[last - 1]); j++) {
+    std::size_t end = last == 0 ? 0 : lines.ends[last - 1];
+    for (std::size_t j = first == 0 ? 0 : lines.ends[first - 1]; j < end; j++) {
         double x = lines.x[j], y = lines.y[j];
         bool finite = placement == nullptr ? std::isfinite(x) && std::isfinite(y)
                                            : std::isfinite(float(placedX(*placement, x)))
@@ -266,7 +267,6 @@ static std::size_t dropNonFinite(Shapes* shapes, const Placement* placement = nu
 {
     std::size_t dropped = 0;
     Shapes kept;
-    kept.lineFeatures.clear();
     bool tagged = shapes->lineFeatures.size() == shapes->lines.ends.size();
     bool any = false;
     for (std::size_t i = 0; i < shapes->ends.size() && !any; i++)
