@@ -285,6 +285,52 @@ TEST_F(Import, SimplifyDropsVerticesNearTheLine)
     expectLines(pictureFile("out.grs").lines, flatLines({{0, 0, 100, 0, 100, 100}}), 1e-5f);
 }
 
+// What an import says of its source (the points it skips, the vertices it
+// drops) does not change with simplifying, and a line string too short to
+// draw, which a plain import leaves out, leaves simplifying unhindered.
+TEST_F(Import, SimplifyingSaysWhatAPlainImportSays)
+{
+    const char* sources[] = {
+        R"({"type": "GeometryCollection", "geometries": [{"type": "Point", "coordinates": [5, 5]},)"
+        R"( {"type": "LineString", "coordinates": [[0, 0], [NaN, 1], [2, 2], [3, 2.01], [4, 2], [6, 0]]}]})",
+        R"({"type": "FeatureCollection", "features": [)"
+        R"({"type": "Feature", "properties": {}, "geometry": {"type": "LineString", "coordinates": [[0, 0]]}},)"
+        R"({"type": "Feature", "properties": {}, "geometry": {"type": "LineString",)"
+        R"( "coordinates": [[0, 0], [1, 0.01], [2, 0], [3, 3]]}}]})",
+    };
+    // The notes but the one on degrees, which names the middle of what was
+    // read: a plain import reads the points into it too.
+    auto notes = [](const std::string& err) {
+        std::string kept;
+        for (std::size_t at = 0, end; at < err.size(); at = end + 1) {
+            end = err.find('\n', at);
+            std::string line = err.substr(at, end - at);
+            if (line.find("in longitude and latitude") == std::string::npos)
+                kept += line + "\n";
+        }
+        return kept;
+    };
+    auto points = [](const Picture& picture) {
+        std::size_t total = 0;
+        for (const Line& line : picture.lines)
+            total += line.size();
+        return total;
+    };
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        writeFile("s.geojson", source);
+        Outcome plain = grs("import s.geojson -o plain.grs");
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        for (const char* option : {"--simplify 0.1", "--max-points 3"}) {
+            SCOPED_TRACE(option);
+            Outcome simplified = grs(std::string("import s.geojson -o out.grs ") + option);
+            ASSERT_EQ(simplified.status, 0) << simplified.err;
+            EXPECT_EQ(notes(simplified.err), notes(plain.err));
+            EXPECT_LT(points(pictureFile("out.grs")), points(pictureFile("plain.grs")));
+        }
+    }
+}
+
 TEST_F(Import, HeaderTextIsKeptWellFormed)
 {
     writeFile("line.geojson", R"({"type": "LineString", "coordinates": [[0, 0], [1, 1]]})");
