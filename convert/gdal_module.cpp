@@ -2,6 +2,7 @@
 // the build and the installation both put it.
 #include "convert/gdal_module.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>

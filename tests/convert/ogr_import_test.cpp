@@ -286,17 +286,25 @@ TEST_F(Import, SimplifyDropsVerticesNearTheLine)
 }
 
 // What an import says of its source (the points it skips, the vertices it
-// drops) does not change with simplifying, and a line string too short to
-// draw, which a plain import leaves out, leaves simplifying unhindered.
+// drops) does not change with simplifying; a line string too short to
+// draw, which a plain import leaves out, leaves simplifying unhindered; and
+// an arc is simplified as the line it is drawn as.
 TEST_F(Import, SimplifyingSaysWhatAPlainImportSays)
 {
-    const char* sources[] = {
-        R"({"type": "GeometryCollection", "geometries": [{"type": "Point", "coordinates": [5, 5]},)"
-        R"( {"type": "LineString", "coordinates": [[0, 0], [NaN, 1], [2, 2], [3, 2.01], [4, 2], [6, 0]]}]})",
-        R"({"type": "FeatureCollection", "features": [)"
-        R"({"type": "Feature", "properties": {}, "geometry": {"type": "LineString", "coordinates": [[0, 0]]}},)"
-        R"({"type": "Feature", "properties": {}, "geometry": {"type": "LineString",)"
-        R"( "coordinates": [[0, 0], [1, 0.01], [2, 0], [3, 3]]}}]})",
+    struct Source {
+        const char* name;
+        const char* text;
+    };
+    const Source sources[] = {
+        {"s.geojson",
+         R"({"type": "GeometryCollection", "geometries": [{"type": "Point", "coordinates": [5, 5]},)"
+         R"( {"type": "LineString", "coordinates": [[0, 0], [NaN, 1], [2, 2], [3, 2.01], [4, 2], [6, 0]]}]})"},
+        {"s.geojson",
+         R"({"type": "FeatureCollection", "features": [)"
+         R"({"type": "Feature", "properties": {}, "geometry": {"type": "LineString", "coordinates": [[0, 0]]}},)"
+         R"({"type": "Feature", "properties": {}, "geometry": {"type": "LineString",)"
+         R"( "coordinates": [[0, 0], [1, 0.01], [2, 0], [3, 3]]}}]})"},
+        {"s.csv", "WKT,id\n\"CIRCULARSTRING(0 0,1 1,2 0)\",1\n"},
     };
     // The notes but the one on degrees, which names the middle of what was
     // read: a plain import reads the points into it too.
@@ -316,14 +324,14 @@ TEST_F(Import, SimplifyingSaysWhatAPlainImportSays)
             total += line.size();
         return total;
     };
-    for (const char* source : sources) {
-        SCOPED_TRACE(source);
-        writeFile("s.geojson", source);
-        Outcome plain = grs("import s.geojson -o plain.grs");
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.text);
+        writeFile(source.name, source.text);
+        Outcome plain = grs(std::string("import ") + source.name + " -o plain.grs");
         ASSERT_EQ(plain.status, 0) << plain.err;
         for (const char* option : {"--simplify 0.1", "--max-points 3"}) {
             SCOPED_TRACE(option);
-            Outcome simplified = grs(std::string("import s.geojson -o out.grs ") + option);
+            Outcome simplified = grs(std::string("import ") + source.name + " -o out.grs " + option);
             ASSERT_EQ(simplified.status, 0) << simplified.err;
             EXPECT_EQ(notes(simplified.err), notes(plain.err));
             EXPECT_LT(points(pictureFile("out.grs")), points(pictureFile("plain.grs")));
