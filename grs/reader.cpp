@@ -570,6 +570,8 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
 [[gnu::always_inline]] inline bool readPointsByStretches(GrsReader* reader, GrsPoint* points, int count, int* read,
                                                         std::uint64_t (*spaces)(const char*),
                                                         bool (*convertTwo)(const char*, const int*, const int*,
+                                                                           GrsPoint*),
+                                                        bool (*convertOne)(const char*, const int*, const int*,
                                                                            GrsPoint*))
 {
     const char* p = reader->cursor;
@@ -580,15 +582,15 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
         int wanted = std::min(count - j, stretch);
         int found = findNumbers(p, reader->end, 2 * wanted, &bounds, spaces) / 2;
         int vertices = std::min(found, wanted);
-        // Two vertices at a time, then one: the one of a pair that was
-        // refused is found by itself.
+        // Two vertices at a time, until a pair is refused; then one at a
+        // time by convertOne, which may take more forms, for the rest of
+        // the stretch.
         int taken = 0;
         while (taken + 1 < vertices
                && convertTwo(p, bounds.starts + 2 * taken, bounds.ends + 2 * taken, &points[j + taken]))
             taken += 2;
         while (taken < vertices
-               && convertVertex(p, bounds.starts[2 * taken], bounds.ends[2 * taken], bounds.starts[2 * taken + 1],
-                                bounds.ends[2 * taken + 1], &points[j + taken]))
+               && convertOne(p, bounds.starts + 2 * taken, bounds.ends + 2 * taken, &points[j + taken]))
             taken++;
         j += taken;
         p += taken == 0 ? 0 : bounds.ends[2 * taken - 1];
@@ -635,9 +637,14 @@ static inline bool convertTwoSse2(const char* p, const int* starts, const int* e
            && convertVertex(p, starts[2], ends[2], starts[3], ends[3], &vertices[1]);
 }
 
+static inline bool convertOneSse2(const char* p, const int* starts, const int* ends, GrsPoint* vertex)
+{
+    return convertVertex(p, starts[0], ends[0], starts[1], ends[1], vertex);
+}
+
 static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return readPointsByStretches(reader, points, count, read, spacesSse2, convertTwoSse2);
+    return readPointsByStretches(reader, points, count, read, spacesSse2, convertTwoSse2, convertOneSse2);
 }
 
 // The same with the 64 bytes told apart in two passes of 32, and the
@@ -719,9 +726,153 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
     return taken & (halfway == 0);
 }
 
+
+// Byte masks by lane, for the wide converter: the 16 bytes at
+// wideLanes + 16 - k are set in the lanes from k up, those at
+// wideLanes + 32 - k in the lanes below k, for k from 0 to 16.
+alignas(64) static constexpr char wideLanes[48] = {
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  //
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, //
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+};
+
+// The lanes from xFirst up in the low half and from yFirst up in the high
+// half; the lanes below xEnd and below yEnd.
+[[gnu::target("avx2")]] static inline __m256i lanesFrom(int xFirst, int yFirst)
+{
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(wideLanes + 16 - yFirst),
+                               reinterpret_cast<const __m128i*>(wideLanes + 16 - xFirst));
+}
+
+[[gnu::target("avx2")]] static inline __m256i lanesBelow(int xEnd, int yEnd)
+{
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(wideLanes + 32 - yEnd),
+                               reinterpret_cast<const __m128i*>(wideLanes + 32 - xEnd));
+}
+
+// A half's bits of a vertex's 32: x's in the low 16, y's in the high.
+static inline unsigned lowHalf(std::uint32_t bits) { return bits & 0xffff; }
+static inline unsigned highHalf(std::uint32_t bits) { return bits >> 16; }
+
+// The lane of the significand's last digit, or of the point when there is
+// one: the lane before the exponent's mark, else the last. Its digit
+// counts 10^(15 - lane) in the integer the lanes make.
+static inline int pointLane(unsigned point, unsigned mark)
+{
+    return std::countr_zero(point | (mark == 0 ? 0x8000u : mark >> 1));
+}
+
+// By power + 22, for a power of ten from -22 to 22: the factor that
+// multiplies a number's integer (10^power when that is positive, else 1)
+// and the divisor (10^-power when that is positive, else 1).
+static constexpr double wideFactors[45] = {
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+static constexpr double wideDivisors[45] = {
+    1e22, 1e21, 1e20, 1e19, 1e18, 1e17, 1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1,
+    1e0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+// The wide converter: one vertex whose numbers are each at most 16 bytes,
+// x in the low half of a vector and y in the high half, each as the 16
+// bytes that end with it. It takes a number of the form [sign] digits
+// [. digits] [e [sign] 1 to 3 digits] with a digit before the mark, which
+// grsFloatAt reads from the same bytes to its end. The digits before the
+// point move up one lane over it, those of the exponent are taken apart,
+// and multiply-adds combine the significand's lanes into two integers of
+// eight digits and the exponent's into one. The significand as one double
+// is exact below 2^53, and one multiplication or division by an exact
+// power of ten (at most 10^22) gives the double nearest the decimal; as in
+// grsFloatAt, one halfway between two floats is left to the byte scanner.
+[[gnu::target("avx2")]] static inline bool convertWideAvx2(const char* p, const int* starts, const int* ends,
+                                                           GrsPoint* vertex)
+{
+    int xLength = ends[0] - starts[0], yLength = ends[1] - starts[1];
+    if (xLength > 16 || yLength > 16)
+        return false;
+    __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + ends[1] - 16),
+                                        reinterpret_cast<const __m128i*>(p + ends[0] - 16));
+    __m256i number = lanesFrom(16 - xLength, 16 - yLength);
+    __m256i values = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+    __m256i digit = _mm256_and_si256(number, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values));
+    __m256i minus = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'));
+    __m256i sign = _mm256_or_si256(minus, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
+    __m256i mark = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e'));
+    __m256i point = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'));
+    mark = _mm256_and_si256(mark, number);
+    point = _mm256_and_si256(point, number);
+    // The exponent: the mark's lane and every one above it.
+    __m256i exponent = _mm256_or_si256(mark, _mm256_slli_si256(mark, 1));
+    exponent = _mm256_or_si256(exponent, _mm256_slli_si256(exponent, 2));
+    exponent = _mm256_or_si256(exponent, _mm256_slli_si256(exponent, 4));
+    exponent = _mm256_or_si256(exponent, _mm256_slli_si256(exponent, 8));
+    // A byte that is none of these, a sign other than the first byte or
+    // the one after the mark, or a point in the exponent refuses the number.
+    __m256i first = _mm256_andnot_si256(_mm256_slli_si256(number, 1), number);
+    __m256i signPlace = _mm256_or_si256(first, _mm256_slli_si256(mark, 1));
+    __m256i known = _mm256_or_si256(_mm256_or_si256(digit, point), _mm256_or_si256(mark, sign));
+    __m256i foreign = _mm256_or_si256(_mm256_andnot_si256(known, number),
+                                      _mm256_andnot_si256(signPlace, _mm256_and_si256(sign, number)));
+    foreign = _mm256_or_si256(foreign, _mm256_and_si256(point, exponent));
+    __m256i significandDigit = _mm256_andnot_si256(exponent, digit);
+    __m256i exponentDigit = _mm256_and_si256(exponent, digit);
+    std::uint32_t pointBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(point));
+    std::uint32_t markBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(mark));
+    std::uint32_t significandBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(significandDigit));
+    std::uint32_t exponentBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(exponentDigit));
+    std::uint32_t negativeBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(minus, signPlace)));
+    std::uint32_t markAt[2] = {lowHalf(markBits), highHalf(markBits)};
+    std::uint32_t pointAt[2] = {lowHalf(pointBits), highHalf(pointBits)};
+    // At most one point and one mark, a digit before the mark, and after
+    // one 1 to 3 digits, in the last three lanes.
+    bool taken = _mm256_testz_si256(foreign, foreign) & ((exponentBits & 0x1fff1fff) == 0);
+    for (int h = 0; h < 2; h++)
+        taken &= ((markAt[h] & (markAt[h] - 1)) == 0) & ((pointAt[h] & (pointAt[h] - 1)) == 0)
+                 & (((significandBits >> 16 * h) & 0xffff) != 0)
+                 & ((markAt[h] == 0) | (((exponentBits >> 16 * h) & 0xffff) != 0));
+
+    // The digits before the point moved up over it; the significand's
+    // digits and the exponent's apart.
+    int xPoint = pointLane(pointAt[0], markAt[0]), yPoint = pointLane(pointAt[1], markAt[1]);
+    __m256i beforePoint = lanesBelow(pointAt[0] != 0 ? xPoint + 1 : 0, pointAt[1] != 0 ? yPoint + 1 : 0);
+    __m256i significand = _mm256_and_si256(values, significandDigit);
+    significand = _mm256_blendv_epi8(significand, _mm256_slli_si256(significand, 1), beforePoint);
+    // Pairs, fours, eights: each half's significand as two integers of
+    // eight digits, the higher and the lower, and its exponent's digits
+    // (in the last four lanes) as one in the fours.
+    const __m256i tenAndOne = _mm256_set1_epi16(0x010a);
+    const __m256i hundredAndOne = _mm256_set1_epi32(0x00010064);
+    __m256i fours = _mm256_madd_epi16(_mm256_maddubs_epi16(significand, tenAndOne), hundredAndOne);
+    __m256i eights = _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
+    __m256i exponentFours = _mm256_madd_epi16(
+        _mm256_maddubs_epi16(_mm256_and_si256(values, exponentDigit), tenAndOne), hundredAndOne);
+    __m256i halves = _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5));
+    __m256d eightDigits = _mm256_cvtepi32_pd(_mm256_castsi256_si128(halves));
+    __m128d whole = _mm_add_pd(_mm_mul_pd(_mm256_castpd256_pd128(eightDigits), _mm_set1_pd(1e8)),
+                               _mm256_extractf128_pd(eightDigits, 1));
+    taken &= _mm_movemask_pd(_mm_cmplt_pd(whole, _mm_set1_pd(9007199254740992.0))) == 3;
+    int xExponent = _mm256_extract_epi32(exponentFours, 3), yExponent = _mm256_extract_epi32(exponentFours, 7);
+    // A minus in the sign's place after the mark is the exponent's.
+    std::uint32_t negativeExponent = negativeBits & markBits << 1;
+    int xPower = ((negativeExponent & 0xffff) != 0 ? -xExponent : xExponent) + xPoint - 15;
+    int yPower = ((negativeExponent >> 16) != 0 ? -yExponent : yExponent) + yPoint - 15;
+    unsigned xFactor = static_cast<unsigned>(xPower + 22), yFactor = static_cast<unsigned>(yPower + 22);
+    taken &= (xFactor <= 44) & (yFactor <= 44);
+    xFactor = std::min(xFactor, 44u);
+    yFactor = std::min(yFactor, 44u);
+    __m128d nearest = _mm_div_pd(_mm_mul_pd(whole, _mm_set_pd(wideFactors[yFactor], wideFactors[xFactor])),
+                                 _mm_set_pd(wideDivisors[yFactor], wideDivisors[xFactor]));
+    __m128i low = _mm_and_si128(_mm_castpd_si128(nearest), _mm_set1_epi64x((std::int64_t{1} << 29) - 1));
+    int halfway = _mm_movemask_pd(_mm_castsi128_pd(_mm_cmpeq_epi64(low, _mm_set1_epi64x(std::int64_t{1} << 28))));
+    std::uint32_t negative = negativeBits & ~(markBits << 1);
+    std::uint64_t signs = std::uint64_t{(negative & 0xffff) != 0} << 31 | std::uint64_t{(negative >> 16) != 0} << 63;
+    __m128 floats = _mm_xor_ps(_mm_cvtpd_ps(nearest), _mm_castsi128_ps(_mm_cvtsi64_si128(static_cast<long long>(signs))));
+    _mm_storel_pi(reinterpret_cast<__m64*>(vertex), floats);
+    return taken & (halfway == 0);
+}
+
 [[gnu::target("avx2")]] static bool readPointsAvx2(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return readPointsByStretches(reader, points, count, read, spacesAvx2, convertTwoAvx2);
+    return readPointsByStretches(reader, points, count, read, spacesAvx2, convertTwoAvx2, convertWideAvx2);
 }
 
 static bool processorHasAvx2()
