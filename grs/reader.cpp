@@ -562,6 +562,15 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
     return reader->cursor;
 }
 
+// Whether the four numbers whose bounds are given are each at most nine
+// bytes, as those that convertTwo may take: a sign and eight more.
+static inline bool fourShort(const int* starts, const int* ends)
+{
+    __m128i lengths = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts)));
+    return _mm_movemask_epi8(_mm_cmpgt_epi32(lengths, _mm_set1_epi32(9))) == 0;
+}
+
 // The vertices from the cursor on, a stretch at a time. After a vertex the
 // scanner refused, the next ones are likely to be refused too (a picture
 // writes its numbers alike): the next 32 go to grsReadPoint, and the next
@@ -571,8 +580,8 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
                                                         std::uint64_t (*spaces)(const char*),
                                                         bool (*convertTwo)(const char*, const int*, const int*,
                                                                            GrsPoint*),
-                                                        bool (*convertOne)(const char*, const int*, const int*,
-                                                                           GrsPoint*))
+                                                        int (*convertRest)(const char*, const NumberBounds*, int,
+                                                                           int, GrsPoint*))
 {
     const char* p = reader->cursor;
     int j = 0;
@@ -582,16 +591,14 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
         int wanted = std::min(count - j, stretch);
         int found = findNumbers(p, reader->end, 2 * wanted, &bounds, spaces) / 2;
         int vertices = std::min(found, wanted);
-        // Two vertices at a time, until a pair is refused; then one at a
-        // time by convertOne, which may take more forms, for the rest of
-        // the stretch.
+        // Two vertices at a time; from the first pair refused on,
+        // convertRest, which may take more forms.
         int taken = 0;
         while (taken + 1 < vertices
                && convertTwo(p, bounds.starts + 2 * taken, bounds.ends + 2 * taken, &points[j + taken]))
             taken += 2;
-        while (taken < vertices
-               && convertOne(p, bounds.starts + 2 * taken, bounds.ends + 2 * taken, &points[j + taken]))
-            taken++;
+        if (taken < vertices)
+            taken = convertRest(p, &bounds, taken, vertices, points + j);
         j += taken;
         p += taken == 0 ? 0 : bounds.ends[2 * taken - 1];
         bool refused = taken < vertices;
@@ -637,14 +644,46 @@ static inline bool convertTwoSse2(const char* p, const int* starts, const int* e
            && convertVertex(p, starts[2], ends[2], starts[3], ends[3], &vertices[1]);
 }
 
+// The vertices of a stretch from vertex `from` on, where a pair was
+// refused: two at a time by convertTwo where their four numbers are short
+// enough for it, else one by convertOne, which may take more forms. The
+// index of the first vertex neither takes. Apart from the loop of pairs,
+// whose registers its own vectors and constants would crowd.
+[[gnu::always_inline]] inline int convertRest(const char* p, const NumberBounds* bounds, int from, int vertices,
+                                              GrsPoint* points,
+                                              bool (*convertTwo)(const char*, const int*, const int*, GrsPoint*),
+                                              bool (*convertOne)(const char*, const int*, const int*, GrsPoint*))
+{
+    int taken = from;
+    while (taken < vertices) {
+        // One vertex at least, and on up to a pair that is short.
+        do {
+            if (!convertOne(p, bounds->starts + 2 * taken, bounds->ends + 2 * taken, &points[taken]))
+                return taken;
+            taken++;
+        } while (taken < vertices
+                 && !(taken + 1 < vertices && fourShort(bounds->starts + 2 * taken, bounds->ends + 2 * taken)));
+        while (taken + 1 < vertices && fourShort(bounds->starts + 2 * taken, bounds->ends + 2 * taken)
+               && convertTwo(p, bounds->starts + 2 * taken, bounds->ends + 2 * taken, &points[taken]))
+            taken += 2;
+    }
+    return taken;
+}
+
 static inline bool convertOneSse2(const char* p, const int* starts, const int* ends, GrsPoint* vertex)
 {
     return convertVertex(p, starts[0], ends[0], starts[1], ends[1], vertex);
 }
 
+[[gnu::noinline]] static int convertRestSse2(const char* p, const NumberBounds* bounds, int from, int vertices,
+                                             GrsPoint* points)
+{
+    return convertRest(p, bounds, from, vertices, points, convertTwoSse2, convertOneSse2);
+}
+
 static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return readPointsByStretches(reader, points, count, read, spacesSse2, convertTwoSse2, convertOneSse2);
+    return readPointsByStretches(reader, points, count, read, spacesSse2, convertTwoSse2, convertRestSse2);
 }
 
 // The same with the 64 bytes told apart in two passes of 32, and the
@@ -870,9 +909,15 @@ static constexpr double wideDivisors[45] = {
     return taken & (halfway == 0);
 }
 
+[[gnu::target("avx2"), gnu::noinline]] static int convertRestAvx2(const char* p, const NumberBounds* bounds, int from,
+                                                                  int vertices, GrsPoint* points)
+{
+    return convertRest(p, bounds, from, vertices, points, convertTwoAvx2, convertWideAvx2);
+}
+
 [[gnu::target("avx2")]] static bool readPointsAvx2(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return readPointsByStretches(reader, points, count, read, spacesAvx2, convertTwoAvx2, convertWideAvx2);
+    return readPointsByStretches(reader, points, count, read, spacesAvx2, convertTwoAvx2, convertRestAvx2);
 }
 
 static bool processorHasAvx2()
