@@ -845,13 +845,15 @@ static constexpr double wideDivisors[45] = {
     exponent = _mm256_or_si256(exponent, _mm256_slli_si256(exponent, 4));
     exponent = _mm256_or_si256(exponent, _mm256_slli_si256(exponent, 8));
     // A byte that is none of these, a sign other than the first byte or
-    // the one after the mark, or a point in the exponent refuses the number.
+    // the one after the mark, or a point or a second mark in the exponent
+    // refuses the number.
     __m256i first = _mm256_andnot_si256(_mm256_slli_si256(number, 1), number);
     __m256i signPlace = _mm256_or_si256(first, _mm256_slli_si256(mark, 1));
     __m256i known = _mm256_or_si256(_mm256_or_si256(digit, point), _mm256_or_si256(mark, sign));
     __m256i foreign = _mm256_or_si256(_mm256_andnot_si256(known, number),
                                       _mm256_andnot_si256(signPlace, _mm256_and_si256(sign, number)));
     foreign = _mm256_or_si256(foreign, _mm256_and_si256(point, exponent));
+    foreign = _mm256_or_si256(foreign, _mm256_and_si256(mark, _mm256_slli_si256(exponent, 1)));
     __m256i significandDigit = _mm256_andnot_si256(exponent, digit);
     __m256i exponentDigit = _mm256_and_si256(exponent, digit);
     std::uint32_t pointBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(point));
@@ -861,13 +863,17 @@ static constexpr double wideDivisors[45] = {
     std::uint32_t negativeBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(minus, signPlace)));
     std::uint32_t markAt[2] = {lowHalf(markBits), highHalf(markBits)};
     std::uint32_t pointAt[2] = {lowHalf(pointBits), highHalf(pointBits)};
-    // At most one point and one mark, a digit before the mark, and after
-    // one 1 to 3 digits, in the last three lanes.
-    bool taken = _mm256_testz_si256(foreign, foreign) & ((exponentBits & 0x1fff1fff) == 0);
-    for (int h = 0; h < 2; h++)
-        taken &= ((markAt[h] & (markAt[h] - 1)) == 0) & ((pointAt[h] & (pointAt[h] - 1)) == 0)
-                 & (((significandBits >> 16 * h) & 0xffff) != 0)
-                 & ((markAt[h] == 0) | (((exponentBits >> 16 * h) & 0xffff) != 0));
+    // At most one point in each half: with a bit above each half's 16, so
+    // that the subtraction borrows from no other, clearing each half's
+    // lowest bit leaves none.
+    std::uint64_t points = (std::uint64_t{pointAt[1]} << 32 | pointAt[0]) | 0x0001000000010000;
+    // A digit before the mark; the last byte a digit (or the point of
+    // "5."), so that after a mark and its sign the exponent has one, and
+    // its digits in the last three lanes.
+    bool taken = _mm256_testz_si256(foreign, foreign) & ((points & (points - 0x0000000100000001) & 0x0000ffff0000ffff) == 0)
+                 & (lowHalf(significandBits) != 0) & (highHalf(significandBits) != 0)
+                 & (((significandBits | exponentBits | pointBits) & 0x80008000) == 0x80008000)
+                 & ((exponentBits & 0x1fff1fff) == 0);
 
     // The digits before the point moved up over it; the significand's
     // digits and the exponent's apart.
