@@ -417,15 +417,18 @@ bool grsReadFloatSlowly(GrsReader* reader, float* value)
 // The vertex scanners. A vertex is taken here when each of its numbers is
 // an optional sign and one to eight bytes of digits with at most one point
 // among them, followed by white space inside the buffer: the form that the
-// stream reads to its end there, and that grsFloatAt converts exactly. Every
-// other vertex goes to grsReadPoint. The reading runs in two passes over a
-// stretch of the buffer. The first tells white space from the rest for 64
-// bytes at once and finds from that where each number begins and ends,
-// with only bit operations per number. The second takes the vertices one
-// by one: the eight bytes that end each of its numbers go into one half of
-// a vector, x's low and y's high, where the two are checked and converted
-// side by side; with AVX2, two vertices at a time in the four quarters of
-// a vector twice as wide.
+// stream reads to its end there, and that grsFloatAt converts exactly. With
+// AVX2 a vertex is also taken whose numbers are up to 16 bytes, long
+// fractions and exponents included. Every other vertex goes to
+// grsReadPoint. The reading runs in two passes over a stretch of the
+// buffer. The first tells white space from the rest for 64 bytes at once
+// and finds from that where each number begins and ends, with only bit
+// operations per number. The second takes the vertices one by one: the
+// eight bytes that end each of its numbers go into one half of a vector,
+// x's low and y's high, where the two are checked and converted side by
+// side; with AVX2, two vertices at a time in the four quarters of a vector
+// twice as wide, and a vertex of longer numbers in the two halves of one,
+// 16 bytes each.
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #define VANTREL_X86_SCANNERS 1
@@ -647,8 +650,9 @@ static inline bool convertTwoSse2(const char* p, const int* starts, const int* e
 // The vertices of a stretch from vertex `from` on, where a pair was
 // refused: two at a time by convertTwo where their four numbers are short
 // enough for it, else one by convertOne, which may take more forms. The
-// index of the first vertex neither takes. Apart from the loop of pairs,
-// whose registers its own vectors and constants would crowd.
+// index of the first vertex neither takes. Each scanner has it out of
+// line, so that its vectors and constants do not crowd the registers of
+// the loop of pairs, which runs alone through pictures of short numbers.
 [[gnu::always_inline]] inline int convertRest(const char* p, const NumberBounds* bounds, int from, int vertices,
                                               GrsPoint* points,
                                               bool (*convertTwo)(const char*, const int*, const int*, GrsPoint*),
