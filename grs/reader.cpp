@@ -711,19 +711,28 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
 [[gnu::target("avx2")]] static inline bool convertTwoAvx2(const char* p, const int* starts, const int* ends,
                                                           GrsPoint* vertices)
 {
-    char signs[4];
-    int lengths[4];
-    long long lasts[4], belows[4];
-    for (int k = 0; k < 4; k++) {
-        signs[k] = p[starts[k]];
-        lengths[k] = ends[k] - starts[k] - (signs[k] == '-' || signs[k] == '+');
-        lasts[k] = static_cast<long long>(grsLoadEight(p + ends[k] - 8));
-        belows[k] = static_cast<long long>(everyByte(7 - lengths[k]));
-    }
+    // The four numbers' lengths after their signs, from their bounds and
+    // their first bytes, side by side in the lanes of one vector.
+    __m128i firstBytes = _mm_setr_epi32(static_cast<unsigned char>(p[starts[0]]), static_cast<unsigned char>(p[starts[1]]),
+                                        static_cast<unsigned char>(p[starts[2]]), static_cast<unsigned char>(p[starts[3]]));
+    __m128i minus = _mm_cmpeq_epi32(firstBytes, _mm_set1_epi32('-'));
+    __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi32(firstBytes, _mm_set1_epi32('+')));
+    __m128i lengths = _mm_add_epi32(_mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts))),
+                                    sign);
+    bool shortEnough = _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(lengths, _mm_set1_epi32(8)),
+                                                      _mm_cmplt_epi32(lengths, _mm_set1_epi32(1)))) == 0;
+    // The lanes of each quarter above 7 - length, its number's.
+    const __m256i lowByte = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 8,
+                                             8, 8, 8, 8, 8, 8, 8);
+    __m256i below = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(_mm_sub_epi32(_mm_set1_epi32(7), lengths)), lowByte);
     const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1,
                                            2, 3, 4, 5, 6, 7);
-    __m256i bytes = _mm256_set_epi64x(lasts[3], lasts[2], lasts[1], lasts[0]);
-    __m256i ofNumber = _mm256_cmpgt_epi8(lanes, _mm256_set_epi64x(belows[3], belows[2], belows[1], belows[0]));
+    __m256i bytes = _mm256_setr_epi64x(static_cast<long long>(grsLoadEight(p + ends[0] - 8)),
+                                       static_cast<long long>(grsLoadEight(p + ends[1] - 8)),
+                                       static_cast<long long>(grsLoadEight(p + ends[2] - 8)),
+                                       static_cast<long long>(grsLoadEight(p + ends[3] - 8)));
+    __m256i ofNumber = _mm256_cmpgt_epi8(lanes, below);
     __m256i values = _mm256_or_si256(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')),
                                      _mm256_andnot_si256(ofNumber, _mm256_set1_epi8(-1)));
     __m256i digit = _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values));
@@ -736,9 +745,7 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
     __m256i digitSums = _mm256_sad_epu8(digit, _mm256_setzero_si256());
     int tooManyPoints = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(pointSums, _mm256_set1_epi64x(255))));
     int noDigit = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(digitSums, _mm256_setzero_si256())));
-    bool taken = (static_cast<unsigned>(lengths[0] - 1) < 8) & (static_cast<unsigned>(lengths[1] - 1) < 8)
-                 & (static_cast<unsigned>(lengths[2] - 1) < 8) & (static_cast<unsigned>(lengths[3] - 1) < 8)
-                 & ((numberBits & ~(digitBits | pointBits)) == 0) & ((tooManyPoints | noDigit) == 0);
+    bool taken = shortEnough & ((numberBits & ~(digitBits | pointBits)) == 0) & ((tooManyPoints | noDigit) == 0);
 
     __m256i upToPoint = _mm256_or_si256(point, _mm256_srli_epi64(point, 8));
     upToPoint = _mm256_or_si256(upToPoint, _mm256_srli_epi64(upToPoint, 16));
@@ -754,16 +761,21 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
     __m256i eights = _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(10000 + (1 << 16)));
     // Each half's two values lie in its low eight bytes: those of both halves.
     __m128i four = _mm256_castsi256_si128(_mm256_permute4x64_epi64(eights, 0x08));
-    __m256d powers = _mm256_set_pd(grsDoublePowers[7 - lowestBit((pointBits >> 24) | 0x80)],
-                                   grsDoublePowers[7 - lowestBit(((pointBits >> 16) & 0xff) | 0x80)],
-                                   grsDoublePowers[7 - lowestBit(((pointBits >> 8) & 0xff) | 0x80)],
-                                   grsDoublePowers[7 - lowestBit((pointBits & 0xff) | 0x80)]);
+    // The digits after the point, in each quarter: the lanes above it,
+    // counted; their power of ten picked from the exact floats 10^0 to 10^7.
+    __m256i afterPoint = _mm256_slli_epi64(point, 8);
+    afterPoint = _mm256_or_si256(afterPoint, _mm256_slli_epi64(afterPoint, 8));
+    afterPoint = _mm256_or_si256(afterPoint, _mm256_slli_epi64(afterPoint, 16));
+    afterPoint = _mm256_or_si256(afterPoint, _mm256_slli_epi64(afterPoint, 32));
+    __m256i fraction = _mm256_sad_epu8(_mm256_and_si256(afterPoint, _mm256_set1_epi8(1)), _mm256_setzero_si256());
+    fraction = _mm256_permutevar8x32_epi32(fraction, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    const __m256 tens = _mm256_setr_ps(1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f);
+    __m256d powers = _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(tens, fraction)));
     __m256d nearest = _mm256_div_pd(_mm256_cvtepi32_pd(four), powers);
     __m256i low = _mm256_and_si256(_mm256_castpd_si256(nearest), _mm256_set1_epi64x((std::int64_t{1} << 29) - 1));
     int halfway = _mm256_movemask_pd(
         _mm256_castsi256_pd(_mm256_cmpeq_epi64(low, _mm256_set1_epi64x(std::int64_t{1} << 28))));
-    __m128i negative = _mm_set_epi32(signs[3] == '-' ? INT_MIN : 0, signs[2] == '-' ? INT_MIN : 0,
-                                     signs[1] == '-' ? INT_MIN : 0, signs[0] == '-' ? INT_MIN : 0);
+    __m128i negative = _mm_and_si128(minus, _mm_set1_epi32(INT_MIN));
     __m128 floats = _mm_xor_ps(_mm256_cvtpd_ps(nearest), _mm_castsi128_ps(negative));
     _mm_storeu_ps(reinterpret_cast<float*>(vertices), floats);
     return taken & (halfway == 0);
