@@ -754,19 +754,16 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
                              _mm256_and_si256(upToPoint, _mm256_slli_epi64(values, 8)));
     __m256i digits = _mm256_and_si256(
         _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values)), values);
-    __m256i pairs = _mm256_add_epi16(
-        _mm256_mullo_epi16(_mm256_and_si256(digits, _mm256_set1_epi16(0xff)), _mm256_set1_epi16(10)),
-        _mm256_srli_epi16(digits, 8));
+    __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010a));
     __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(100 + (1 << 16)));
     __m256i eights = _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(10000 + (1 << 16)));
     // Each half's two values lie in its low eight bytes: those of both halves.
     __m128i four = _mm256_castsi256_si128(_mm256_permute4x64_epi64(eights, 0x08));
-    // The digits after the point, in each quarter: the lanes above it,
+    // The digits after the point, in each quarter: the lanes above it (in
+    // a quarter with a point, whose first lane upToPoint then holds),
     // counted; their power of ten picked from the exact floats 10^0 to 10^7.
-    __m256i afterPoint = _mm256_slli_epi64(point, 8);
-    afterPoint = _mm256_or_si256(afterPoint, _mm256_slli_epi64(afterPoint, 8));
-    afterPoint = _mm256_or_si256(afterPoint, _mm256_slli_epi64(afterPoint, 16));
-    afterPoint = _mm256_or_si256(afterPoint, _mm256_slli_epi64(afterPoint, 32));
+    __m256i afterPoint = _mm256_and_si256(_mm256_andnot_si256(upToPoint, ofNumber),
+                                          _mm256_shuffle_epi8(upToPoint, lowByte));
     __m256i fraction = _mm256_sad_epu8(_mm256_and_si256(afterPoint, _mm256_set1_epi8(1)), _mm256_setzero_si256());
     fraction = _mm256_permutevar8x32_epi32(fraction, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
     const __m256 tens = _mm256_setr_ps(1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f);
