@@ -440,8 +440,10 @@ static inline int lowestBit(std::uint64_t bits)
 }
 
 // The most vertices one first pass looks for: few enough that a stretch
-// the second pass refuses early costs little.
-constexpr int verticesPerStretch = 32;
+// the second pass refuses early costs little (the stretch after a refusal
+// is short, and each one taken whole doubles the next), many enough that
+// the numbers found past the last vertex wanted are few.
+constexpr int verticesPerStretch = 128;
 
 // Where the numbers of a stretch begin and end, as offsets from its first
 // byte; a number's end is the white space after it.
@@ -720,8 +722,8 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
     __m128i lengths = _mm_add_epi32(_mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends)),
                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts))),
                                     sign);
-    bool shortEnough = _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(lengths, _mm_set1_epi32(8)),
-                                                      _mm_cmplt_epi32(lengths, _mm_set1_epi32(1)))) == 0;
+    // (A sign alone, of length 0, has no digit, which refuses it below.)
+    bool shortEnough = _mm_movemask_epi8(_mm_cmpgt_epi32(lengths, _mm_set1_epi32(8))) == 0;
     // The lanes of each quarter above 7 - length, its number's.
     const __m256i lowByte = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 8,
                                              8, 8, 8, 8, 8, 8, 8);
