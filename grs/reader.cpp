@@ -417,15 +417,18 @@ bool grsReadFloatSlowly(GrsReader* reader, float* value)
 // The vertex scanners. A vertex is taken here when each of its numbers is
 // an optional sign and one to eight bytes of digits with at most one point
 // among them, followed by white space inside the buffer: the form that the
-// stream reads to its end there, and that grsFloatAt converts exactly. Every
-// other vertex goes to grsReadPoint. The reading runs in two passes over a
-// stretch of the buffer. The first tells white space from the rest for 64
-// bytes at once and finds from that where each number begins and ends,
-// with only bit operations per number. The second takes the vertices one
-// by one: the eight bytes that end each of its numbers go into one half of
-// a vector, x's low and y's high, where the two are checked and converted
-// side by side; with AVX2, two vertices at a time in the four quarters of
-// a vector twice as wide.
+// stream reads to its end there, and that grsFloatAt converts exactly. With
+// AVX2 a vertex is also taken whose numbers are up to 16 bytes, long
+// fractions and exponents included. Every other vertex goes to
+// grsReadPoint. The reading runs in two passes over a stretch of the
+// buffer. The first tells white space from the rest for 64 bytes at once
+// and finds from that where each number begins and ends, with only bit
+// operations per number. The second takes the vertices one by one: the
+// eight bytes that end each of its numbers go into one half of a vector,
+// x's low and y's high, where the two are checked and converted side by
+// side; with AVX2, two vertices at a time in the four quarters of a vector
+// twice as wide, and a vertex of longer numbers in the two halves of one,
+// 16 bytes each.
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #define VANTREL_X86_SCANNERS 1
@@ -437,8 +440,10 @@ static inline int lowestBit(std::uint64_t bits)
 }
 
 // The most vertices one first pass looks for: few enough that a stretch
-// the second pass refuses early costs little.
-constexpr int verticesPerStretch = 32;
+// the second pass refuses early costs little (the stretch after a refusal
+// is short, and each one taken whole doubles the next), many enough that
+// the numbers found past the last vertex wanted are few.
+constexpr int verticesPerStretch = 128;
 
 // Where the numbers of a stretch begin and end, as offsets from its first
 // byte; a number's end is the white space after it.
@@ -562,6 +567,15 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
     return reader->cursor;
 }
 
+// Whether the four numbers whose bounds are given are each at most nine
+// bytes, as those that convertTwo may take: a sign and eight more.
+static inline bool fourShort(const int* starts, const int* ends)
+{
+    __m128i lengths = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts)));
+    return _mm_movemask_epi8(_mm_cmpgt_epi32(lengths, _mm_set1_epi32(9))) == 0;
+}
+
 // The vertices from the cursor on, a stretch at a time. After a vertex the
 // scanner refused, the next ones are likely to be refused too (a picture
 // writes its numbers alike): the next 32 go to grsReadPoint, and the next
@@ -570,7 +584,9 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
 [[gnu::always_inline]] inline bool readPointsByStretches(GrsReader* reader, GrsPoint* points, int count, int* read,
                                                         std::uint64_t (*spaces)(const char*),
                                                         bool (*convertTwo)(const char*, const int*, const int*,
-                                                                           GrsPoint*))
+                                                                           GrsPoint*),
+                                                        int (*convertRest)(const char*, const NumberBounds*, int,
+                                                                           int, GrsPoint*))
 {
     const char* p = reader->cursor;
     int j = 0;
@@ -580,16 +596,14 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
         int wanted = std::min(count - j, stretch);
         int found = findNumbers(p, reader->end, 2 * wanted, &bounds, spaces) / 2;
         int vertices = std::min(found, wanted);
-        // Two vertices at a time, then one: the one of a pair that was
-        // refused is found by itself.
+        // Two vertices at a time; from the first pair refused on,
+        // convertRest, which may take more forms.
         int taken = 0;
         while (taken + 1 < vertices
                && convertTwo(p, bounds.starts + 2 * taken, bounds.ends + 2 * taken, &points[j + taken]))
             taken += 2;
-        while (taken < vertices
-               && convertVertex(p, bounds.starts[2 * taken], bounds.ends[2 * taken], bounds.starts[2 * taken + 1],
-                                bounds.ends[2 * taken + 1], &points[j + taken]))
-            taken++;
+        if (taken < vertices)
+            taken = convertRest(p, &bounds, taken, vertices, points + j);
         j += taken;
         p += taken == 0 ? 0 : bounds.ends[2 * taken - 1];
         bool refused = taken < vertices;
@@ -635,9 +649,47 @@ static inline bool convertTwoSse2(const char* p, const int* starts, const int* e
            && convertVertex(p, starts[2], ends[2], starts[3], ends[3], &vertices[1]);
 }
 
+// The vertices of a stretch from vertex `from` on, where a pair was
+// refused: two at a time by convertTwo where their four numbers are short
+// enough for it, else one by convertOne, which may take more forms. The
+// index of the first vertex neither takes. Each scanner has it out of
+// line, so that its vectors and constants do not crowd the registers of
+// the loop of pairs, which runs alone through pictures of short numbers.
+[[gnu::always_inline]] inline int convertRest(const char* p, const NumberBounds* bounds, int from, int vertices,
+                                              GrsPoint* points,
+                                              bool (*convertTwo)(const char*, const int*, const int*, GrsPoint*),
+                                              bool (*convertOne)(const char*, const int*, const int*, GrsPoint*))
+{
+    int taken = from;
+    while (taken < vertices) {
+        // One vertex at least, and on up to a pair that is short.
+        do {
+            if (!convertOne(p, bounds->starts + 2 * taken, bounds->ends + 2 * taken, &points[taken]))
+                return taken;
+            taken++;
+        } while (taken < vertices
+                 && !(taken + 1 < vertices && fourShort(bounds->starts + 2 * taken, bounds->ends + 2 * taken)));
+        while (taken + 1 < vertices && fourShort(bounds->starts + 2 * taken, bounds->ends + 2 * taken)
+               && convertTwo(p, bounds->starts + 2 * taken, bounds->ends + 2 * taken, &points[taken]))
+            taken += 2;
+    }
+    return taken;
+}
+
+static inline bool convertOneSse2(const char* p, const int* starts, const int* ends, GrsPoint* vertex)
+{
+    return convertVertex(p, starts[0], ends[0], starts[1], ends[1], vertex);
+}
+
+[[gnu::noinline]] static int convertRestSse2(const char* p, const NumberBounds* bounds, int from, int vertices,
+                                             GrsPoint* points)
+{
+    return convertRest(p, bounds, from, vertices, points, convertTwoSse2, convertOneSse2);
+}
+
 static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return readPointsByStretches(reader, points, count, read, spacesSse2, convertTwoSse2);
+    return readPointsByStretches(reader, points, count, read, spacesSse2, convertTwoSse2, convertRestSse2);
 }
 
 // The same with the 64 bytes told apart in two passes of 32, and the
@@ -661,19 +713,28 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
 [[gnu::target("avx2")]] static inline bool convertTwoAvx2(const char* p, const int* starts, const int* ends,
                                                           GrsPoint* vertices)
 {
-    char signs[4];
-    int lengths[4];
-    long long lasts[4], belows[4];
-    for (int k = 0; k < 4; k++) {
-        signs[k] = p[starts[k]];
-        lengths[k] = ends[k] - starts[k] - (signs[k] == '-' || signs[k] == '+');
-        lasts[k] = static_cast<long long>(grsLoadEight(p + ends[k] - 8));
-        belows[k] = static_cast<long long>(everyByte(7 - lengths[k]));
-    }
+    // The four numbers' lengths after their signs, from their bounds and
+    // their first bytes, side by side in the lanes of one vector.
+    __m128i firstBytes = _mm_setr_epi32(static_cast<unsigned char>(p[starts[0]]), static_cast<unsigned char>(p[starts[1]]),
+                                        static_cast<unsigned char>(p[starts[2]]), static_cast<unsigned char>(p[starts[3]]));
+    __m128i minus = _mm_cmpeq_epi32(firstBytes, _mm_set1_epi32('-'));
+    __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi32(firstBytes, _mm_set1_epi32('+')));
+    __m128i lengths = _mm_add_epi32(_mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts))),
+                                    sign);
+    // (A sign alone, of length 0, has no digit, which refuses it below.)
+    bool shortEnough = _mm_movemask_epi8(_mm_cmpgt_epi32(lengths, _mm_set1_epi32(8))) == 0;
+    // The lanes of each quarter above 7 - length, its number's.
+    const __m256i lowByte = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 8,
+                                             8, 8, 8, 8, 8, 8, 8);
+    __m256i below = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(_mm_sub_epi32(_mm_set1_epi32(7), lengths)), lowByte);
     const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1,
                                            2, 3, 4, 5, 6, 7);
-    __m256i bytes = _mm256_set_epi64x(lasts[3], lasts[2], lasts[1], lasts[0]);
-    __m256i ofNumber = _mm256_cmpgt_epi8(lanes, _mm256_set_epi64x(belows[3], belows[2], belows[1], belows[0]));
+    __m256i bytes = _mm256_setr_epi64x(static_cast<long long>(grsLoadEight(p + ends[0] - 8)),
+                                       static_cast<long long>(grsLoadEight(p + ends[1] - 8)),
+                                       static_cast<long long>(grsLoadEight(p + ends[2] - 8)),
+                                       static_cast<long long>(grsLoadEight(p + ends[3] - 8)));
+    __m256i ofNumber = _mm256_cmpgt_epi8(lanes, below);
     __m256i values = _mm256_or_si256(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')),
                                      _mm256_andnot_si256(ofNumber, _mm256_set1_epi8(-1)));
     __m256i digit = _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values));
@@ -686,9 +747,7 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
     __m256i digitSums = _mm256_sad_epu8(digit, _mm256_setzero_si256());
     int tooManyPoints = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(pointSums, _mm256_set1_epi64x(255))));
     int noDigit = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(digitSums, _mm256_setzero_si256())));
-    bool taken = (static_cast<unsigned>(lengths[0] - 1) < 8) & (static_cast<unsigned>(lengths[1] - 1) < 8)
-                 & (static_cast<unsigned>(lengths[2] - 1) < 8) & (static_cast<unsigned>(lengths[3] - 1) < 8)
-                 & ((numberBits & ~(digitBits | pointBits)) == 0) & ((tooManyPoints | noDigit) == 0);
+    bool taken = shortEnough & ((numberBits & ~(digitBits | pointBits)) == 0) & ((tooManyPoints | noDigit) == 0);
 
     __m256i upToPoint = _mm256_or_si256(point, _mm256_srli_epi64(point, 8));
     upToPoint = _mm256_or_si256(upToPoint, _mm256_srli_epi64(upToPoint, 16));
@@ -697,31 +756,189 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
                              _mm256_and_si256(upToPoint, _mm256_slli_epi64(values, 8)));
     __m256i digits = _mm256_and_si256(
         _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values)), values);
-    __m256i pairs = _mm256_add_epi16(
-        _mm256_mullo_epi16(_mm256_and_si256(digits, _mm256_set1_epi16(0xff)), _mm256_set1_epi16(10)),
-        _mm256_srli_epi16(digits, 8));
+    __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010a));
     __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(100 + (1 << 16)));
     __m256i eights = _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(10000 + (1 << 16)));
     // Each half's two values lie in its low eight bytes: those of both halves.
     __m128i four = _mm256_castsi256_si128(_mm256_permute4x64_epi64(eights, 0x08));
-    __m256d powers = _mm256_set_pd(grsDoublePowers[7 - lowestBit((pointBits >> 24) | 0x80)],
-                                   grsDoublePowers[7 - lowestBit(((pointBits >> 16) & 0xff) | 0x80)],
-                                   grsDoublePowers[7 - lowestBit(((pointBits >> 8) & 0xff) | 0x80)],
-                                   grsDoublePowers[7 - lowestBit((pointBits & 0xff) | 0x80)]);
+    // The digits after the point, in each quarter: the lanes above it (in
+    // a quarter with a point, whose first lane upToPoint then holds),
+    // counted; their power of ten picked from the exact floats 10^0 to 10^7.
+    __m256i afterPoint = _mm256_and_si256(_mm256_andnot_si256(upToPoint, ofNumber),
+                                          _mm256_shuffle_epi8(upToPoint, lowByte));
+    __m256i fraction = _mm256_sad_epu8(_mm256_and_si256(afterPoint, _mm256_set1_epi8(1)), _mm256_setzero_si256());
+    fraction = _mm256_permutevar8x32_epi32(fraction, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    const __m256 tens = _mm256_setr_ps(1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f);
+    __m256d powers = _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(tens, fraction)));
     __m256d nearest = _mm256_div_pd(_mm256_cvtepi32_pd(four), powers);
     __m256i low = _mm256_and_si256(_mm256_castpd_si256(nearest), _mm256_set1_epi64x((std::int64_t{1} << 29) - 1));
     int halfway = _mm256_movemask_pd(
         _mm256_castsi256_pd(_mm256_cmpeq_epi64(low, _mm256_set1_epi64x(std::int64_t{1} << 28))));
-    __m128i negative = _mm_set_epi32(signs[3] == '-' ? INT_MIN : 0, signs[2] == '-' ? INT_MIN : 0,
-                                     signs[1] == '-' ? INT_MIN : 0, signs[0] == '-' ? INT_MIN : 0);
+    __m128i negative = _mm_and_si128(minus, _mm_set1_epi32(INT_MIN));
     __m128 floats = _mm_xor_ps(_mm256_cvtpd_ps(nearest), _mm_castsi128_ps(negative));
     _mm_storeu_ps(reinterpret_cast<float*>(vertices), floats);
     return taken & (halfway == 0);
 }
 
+
+// Byte masks by lane, for the wide converter: the 16 bytes at
+// wideLanes + 16 - k are set in the lanes from k up, those at
+// wideLanes + 32 - k in the lanes below k, for k from 0 to 16.
+alignas(64) static constexpr char wideLanes[48] = {
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  //
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, //
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+};
+
+// The lanes from xFirst up in the low half and from yFirst up in the high
+// half; the lanes below xEnd and below yEnd.
+[[gnu::target("avx2")]] static inline __m256i lanesFrom(int xFirst, int yFirst)
+{
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(wideLanes + 16 - yFirst),
+                               reinterpret_cast<const __m128i*>(wideLanes + 16 - xFirst));
+}
+
+[[gnu::target("avx2")]] static inline __m256i lanesBelow(int xEnd, int yEnd)
+{
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(wideLanes + 32 - yEnd),
+                               reinterpret_cast<const __m128i*>(wideLanes + 32 - xEnd));
+}
+
+// A half's bits of a vertex's 32: x's in the low 16, y's in the high.
+static inline unsigned lowHalf(std::uint32_t bits) { return bits & 0xffff; }
+static inline unsigned highHalf(std::uint32_t bits) { return bits >> 16; }
+
+// The lane of the significand's last digit, or of the point when there is
+// one: the lane before the exponent's mark, else the last. Its digit
+// counts 10^(15 - lane) in the integer the lanes make.
+static inline int pointLane(unsigned point, unsigned mark)
+{
+    return std::countr_zero(point | (mark == 0 ? 0x8000u : mark >> 1));
+}
+
+// By power + 22, for a power of ten from -22 to 22: the factor that
+// multiplies a number's integer (10^power when that is positive, else 1)
+// and the divisor (10^-power when that is positive, else 1).
+static constexpr double wideFactors[45] = {
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+static constexpr double wideDivisors[45] = {
+    1e22, 1e21, 1e20, 1e19, 1e18, 1e17, 1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1,
+    1e0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+// The wide converter: one vertex whose numbers are each at most 16 bytes,
+// x in the low half of a vector and y in the high half, each as the 16
+// bytes that end with it. It takes a number of the form [sign] digits
+// [. digits] [e [sign] 1 to 3 digits] with a digit before the mark, which
+// grsFloatAt reads from the same bytes to its end. The digits before the
+// point move up one lane over it, those of the exponent are taken apart,
+// and multiply-adds combine the significand's lanes into two integers of
+// eight digits and the exponent's into one. The significand as one double
+// is exact below 2^53, and one multiplication or division by an exact
+// power of ten (at most 10^22) gives the double nearest the decimal; as in
+// grsFloatAt, one halfway between two floats is left to the byte scanner.
+[[gnu::target("avx2")]] static inline bool convertWideAvx2(const char* p, const int* starts, const int* ends,
+                                                           GrsPoint* vertex)
+{
+    int xLength = ends[0] - starts[0], yLength = ends[1] - starts[1];
+    if (xLength > 16 || yLength > 16)
+        return false;
+    __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + ends[1] - 16),
+                                        reinterpret_cast<const __m128i*>(p + ends[0] - 16));
+    __m256i number = lanesFrom(16 - xLength, 16 - yLength);
+    __m256i values = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+    __m256i digit = _mm256_and_si256(number, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values));
+    __m256i minus = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'));
+    __m256i sign = _mm256_or_si256(minus, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
+    __m256i mark = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e'));
+    __m256i point = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'));
+    mark = _mm256_and_si256(mark, number);
+    point = _mm256_and_si256(point, number);
+    // The exponent: the mark's lane and every one above it.
+    __m256i exponent = _mm256_or_si256(mark, _mm256_slli_si256(mark, 1));
+    exponent = _mm256_or_si256(exponent, _mm256_slli_si256(exponent, 2));
+    exponent = _mm256_or_si256(exponent, _mm256_slli_si256(exponent, 4));
+    exponent = _mm256_or_si256(exponent, _mm256_slli_si256(exponent, 8));
+    // A byte that is none of these, a sign other than the first byte or
+    // the one after the mark, or a point or a second mark in the exponent
+    // refuses the number.
+    __m256i first = _mm256_andnot_si256(_mm256_slli_si256(number, 1), number);
+    __m256i signPlace = _mm256_or_si256(first, _mm256_slli_si256(mark, 1));
+    __m256i known = _mm256_or_si256(_mm256_or_si256(digit, point), _mm256_or_si256(mark, sign));
+    __m256i foreign = _mm256_or_si256(_mm256_andnot_si256(known, number),
+                                      _mm256_andnot_si256(signPlace, _mm256_and_si256(sign, number)));
+    foreign = _mm256_or_si256(foreign, _mm256_and_si256(point, exponent));
+    foreign = _mm256_or_si256(foreign, _mm256_and_si256(mark, _mm256_slli_si256(exponent, 1)));
+    __m256i significandDigit = _mm256_andnot_si256(exponent, digit);
+    __m256i exponentDigit = _mm256_and_si256(exponent, digit);
+    std::uint32_t pointBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(point));
+    std::uint32_t markBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(mark));
+    std::uint32_t significandBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(significandDigit));
+    std::uint32_t exponentBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(exponentDigit));
+    std::uint32_t negativeBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(minus, signPlace)));
+    std::uint32_t markAt[2] = {lowHalf(markBits), highHalf(markBits)};
+    std::uint32_t pointAt[2] = {lowHalf(pointBits), highHalf(pointBits)};
+    // At most one point in each half: with a bit above each half's 16, so
+    // that the subtraction borrows from no other, clearing each half's
+    // lowest bit leaves none.
+    std::uint64_t points = (std::uint64_t{pointAt[1]} << 32 | pointAt[0]) | 0x0001000000010000;
+    // A digit before the mark; the last byte a digit (or the point of
+    // "5."), so that after a mark and its sign the exponent has one, and
+    // its digits in the last three lanes.
+    bool taken = _mm256_testz_si256(foreign, foreign) & ((points & (points - 0x0000000100000001) & 0x0000ffff0000ffff) == 0)
+                 & (lowHalf(significandBits) != 0) & (highHalf(significandBits) != 0)
+                 & (((significandBits | exponentBits | pointBits) & 0x80008000) == 0x80008000)
+                 & ((exponentBits & 0x1fff1fff) == 0);
+
+    // The digits before the point moved up over it; the significand's
+    // digits and the exponent's apart.
+    int xPoint = pointLane(pointAt[0], markAt[0]), yPoint = pointLane(pointAt[1], markAt[1]);
+    __m256i beforePoint = lanesBelow(pointAt[0] != 0 ? xPoint + 1 : 0, pointAt[1] != 0 ? yPoint + 1 : 0);
+    __m256i significand = _mm256_and_si256(values, significandDigit);
+    significand = _mm256_blendv_epi8(significand, _mm256_slli_si256(significand, 1), beforePoint);
+    // Pairs, fours, eights: each half's significand as two integers of
+    // eight digits, the higher and the lower, and its exponent's digits
+    // (in the last four lanes) as one in the fours.
+    const __m256i tenAndOne = _mm256_set1_epi16(0x010a);
+    const __m256i hundredAndOne = _mm256_set1_epi32(0x00010064);
+    __m256i fours = _mm256_madd_epi16(_mm256_maddubs_epi16(significand, tenAndOne), hundredAndOne);
+    __m256i eights = _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
+    __m256i exponentFours = _mm256_madd_epi16(
+        _mm256_maddubs_epi16(_mm256_and_si256(values, exponentDigit), tenAndOne), hundredAndOne);
+    __m256i halves = _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5));
+    __m256d eightDigits = _mm256_cvtepi32_pd(_mm256_castsi256_si128(halves));
+    __m128d whole = _mm_add_pd(_mm_mul_pd(_mm256_castpd256_pd128(eightDigits), _mm_set1_pd(1e8)),
+                               _mm256_extractf128_pd(eightDigits, 1));
+    taken &= _mm_movemask_pd(_mm_cmplt_pd(whole, _mm_set1_pd(9007199254740992.0))) == 3;
+    int xExponent = _mm256_extract_epi32(exponentFours, 3), yExponent = _mm256_extract_epi32(exponentFours, 7);
+    // A minus in the sign's place after the mark is the exponent's.
+    std::uint32_t negativeExponent = negativeBits & markBits << 1;
+    int xPower = ((negativeExponent & 0xffff) != 0 ? -xExponent : xExponent) + xPoint - 15;
+    int yPower = ((negativeExponent >> 16) != 0 ? -yExponent : yExponent) + yPoint - 15;
+    unsigned xFactor = static_cast<unsigned>(xPower + 22), yFactor = static_cast<unsigned>(yPower + 22);
+    taken &= (xFactor <= 44) & (yFactor <= 44);
+    xFactor = std::min(xFactor, 44u);
+    yFactor = std::min(yFactor, 44u);
+    __m128d nearest = _mm_div_pd(_mm_mul_pd(whole, _mm_set_pd(wideFactors[yFactor], wideFactors[xFactor])),
+                                 _mm_set_pd(wideDivisors[yFactor], wideDivisors[xFactor]));
+    __m128i low = _mm_and_si128(_mm_castpd_si128(nearest), _mm_set1_epi64x((std::int64_t{1} << 29) - 1));
+    int halfway = _mm_movemask_pd(_mm_castsi128_pd(_mm_cmpeq_epi64(low, _mm_set1_epi64x(std::int64_t{1} << 28))));
+    std::uint32_t negative = negativeBits & ~(markBits << 1);
+    std::uint64_t signs = std::uint64_t{(negative & 0xffff) != 0} << 31 | std::uint64_t{(negative >> 16) != 0} << 63;
+    __m128 floats = _mm_xor_ps(_mm_cvtpd_ps(nearest), _mm_castsi128_ps(_mm_cvtsi64_si128(static_cast<long long>(signs))));
+    _mm_storel_pi(reinterpret_cast<__m64*>(vertex), floats);
+    return taken & (halfway == 0);
+}
+
+[[gnu::target("avx2"), gnu::noinline]] static int convertRestAvx2(const char* p, const NumberBounds* bounds, int from,
+                                                                  int vertices, GrsPoint* points)
+{
+    return convertRest(p, bounds, from, vertices, points, convertTwoAvx2, convertWideAvx2);
+}
+
 [[gnu::target("avx2")]] static bool readPointsAvx2(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return readPointsByStretches(reader, points, count, read, spacesAvx2, convertTwoAvx2);
+    return readPointsByStretches(reader, points, count, read, spacesAvx2, convertTwoAvx2, convertRestAvx2);
 }
 
 static bool processorHasAvx2()

@@ -98,8 +98,9 @@ inline bool grsReadPoint(GrsReader* reader, float* x, float* y);
 // and the processor have a vector scanner, the white space of 64 bytes is
 // told from the numbers at once, and a vertex whose two numbers are short
 // decimals, each followed by white space inside the buffer, is checked and
-// converted in one vector, to the same floats as grsReadFloat gives. Every
-// other vertex is read by grsReadPoint.
+// converted in one vector, to the same floats as grsReadFloat gives; with
+// AVX2 also one whose numbers are up to 16 bytes with an exponent of up to
+// three digits. Every other vertex is read by grsReadPoint.
 bool grsReadPoints(GrsReader* reader, GrsPoint* points, int count, int* read);
 
 // The scanners grsReadPoints may use: the byte scanner (grsReadPoint alone),
