@@ -19,6 +19,7 @@
 #include "convert/sources/local_source.h"
 #include "convert/sources/ogr_source.h"
 #include "convert/maps/self_crossing.h"
+#include "convert/svg/svg_hidden.h"
 #include "convert/svg/svg_source.h"
 #include "grs/layout.h"
 
@@ -33,6 +34,7 @@ struct ImportOptions {
     const char* fromSrs = nullptr;
     const char* toSrs = nullptr;
     bool bordersOnce = false;
+    bool keepHidden = false;    // an SVG's outlines whole where later fills cover them
     double simplify = 0;
     long long maxPoints = 0;    // 0: no budget
     bool keepCoordinates = false;
@@ -87,7 +89,8 @@ static bool parseNumber(const char* text, double* value)
 namespace {
 
 enum ImportOption { layerOption = 256, whereOption, simplifyOption, maxPointsOption, fitOption,
-                    extentOption, headerOption, fromSrsOption, toSrsOption, bordersOnceOption };
+                    extentOption, headerOption, fromSrsOption, toSrsOption, bordersOnceOption,
+                    keepHiddenOption };
 
 }  // namespace
 
@@ -114,6 +117,7 @@ static const CommandOption importOptions[] = {
     {"from-srs", 0, fromSrsOption, "SRS", "what the source's coordinates are in, over what it says"},
     {"borders-once", 0, bordersOnceOption, nullptr, "draw every border polygons share once, as a network of\n"
                                                  "lines (simplified as one, so neighbours stay gap-free)"},
+    {"keep-hidden", 0, keepHiddenOption, nullptr, "keep an SVG's outlines whole where later opaque fills cover them"},
     {"simplify", 0, simplifyOption, "TOL", "drop vertices within TOL picture units of the line"},
     {"max-points", 0, maxPointsOption, "N", "simplify just enough to write at most N points"},
     {"fit", 0, fitOption, "L,T,R,B", fitHelp.c_str()},
@@ -173,6 +177,9 @@ static int takeOption(int c, const char* value, ImportOptions* options, bool* fi
         break;
     case bordersOnceOption:
         options->bordersOnce = true;
+        break;
+    case keepHiddenOption:
+        options->keepHidden = true;
         break;
     }
     return -1;
@@ -442,7 +449,7 @@ static bool looksLikeSvg(const std::string& name, const std::string& start)
 // simplifying keeps its pieces apart as it does a polygon's rings; an
 // element of one polyline is that line string alone, which simplifies the
 // same in half the memory.
-static void svgShapes(const SvgDrawing& drawing, double tolerance, SourceShapes* shapes)
+static void svgShapes(const SvgDrawing& drawing, double tolerance, bool keepHidden, SourceShapes* shapes)
 {
     Polylines element;
     auto lineOf = [&element](std::size_t piece) {
@@ -453,12 +460,13 @@ static void svgShapes(const SvgDrawing& drawing, double tolerance, SourceShapes*
             line->setPoint(int(j - begin), element.x[j], element.y[j]);
         return line;
     };
-    SvgFlattening flattening = startSvgFlattening(drawing, tolerance);
-    for (std::size_t i = 0; i < drawing.elements.size(); i++) {
+    std::shared_ptr<SvgVisible> visible = startVisibleSvg(drawing, tolerance, keepHidden);
+    for (;;) {
         element.x.clear();
         element.y.clear();
         element.ends.clear();
-        flattenClippedSvgElement(&flattening, i, &element);
+        if (!nextVisibleSvgElement(visible.get(), &element))
+            break;
         if (element.ends.size() == 1) {
             shapes->geometries.push_back(OGRGeometryUniquePtr(lineOf(0).release()));
             continue;
@@ -470,6 +478,9 @@ static void svgShapes(const SvgDrawing& drawing, double tolerance, SourceShapes*
             collection->addGeometryDirectly(lineOf(piece).release());
         shapes->geometries.push_back(OGRGeometryUniquePtr(collection.release()));
     }
+    std::string note = svgOutlinesCutNote(*visible);
+    if (!note.empty())
+        shapes->notes.push_back(note);
 }
 
 // A quarter of a main-view pixel at the output extent, in source units.
@@ -517,7 +528,7 @@ static SourceStatus readSource(const ImportOptions& options, SourceShapes* shape
             *error += "\ngrs import: note: " + note;
         return sourceBad;
     }
-    svgShapes(drawing, curveTolerance(options, box), shapes);
+    svgShapes(drawing, curveTolerance(options, box), options.keepHidden, shapes);
     return sourceRead;
 }
 

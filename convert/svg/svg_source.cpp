@@ -155,6 +155,8 @@ public:
         frame.height = svgUnsizedViewport;
         frame.visible = true;
         frame.fillPaints = true;  // black, as SVG's initial fill is
+        frame.fillOpaque = true;
+        frame.masked = false;
         frame.strokePaints = false;
         frame.fillOpacity = frame.strokeOpacity = frame.opacity = 1;
         frame.strokeWidth = 1;
@@ -235,7 +237,7 @@ public:
             bool filled = done.fillPaints && done.fillOpacity > 0 && hasArea(commands_);
             bool stroked = done.strokePaints && done.strokeWidth > 0 && done.strokeOpacity > 0;
             if (done.opacity > 0 && (filled || stroked))
-                keepElement(done.matrix, filled, done.clip);
+                keepElement(done.matrix, filled, done.clip, filled && hidesUnder(done), done.evenOddFill);
             else
                 leftOut_.unpainted++;
             // Decided before either walk, which may grow the stack.
@@ -404,6 +406,7 @@ public:
     {
         paint(&frames_.back().fillPaints, values...);
         frames_.back().fillPattern = patternOf(values...);
+        frames_.back().fillOpaque = opaquePaint(values...);
     }
     template <class... Values>
     void set(svgpp::tag::attribute::stroke, const Values&... values)
@@ -698,6 +701,8 @@ private:
         bool markable;            // a path, line, polyline or polygon: markers apply
         xmlNode* fillPattern;     // the pattern its fill names, inherited
         bool fillPaints;       // fill is not none, inherited
+        bool fillOpaque;       // the fill, where it paints, covers wholly (opaquePaint), inherited
+        bool masked;           // a mask is in force, inherited
         bool strokePaints;     // stroke is not none, inherited
         double fillOpacity, strokeOpacity, strokeWidth;  // inherited
         double opacity;        // its own and every group's above it, multiplied
@@ -818,6 +823,92 @@ private:
         return nullptr;
     }
 
+    // Whether a paint covers what lies under it wholly: a colour does, a
+    // gradient does where each of its stops is opaque; a pattern's tiles
+    // may leave gaps (its opaque content hides for itself), and a paint
+    // whose server is missing is taken as hiding nothing.
+    template <class Range, class... Rest>
+    bool opaquePaint(svgpp::tag::iri_fragment, const Range& id, const Rest&...) const
+    {
+        auto found = ids_.find(std::string(boost::begin(id), boost::end(id)));
+        return found != ids_.end() && opaqueGradient(found->second);
+    }
+    bool opaquePaint(svgpp::tag::value::inherit) const { return frames_.back().fillOpaque; }
+    bool opaquePaint(svgpp::tag::value::currentColor) const { return true; }
+    template <class First, class... Rest>
+    bool opaquePaint(const First&, const Rest&...) const
+    {
+        return std::is_arithmetic_v<First>;  // an rgb colour
+    }
+
+    // A gradient with stops, each of stop-opacity 1; its stops may come
+    // from the gradients it refers to.
+    bool opaqueGradient(xmlNode* node) const
+    {
+        for (int depth = 0; node != nullptr && depth < maxUseDepth; depth++) {
+            if (!isElement(node, "linearGradient") && !isElement(node, "radialGradient"))
+                return false;
+            bool stops = false;
+            for (xmlNode* stop = node->children; stop != nullptr; stop = stop->next) {
+                if (!isElement(stop, "stop"))
+                    continue;
+                stops = true;
+                if (stopOpacity(stop) < 1)
+                    return false;
+            }
+            if (stops)
+                return true;
+            std::string href = word(node, "href");
+            if (href.empty()) {
+                xmlChar* text = xmlGetNsProp(node, BAD_CAST "href", BAD_CAST "http://www.w3.org/1999/xlink");
+                if (text != nullptr)
+                    href = reinterpret_cast<const char*>(text);
+                xmlFree(text);
+            }
+            if (href.size() < 2 || href[0] != '#')
+                return false;
+            auto found = ids_.find(href.substr(1));
+            node = found != ids_.end() ? found->second : nullptr;
+        }
+        return false;  // no stops: it paints nothing
+    }
+
+    // A stop's stop-opacity, from its style over its attribute; 1 unless
+    // given.
+    static double stopOpacity(xmlNode* stop)
+    {
+        std::string value = word(stop, "stop-opacity");
+        std::string style = word(stop, "style");
+        for (std::size_t at = style.find("stop-opacity"); at != std::string::npos;
+             at = style.find("stop-opacity", at + 1)) {
+            std::size_t colon = style.find_first_not_of(" \t\n\r", at + 12);
+            if (colon == std::string::npos || style[colon] != ':')
+                continue;
+            std::size_t end = style.find(';', colon);
+            value = style.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
+        }
+        const char* text = value.c_str();
+        while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
+            text++;
+        if (*text == 0)
+            return 1;
+        char* end;
+        double opacity = std::strtod(text, &end);
+        if (end == text)
+            return 1;  // not a number: SVG takes its initial value
+        if (*end == '%')
+            opacity /= 100;
+        return opacity;
+    }
+
+    // Whether the fill of an element drawn in the frame, where it paints,
+    // covers what lies under it wholly.
+    bool hidesUnder(const Frame& frame) const
+    {
+        return frame.fillPaints && frame.fillOpaque && frame.fillOpacity >= 1 && frame.opacity >= 1
+               && !frame.masked && contentHides_;
+    }
+
     static void paint(bool* paints, svgpp::tag::value::none) { *paints = false; }
     static void paint(bool*, svgpp::tag::value::inherit) {}
     template <class... Values>
@@ -906,15 +997,15 @@ private:
 
     // The element's steps appended to the drawing's, its matrix shared
     // with the element before where they are the same.
-    void keepElement(const SvgMatrix& matrix, bool filled, std::size_t clip)
+    void keepElement(const SvgMatrix& matrix, bool filled, std::size_t clip, bool hides, bool evenOdd)
     {
         SvgMatrix m = svgTimes({1, 0, 0, -1, 0, 0}, matrix);
         SvgDrawing& drawing = *drawing_;
         // Compared bit for bit: a -0 stays a -0.
         if (drawing.matrices.empty() || std::memcmp(&drawing.matrices.back(), &m, sizeof m) != 0)
             drawing.matrices.push_back(m);
-        drawing.elements.push_back(
-            {drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size(), filled, clip});
+        drawing.elements.push_back({drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size(),
+                                    filled, hides, evenOdd, false, clip});
         for (const SvgCommand& command : commands_) {
             drawing.kinds.push_back((unsigned char)command.kind);
             drawing.values.insert(drawing.values.end(), command.v, command.v + svgCommandValues[command.kind]);
@@ -998,7 +1089,7 @@ private:
         std::vector<SvgCommand> commands;
         SvgMatrix matrix;
         std::size_t clip;
-        bool filled, stroked, opacity, visible;
+        bool filled, stroked, opacity, visible, hides;
         int region;
         std::size_t regionClip;
         bool evenOdd;
@@ -1040,7 +1131,7 @@ private:
             if (piece.region == clipRegion || (piece.region == maskRegion && piece.filled))
                 keepClipShape(piece.regionClip, piece.matrix, piece.evenOdd);
             else if (piece.region == 0 && piece.visible && piece.opacity && (piece.filled || piece.stroked))
-                keepElement(piece.matrix, piece.filled, piece.clip);
+                keepElement(piece.matrix, piece.filled, piece.clip, piece.hides, piece.evenOdd);
             else if (piece.region == 0 && piece.visible)
                 leftOut_.unpainted++;
             commands_.swap(piece.commands);
@@ -1067,7 +1158,7 @@ private:
         const Frame& frame = frames_.back();
         PendingText piece = {{}, frame.matrix, frame.clip, frame.fillPaints && frame.fillOpacity > 0,
                              frame.strokePaints && frame.strokeWidth > 0 && frame.strokeOpacity > 0,
-                             frame.opacity > 0, frame.visible, frame.region, frame.regionClip,
+                             frame.opacity > 0, frame.visible, hidesUnder(frame), frame.region, frame.regionClip,
                              frame.region == clipRegion ? frame.evenOddClip : frame.evenOddFill};
         text_.pending.push_back(piece);
         std::string run;
@@ -1326,6 +1417,7 @@ private:
         frame->fillPaints = true;
         frame->strokePaints = false;
         frame->fillOpacity = frame->strokeOpacity = frame->opacity = 1;
+        frame->fillOpaque = true;
         frame->strokeWidth = 1;
         frame->evenOddFill = frame->evenOddClip = false;
     }
@@ -1424,6 +1516,10 @@ private:
         Frame* frame = &frames_[at];
         if (source == nullptr || walkingRegion(source))
             return;
+        // A mask's luminance and opacity, which its region leaves aside,
+        // may let what lies under the masked fills show through.
+        if (kind == maskRegion)
+            frame->masked = true;
         frame->clip = newClip(frame->clip);
         if (inBoxUnits(source, kind)) {
             // Read at the element's end, when its box is known; a second
@@ -1471,6 +1567,7 @@ private:
         frame->fillPaints = true;
         frame->strokePaints = false;
         frame->fillOpacity = frame->strokeOpacity = frame->opacity = 1;
+        frame->fillOpaque = true;
         frame->evenOddFill = frame->evenOddClip = false;
         frame->markers = false;
         frame->markerNodes[0] = frame->markerNodes[1] = frame->markerNodes[2] = nullptr;
@@ -1572,6 +1669,10 @@ private:
     std::vector<TextLists> textLists_;
     std::shared_ptr<SvgFonts> fonts_;
     bool noFont_ = false;  // no font could be had for some text
+    // False while the content of a marker or pattern of a translucent or
+    // masked shape is walked: its content starts at opacity 1, but what it
+    // paints is seen through the shape's.
+    bool contentHides_ = true;
     struct RegionTarget {
         std::size_t clip;
         int kind;
@@ -1880,6 +1981,8 @@ void Recorder::drawMarkers(std::size_t at)
     double strokeWidth = frame.strokeWidth;
     std::size_t clip = frame.clip;
     xmlNode* nodes[3] = {frame.markerNodes[0], frame.markerNodes[1], frame.markerNodes[2]};
+    bool hides = contentHides_;
+    contentHides_ = hides && frame.opacity >= 1;
     std::vector<SvgCommand> kept;
     kept.swap(commands_);
     for (std::size_t i = 0; i < vertices.size() && !overflow_; i++) {
@@ -1891,6 +1994,7 @@ void Recorder::drawMarkers(std::size_t at)
             walkMarker(nodes[markerEnd], base, vertices[i], false, strokeWidth, clip);
     }
     commands_.swap(kept);
+    contentHides_ = hides;
 }
 
 void Recorder::walkMarker(xmlNode* node, const SvgMatrix& base, const Vertex& vertex, bool start,
@@ -2000,6 +2104,9 @@ void Recorder::drawPattern(std::size_t at)
     std::vector<SvgCommand> kept;
     kept.swap(commands_);
     markersWalked_.push_back(node);
+    bool hides = contentHides_;
+    contentHides_ = hides && frame.opacity >= 1 && frame.fillOpacity >= 1;
+    std::size_t first = drawing_->elements.size();
     for (double j = firstJ; j < lastJ && !overflow_; j++)
         for (double i = firstI; i < lastI && !overflow_; i++) {
             double tileX = x + i * width, tileY = y + j * height;
@@ -2009,6 +2116,9 @@ void Recorder::drawPattern(std::size_t at)
             Traversal::load_referenced_element<svgpp::expected_elements<PatternElements>,
                                                svgpp::processed_elements<PatternContent>>::load(node, *this);
         }
+    for (std::size_t i = first; i < drawing_->elements.size(); i++)
+        drawing_->elements[i].inFill = true;
+    contentHides_ = hides;
     markersWalked_.pop_back();
     commands_.swap(kept);
 }
@@ -2337,10 +2447,12 @@ void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix,
     const char* local = reinterpret_cast<const char*>(localName);
     if (std::strcmp(local, "use") == 0 || std::strcmp(local, "clipPath") == 0 || std::strcmp(local, "mask") == 0
         || std::strcmp(local, "marker") == 0 || std::strcmp(local, "pattern") == 0
+        || std::strcmp(local, "linearGradient") == 0 || std::strcmp(local, "radialGradient") == 0
         || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
-        // A use, a clip path, a mask or a marker may be referred to from
-        // anywhere in the document; an a takes its content's rules from its
-        // parent, which SVG++ walks itself.
+        // A use, a clip path, a mask, a marker or a gradient (whose stops
+        // decide whether a fill hides what lies under it) may be referred
+        // to from anywhere in the document; an a takes its content's rules
+        // from its parent, which SVG++ walks itself.
         readWhole(stream, parser);
         return;
     }

@@ -39,6 +39,13 @@ struct SvgElement {
     std::size_t command;  // in SvgDrawing::kinds
     std::size_t value;    // in SvgDrawing::values
     bool filled;          // its fill paints: each open subpath closes as its fill does
+    // Its fill paints over what lies under it wholly (a colour or a gradient
+    // of opaque stops, at opacity 1, no mask), by its fill rule.
+    bool hides;
+    bool evenOdd;
+    // Drawn as part of the fill of the element before its run of them (a
+    // pattern's tile content): it paints under that element's outline.
+    bool inFill;
     std::size_t clip;     // in SvgDrawing::clips, plus one; 0 where nothing clips it
 };
 

@@ -1,0 +1,247 @@
+// Hidden outlines: each opaque fill, in the drawing's order, cuts away the
+// parts of the earlier outlines that it paints over, exactly at its edges.
+// The pieces held so far sit in an R-tree by their boxes, so that a fill
+// touches only the pieces whose boxes meet its own, and a drawing of many
+// shapes costs about what its overlaps do.
+#include "convert/svg/svg_hidden.h"
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "convert/svg/svg_area.h"
+
+#include <boost/geometry/index/rtree.hpp>
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
+namespace {
+
+constexpr std::size_t none = std::size_t(-1);
+
+// A stretch of an element's outline still shown.
+struct Piece {
+    std::size_t element;
+    std::size_t next;  // the element's next piece along its outline; none after its last
+    SvgLine line;      // empty once it is hidden wholly
+};
+
+typedef std::pair<SvgEnvelope, std::size_t> Entry;  // a piece's box and the piece
+
+}  // namespace
+
+struct SvgVisible {
+    SvgFlattening flattening;
+    bool keepHidden = false;
+    std::size_t next = 0;      // the element handed out next
+    // Elements before this are cut and held until they are handed out:
+    // one past the last whose fill hides; 0 when none does.
+    std::size_t held = 0;
+    bool cutDone = false;
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> first;  // each held element's first piece, none when it has none
+    bgi::rtree<Entry, bgi::quadratic<16>> index;
+    std::vector<bool> lost;          // each held element: some part of it was cut away
+    std::size_t outlinesCut = 0;
+};
+
+namespace {
+
+SvgEnvelope envelopeOf(const SvgLine& line)
+{
+    return bg::return_envelope<SvgEnvelope>(line);
+}
+
+bool samePoint(const SvgPoint& a, const SvgPoint& b)
+{
+    return a.x() == b.x() && a.y() == b.y();
+}
+
+// Piece id without what the area covers. Where the cut leaves it whole
+// (it only touches the area, or meets it nowhere but in its box), it stays
+// as it was.
+void cutPiece(SvgVisible* visible, const SvgArea& area, const Entry& entry)
+{
+    std::size_t id = entry.second;
+    SvgLines kept;
+    try {
+        bg::difference(visible->pieces[id].line, area, kept);
+    } catch (const std::exception&) {
+        return;  // a line the clipper cannot take stays whole
+    }
+    double before = bg::length(visible->pieces[id].line), after = 0;
+    for (const SvgLine& line : kept)
+        after += bg::length(line);
+    if (!(after < before * (1 - 1e-12)))
+        return;
+    // A closed outline cut somewhere along it comes back starting at its
+    // first vertex: its last piece runs on into its first.
+    const SvgLine& line = visible->pieces[id].line;
+    if (kept.size() >= 2 && samePoint(line.front(), line.back())
+        && samePoint(kept.back().back(), kept.front().front())) {
+        SvgLine joined = std::move(kept.back());
+        joined.insert(joined.end(), kept.front().begin() + 1, kept.front().end());
+        kept.front() = std::move(joined);
+        kept.pop_back();
+    }
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const SvgLine& l) { return l.size() < 2; }),
+               kept.end());
+    visible->lost[visible->pieces[id].element] = true;
+    visible->index.remove(entry);
+    if (kept.empty()) {
+        SvgLine().swap(visible->pieces[id].line);
+        return;
+    }
+    // The first piece left takes the place of the piece, the others follow
+    // it in the element's order.
+    std::size_t at = id;
+    for (std::size_t k = 0; k < kept.size(); k++) {
+        std::size_t piece = id;
+        if (k > 0) {
+            piece = visible->pieces.size();
+            visible->pieces.push_back({visible->pieces[at].element, visible->pieces[at].next, {}});
+            visible->pieces[at].next = piece;
+        }
+        visible->pieces[piece].line = std::move(kept[k]);
+        visible->index.insert({envelopeOf(visible->pieces[piece].line), piece});
+        at = piece;
+    }
+}
+
+// Element i's fill, cut to its clips, hides what lies under it of the
+// pieces held, except those of spare (the element a pattern's content
+// fills).
+void hideUnder(SvgVisible* visible, std::size_t i, std::size_t spare)
+{
+    const SvgDrawing& drawing = *visible->flattening.drawing;
+    const SvgElement& element = drawing.elements[i];
+    Polylines whole;
+    flattenSvgElement(drawing, i, visible->flattening.tolerance, &whole);
+    SvgArea area;
+    try {
+        area = svgFilledArea(whole, element.evenOdd);
+        if (element.clip != 0) {
+            const SvgArea* clip = svgClipArea(&visible->flattening, element.clip);
+            if (clip == nullptr)
+                return;  // a clip that could not be made: where the fill shows is not known
+            SvgArea cut;
+            bg::intersection(area, *clip, cut);
+            area = std::move(cut);
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    if (area.empty())
+        return;
+    std::vector<Entry> met;
+    visible->index.query(bgi::intersects(bg::return_envelope<SvgEnvelope>(area)), std::back_inserter(met));
+    for (const Entry& entry : met)
+        if (visible->pieces[entry.second].element != spare)
+            cutPiece(visible, area, entry);
+}
+
+// Every element up to the last fill that hides, each outline held as the
+// pieces the later fills leave of it.
+void cutHidden(SvgVisible* visible)
+{
+    const SvgDrawing& drawing = *visible->flattening.drawing;
+    visible->first.assign(visible->held, none);
+    visible->lost.assign(visible->held, false);
+    std::size_t host = none;  // the last element not drawn as part of another's fill
+    Polylines outline;
+    for (std::size_t i = 0; i < visible->held; i++) {
+        const SvgElement& element = drawing.elements[i];
+        if (!element.inFill)
+            host = i;
+        if (element.hides)
+            hideUnder(visible, i, element.inFill ? host : none);
+        // Its own outline goes in after: a fill does not hide its own edge.
+        outline.x.clear();
+        outline.y.clear();
+        outline.ends.clear();
+        flattenClippedSvgElement(&visible->flattening, i, &outline);
+        std::size_t previous = none;
+        for (std::size_t piece = 0; piece < outline.ends.size(); piece++) {
+            std::size_t begin = piece == 0 ? 0 : outline.ends[piece - 1], end = outline.ends[piece];
+            if (end - begin < 2)
+                continue;
+            std::size_t id = visible->pieces.size();
+            visible->pieces.push_back({i, none, {}});
+            SvgLine& line = visible->pieces[id].line;
+            line.reserve(end - begin);
+            for (std::size_t j = begin; j < end; j++)
+                line.push_back(SvgPoint(outline.x[j], outline.y[j]));
+            visible->index.insert({envelopeOf(line), id});
+            if (previous == none)
+                visible->first[i] = id;
+            else
+                visible->pieces[previous].next = id;
+            previous = id;
+        }
+    }
+    for (bool cut : visible->lost)
+        visible->outlinesCut += cut;
+}
+
+}  // namespace
+
+std::shared_ptr<SvgVisible> startVisibleSvg(const SvgDrawing& drawing, double tolerance, bool keepHidden)
+{
+    auto visible = std::make_shared<SvgVisible>();
+    visible->flattening = startSvgFlattening(drawing, tolerance);
+    visible->keepHidden = keepHidden;
+    if (!keepHidden)
+        for (std::size_t i = drawing.elements.size(); i > 0; i--)
+            if (drawing.elements[i - 1].hides) {
+                visible->held = i;
+                break;
+            }
+    return visible;
+}
+
+bool nextVisibleSvgElement(SvgVisible* visible, Polylines* lines)
+{
+    const SvgDrawing& drawing = *visible->flattening.drawing;
+    if (visible->next >= drawing.elements.size())
+        return false;
+    std::size_t i = visible->next++;
+    if (i >= visible->held) {
+        flattenClippedSvgElement(&visible->flattening, i, lines);
+        return true;
+    }
+    if (!visible->cutDone) {
+        cutHidden(visible);
+        visible->cutDone = true;
+    }
+    for (std::size_t id = visible->first[i]; id != none; id = visible->pieces[id].next) {
+        SvgLine& line = visible->pieces[id].line;
+        if (line.size() < 2)
+            continue;
+        for (const SvgPoint& p : line) {
+            lines->x.push_back(p.x());
+            lines->y.push_back(p.y());
+        }
+        lines->ends.push_back(lines->x.size());
+        SvgLine().swap(line);
+    }
+    if (visible->next == visible->held) {
+        // The last held outline is out: what held them goes.
+        std::vector<Piece>().swap(visible->pieces);
+        std::vector<std::size_t>().swap(visible->first);
+        visible->index.clear();
+    }
+    return true;
+}
+
+std::string svgOutlinesCutNote(const SvgVisible& visible)
+{
+    std::size_t count = visible.outlinesCut;
+    if (count == 0)
+        return "";
+    if (count == 1)
+        return "1 outline cut where a later opaque fill covers it (--keep-hidden keeps it whole)";
+    return std::to_string(count) + " outlines cut where later opaque fills cover them (--keep-hidden keeps them whole)";
+}
