@@ -60,10 +60,48 @@ bool samePoint(const SvgPoint& a, const SvgPoint& b)
     return a.x() == b.x() && a.y() == b.y();
 }
 
-// Piece id without what the area covers. Where the cut leaves it whole
-// (it only touches the area, or meets it nowhere but in its box), it stays
-// as it was.
-void cutPiece(SvgVisible* visible, const SvgArea& area, const Entry& entry)
+// The stretches of the covered lines that run along the clip's edge
+// inside the fill, added to kept. The fill's edge there is the clip's, no
+// part of its own outline, so what lies on it stays to show that edge.
+void keepAlongClipEdge(const SvgLines& covered, const SvgArea& fill, const SvgArea& clip, SvgLines* kept)
+{
+    for (const SvgLine& line : covered) {
+        SvgLine run;
+        for (std::size_t j = 0; j + 1 < line.size(); j++) {
+            SvgPoint middle((line[j].x() + line[j + 1].x()) / 2, (line[j].y() + line[j + 1].y()) / 2);
+            if (!bg::within(middle, clip) && bg::within(middle, fill)) {
+                if (run.empty())
+                    run.push_back(line[j]);
+                run.push_back(line[j + 1]);
+            } else if (!run.empty()) {
+                kept->push_back(std::move(run));
+                run.clear();
+            }
+        }
+        if (!run.empty())
+            kept->push_back(std::move(run));
+    }
+}
+
+// Joins the pieces where one ends at the start of another.
+void joinPieces(SvgLines* pieces)
+{
+    for (std::size_t a = 0; a < pieces->size(); a++)
+        for (std::size_t b = 0; b < pieces->size(); b++) {
+            SvgLines& p = *pieces;
+            if (a == b || p[a].empty() || p[b].empty() || !samePoint(p[a].back(), p[b].front()))
+                continue;
+            p[a].insert(p[a].end(), p[b].begin() + 1, p[b].end());
+            p[b].clear();
+            b = std::size_t(-1);  // p[a] has a new end: look again from the start
+        }
+}
+
+// Piece id without what the area covers: the fill, cut to the clip where
+// one cut it. Where the cut leaves it whole (it only touches the area, or
+// meets it nowhere but in its box), it stays as it was.
+void cutPiece(SvgVisible* visible, const SvgArea& area, const SvgArea& fill, const SvgArea* clip,
+              const Entry& entry)
 {
     std::size_t id = entry.second;
     SvgLines kept;
@@ -72,21 +110,23 @@ void cutPiece(SvgVisible* visible, const SvgArea& area, const Entry& entry)
     } catch (const std::exception&) {
         return;  // a line the clipper cannot take stays whole
     }
-    double before = bg::length(visible->pieces[id].line), after = 0;
-    for (const SvgLine& line : kept)
-        after += bg::length(line);
-    if (!(after < before * (1 - 1e-12)))
+    double before = bg::length(visible->pieces[id].line);
+    if (!(bg::length(kept) < before * (1 - 1e-12)))
         return;
-    // A closed outline cut somewhere along it comes back starting at its
-    // first vertex: its last piece runs on into its first.
-    const SvgLine& line = visible->pieces[id].line;
-    if (kept.size() >= 2 && samePoint(line.front(), line.back())
-        && samePoint(kept.back().back(), kept.front().front())) {
-        SvgLine joined = std::move(kept.back());
-        joined.insert(joined.end(), kept.front().begin() + 1, kept.front().end());
-        kept.front() = std::move(joined);
-        kept.pop_back();
+    if (clip != nullptr) {
+        SvgLines covered;
+        try {
+            bg::intersection(visible->pieces[id].line, area, covered);
+            keepAlongClipEdge(covered, fill, *clip, &kept);
+        } catch (const std::exception&) {
+            return;
+        }
+        if (!(bg::length(kept) < before * (1 - 1e-12)))
+            return;
     }
+    // A closed outline cut somewhere along it comes back starting at its
+    // first vertex, where its last piece runs on into its first.
+    joinPieces(&kept);
     kept.erase(std::remove_if(kept.begin(), kept.end(), [](const SvgLine& l) { return l.size() < 2; }),
                kept.end());
     visible->lost[visible->pieces[id].element] = true;
@@ -120,27 +160,27 @@ void hideUnder(SvgVisible* visible, std::size_t i, std::size_t spare)
     const SvgElement& element = drawing.elements[i];
     Polylines whole;
     flattenSvgElement(drawing, i, visible->flattening.tolerance, &whole);
-    SvgArea area;
+    SvgArea fill, clipped;
+    const SvgArea* clip = nullptr;
     try {
-        area = svgFilledArea(whole, element.evenOdd);
+        fill = svgFilledArea(whole, element.evenOdd);
         if (element.clip != 0) {
-            const SvgArea* clip = svgClipArea(&visible->flattening, element.clip);
+            clip = svgClipArea(&visible->flattening, element.clip);
             if (clip == nullptr)
                 return;  // a clip that could not be made: where the fill shows is not known
-            SvgArea cut;
-            bg::intersection(area, *clip, cut);
-            area = std::move(cut);
+            bg::intersection(fill, *clip, clipped);
         }
     } catch (const std::exception&) {
         return;
     }
+    const SvgArea& area = clip != nullptr ? clipped : fill;
     if (area.empty())
         return;
     std::vector<Entry> met;
     visible->index.query(bgi::intersects(bg::return_envelope<SvgEnvelope>(area)), std::back_inserter(met));
     for (const Entry& entry : met)
         if (visible->pieces[entry.second].element != spare)
-            cutPiece(visible, area, entry);
+            cutPiece(visible, area, fill, clip, entry);
 }
 
 // Every element up to the last fill that hides, each outline held as the
@@ -193,7 +233,9 @@ std::shared_ptr<SvgVisible> startVisibleSvg(const SvgDrawing& drawing, double to
     auto visible = std::make_shared<SvgVisible>();
     visible->flattening = startSvgFlattening(drawing, tolerance);
     visible->keepHidden = keepHidden;
-    if (!keepHidden)
+    // A style sheet, which the reading does not apply, may give any shape
+    // another paint than the one read: no fill is known to hide.
+    if (!keepHidden && !drawing.styleSheet)
         for (std::size_t i = drawing.elements.size(); i > 0; i--)
             if (drawing.elements[i - 1].hides) {
                 visible->held = i;

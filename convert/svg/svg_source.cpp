@@ -157,6 +157,7 @@ public:
         frame.fillPaints = true;  // black, as SVG's initial fill is
         frame.fillOpaque = true;
         frame.masked = false;
+        frame.filtered = false;
         frame.strokePaints = false;
         frame.fillOpacity = frame.strokeOpacity = frame.opacity = 1;
         frame.strokeWidth = 1;
@@ -510,6 +511,15 @@ public:
     void set(svgpp::tag::attribute::mask, const Values&...)
     {
     }
+    // A filter paints what it makes of the element, which may be softened,
+    // moved or replaced: its fill is not known to cover anything.
+    template <class... Values>
+    void set(svgpp::tag::attribute::filter, const Values&...)
+    {
+        frames_.back().filtered = true;
+    }
+    void set(svgpp::tag::attribute::filter, svgpp::tag::value::none) {}
+    void set(svgpp::tag::attribute::filter, svgpp::tag::value::inherit) {}
     void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::evenodd) { frames_.back().evenOddClip = true; }
     void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::nonzero) { frames_.back().evenOddClip = false; }
     void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::inherit) {}
@@ -703,6 +713,7 @@ private:
         bool fillPaints;       // fill is not none, inherited
         bool fillOpaque;       // the fill, where it paints, covers wholly (opaquePaint), inherited
         bool masked;           // a mask is in force, inherited
+        bool filtered;         // a filter is in force, inherited
         bool strokePaints;     // stroke is not none, inherited
         double fillOpacity, strokeOpacity, strokeWidth;  // inherited
         double opacity;        // its own and every group's above it, multiplied
@@ -906,7 +917,7 @@ private:
     bool hidesUnder(const Frame& frame) const
     {
         return frame.fillPaints && frame.fillOpaque && frame.fillOpacity >= 1 && frame.opacity >= 1
-               && !frame.masked && contentHides_;
+               && !frame.masked && !frame.filtered && contentHides_;
     }
 
     static void paint(bool* paints, svgpp::tag::value::none) { *paints = false; }
@@ -1018,6 +1029,8 @@ private:
         for (; node != nullptr; node = node->next) {
             if (node->type != XML_ELEMENT_NODE)
                 continue;
+            if (isElement(node, "style") && !blank(node))
+                drawing_->styleSheet = true;
             xmlChar* id = xmlGetNoNsProp(node, BAD_CAST "id");
             if (id != nullptr) {
                 ids_.emplace(reinterpret_cast<const char*>(id), node);
@@ -1025,6 +1038,17 @@ private:
             }
             collectIds(node->children);
         }
+    }
+
+    // Whether an element holds no text but white space.
+    static bool blank(xmlNode* node)
+    {
+        xmlChar* text = xmlNodeGetContent(node);
+        bool empty = true;
+        for (const xmlChar* c = text; c != nullptr && *c != 0; c++)
+            empty = empty && (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r');
+        xmlFree(text);
+        return empty;
     }
 
     static bool isAncestorOrSelf(const xmlNode* ancestor, const xmlNode* node)
@@ -1844,7 +1868,7 @@ typedef boost::mpl::set<
 typedef boost::mpl::set<tag::attribute::fill, tag::attribute::stroke, tag::attribute::fill_opacity,
                         tag::attribute::stroke_opacity, tag::attribute::stroke_width,
                         tag::attribute::opacity, tag::attribute::fill_rule, tag::attribute::clip_rule,
-                        tag::attribute::clip_path, tag::attribute::mask,
+                        tag::attribute::clip_path, tag::attribute::mask, tag::attribute::filter,
                         tag::attribute::overflow>::type PaintAttributes;
 
 // How text is set, and where its characters go.
@@ -2448,11 +2472,12 @@ void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix,
     if (std::strcmp(local, "use") == 0 || std::strcmp(local, "clipPath") == 0 || std::strcmp(local, "mask") == 0
         || std::strcmp(local, "marker") == 0 || std::strcmp(local, "pattern") == 0
         || std::strcmp(local, "linearGradient") == 0 || std::strcmp(local, "radialGradient") == 0
-        || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
+        || std::strcmp(local, "style") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
         // A use, a clip path, a mask, a marker or a gradient (whose stops
         // decide whether a fill hides what lies under it) may be referred
-        // to from anywhere in the document; an a takes its content's rules
-        // from its parent, which SVG++ walks itself.
+        // to from anywhere in the document, and a style sheet is seen
+        // whole; an a takes its content's rules from its parent, which
+        // SVG++ walks itself.
         readWhole(stream, parser);
         return;
     }

@@ -79,6 +79,9 @@ struct SvgDrawing {
     std::vector<double> clipValues;
     std::vector<std::string> notes;  // what was left out, and why
     bool emptyViewport = false;      // the outermost svg's viewBox or size is empty
+    // It holds a style sheet, which the reading does not apply: the paint
+    // it gives may not be the paint seen.
+    bool styleSheet = false;
 };
 
 // The steps of element i of a drawing, one after another.

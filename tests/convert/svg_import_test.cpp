@@ -676,6 +676,17 @@ TEST_F(Import, SvgOutlinesUnderLaterOpaqueFillsAreCut)
          R"~(<clipPath id="c"><rect x="50" y="0" width="20" height="100"/></clipPath>
 <rect x="40" y="0" width="100" height="50" fill="red" clip-path="url(#c)"/>)~",
          "", flatLines({{0, -10, 50, -10}, {70, -10, 100, -10}, {50, 0, 70, 0}, {70, -50, 50, -50}}), "1 outline cut"},
+        {"a line along a clip's edge inside a later fill stays: that edge is no part of the fill's outline",
+         R"~(<clipPath id="c"><rect x="0" y="10" width="200" height="100"/></clipPath>
+<rect x="50" y="0" width="100" height="50" fill="red" clip-path="url(#c)"/>)~",
+         "", flatLines({{0, -10, 100, -10}, {150, -10, 150, -50, 50, -50, 50, -10}}), nullptr},
+        {"a filtered fill hides nothing: the filter may soften or replace it",
+         R"~(<filter id="f"><feGaussianBlur stdDeviation="5"/></filter>
+<g filter="url(#f)"><rect x="50" y="0" width="100" height="50" fill="red"/></g>)~",
+         "", flatLines({{0, -10, 100, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}}), nullptr},
+        {"no fill hides in a drawing with a style sheet, whose paint import does not read",
+         R"~(<style>.a { fill: none }</style><rect class="a" x="50" y="0" width="100" height="50"/>)~",
+         "", flatLines({{0, -10, 100, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}}), nullptr},
         {"a masked fill hides nothing: the mask's luminance may let the outline show",
          R"~(<mask id="m"><rect x="0" y="0" width="200" height="200" fill="white"/></mask>
 <rect x="50" y="0" width="100" height="50" mask="url(#m)"/>)~",
