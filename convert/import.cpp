@@ -47,7 +47,7 @@ struct ImportOptions {
 static const char importUsage[] =
     "usage: grs import SOURCE -o OUT.grs [--layer NAME] [--where SQL] [--from-srs SRS]\n"
     "                  [--to-srs SRS] [--borders-once] [--simplify TOL] [--max-points N]\n"
-    "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT]\n";
+    "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT] [--keep-hidden]\n";
 
 static const char importAbout[] =
     "\nMakes a GRS picture of a drawing or map: SVG, or any vector format GDAL reads\n"
@@ -117,7 +117,7 @@ static const CommandOption importOptions[] = {
     {"from-srs", 0, fromSrsOption, "SRS", "what the source's coordinates are in, over what it says"},
     {"borders-once", 0, bordersOnceOption, nullptr, "draw every border polygons share once, as a network of\n"
                                                  "lines (simplified as one, so neighbours stay gap-free)"},
-    {"keep-hidden", 0, keepHiddenOption, nullptr, "keep an SVG's outlines whole where later opaque fills cover them"},
+    {"keep-hidden", 0, keepHiddenOption, nullptr, "draw an SVG's outlines whole under later opaque fills"},
     {"simplify", 0, simplifyOption, "TOL", "drop vertices within TOL picture units of the line"},
     {"max-points", 0, maxPointsOption, "N", "simplify just enough to write at most N points"},
     {"fit", 0, fitOption, "L,T,R,B", fitHelp.c_str()},
