@@ -6,6 +6,7 @@
 #include "convert/svg/svg_hidden.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <iterator>
 #include <utility>
@@ -151,6 +152,22 @@ void cutPiece(SvgVisible* visible, const SvgArea& area, const SvgArea& fill, con
     }
 }
 
+// Whether the area lies strictly inside a clip that is one upright
+// rectangle, so that the clip leaves it as it is.
+bool insideRectangle(const SvgArea& area, const SvgArea& clip)
+{
+    if (clip.size() != 1 || !clip[0].inners().empty() || clip[0].outer().size() != 5)
+        return false;
+    SvgEnvelope box = bg::return_envelope<SvgEnvelope>(clip);
+    for (const SvgPoint& p : clip[0].outer())
+        if ((p.x() != box.min_corner().x() && p.x() != box.max_corner().x())
+            || (p.y() != box.min_corner().y() && p.y() != box.max_corner().y()))
+            return false;
+    SvgEnvelope inner = bg::return_envelope<SvgEnvelope>(area);
+    return inner.min_corner().x() > box.min_corner().x() && inner.max_corner().x() < box.max_corner().x()
+           && inner.min_corner().y() > box.min_corner().y() && inner.max_corner().y() < box.max_corner().y();
+}
+
 // Element i's fill, cut to its clips, hides what lies under it of the
 // pieces held, except those of spare (the element a pattern's content
 // fills).
@@ -168,7 +185,10 @@ void hideUnder(SvgVisible* visible, std::size_t i, std::size_t spare)
             clip = svgClipArea(&visible->flattening, element.clip);
             if (clip == nullptr)
                 return;  // a clip that could not be made: where the fill shows is not known
-            bg::intersection(fill, *clip, clipped);
+            if (insideRectangle(fill, *clip))
+                clip = nullptr;  // the viewport's clip, mostly: it leaves the fill whole
+            else
+                bg::intersection(fill, *clip, clipped);
         }
     } catch (const std::exception&) {
         return;
@@ -212,9 +232,15 @@ void cutHidden(SvgVisible* visible)
             visible->pieces.push_back({i, none, {}});
             SvgLine& line = visible->pieces[id].line;
             line.reserve(end - begin);
-            for (std::size_t j = begin; j < end; j++)
+            bool finite = true;
+            for (std::size_t j = begin; j < end; j++) {
                 line.push_back(SvgPoint(outline.x[j], outline.y[j]));
-            visible->index.insert({envelopeOf(line), id});
+                finite = finite && std::isfinite(outline.x[j]) && std::isfinite(outline.y[j]);
+            }
+            // A vertex that is no number (the picture drops it later) has
+            // no box to index: its piece stays whole.
+            if (finite)
+                visible->index.insert({envelopeOf(line), id});
             if (previous == none)
                 visible->first[i] = id;
             else
