@@ -2,11 +2,14 @@
 // parts of the earlier outlines that it paints over, exactly at its edges.
 // The pieces held so far sit in an R-tree by their boxes, so that a fill
 // touches only the pieces whose boxes meet its own, and a drawing of many
-// shapes costs about what its overlaps do.
+// shapes costs about what its overlaps do. Below them, whether a gradient
+// is opaque, which the reading asks of each fill that names one.
 #include "convert/svg/svg_hidden.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <utility>
@@ -36,7 +39,6 @@ typedef std::pair<SvgEnvelope, std::size_t> Entry;  // a piece's box and the pie
 
 struct SvgVisible {
     SvgFlattening flattening;
-    bool keepHidden = false;
     std::size_t next = 0;      // the element handed out next
     // Elements before this are cut and held until they are handed out:
     // one past the last whose fill hides; 0 when none does.
@@ -258,7 +260,6 @@ std::shared_ptr<SvgVisible> startVisibleSvg(const SvgDrawing& drawing, double to
 {
     auto visible = std::make_shared<SvgVisible>();
     visible->flattening = startSvgFlattening(drawing, tolerance);
-    visible->keepHidden = keepHidden;
     // A style sheet, which the reading does not apply, may give any shape
     // another paint than the one read: no fill is known to hide.
     if (!keepHidden && !drawing.styleSheet)
@@ -311,5 +312,78 @@ std::string svgOutlinesCutNote(const SvgVisible& visible)
         return "";
     if (count == 1)
         return "1 outline cut where a later opaque fill covers it (--keep-hidden keeps it whole)";
-    return std::to_string(count) + " outlines cut where later opaque fills cover them (--keep-hidden keeps them whole)";
+    return std::to_string(count)
+           + " outlines cut where later opaque fills cover them (--keep-hidden keeps them whole)";
+}
+
+namespace {
+
+bool isElement(const xmlNode* node, const char* name)
+{
+    return node != nullptr && node->type == XML_ELEMENT_NODE
+           && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+std::string attribute(const xmlNode* node, const char* name, const char* space = nullptr)
+{
+    xmlChar* text = space == nullptr ? xmlGetNoNsProp(node, BAD_CAST name)
+                                     : xmlGetNsProp(node, BAD_CAST name, BAD_CAST space);
+    if (text == nullptr)
+        return "";
+    std::string value = reinterpret_cast<const char*>(text);
+    xmlFree(text);
+    return value;
+}
+
+// A stop's stop-opacity, from its style over its attribute; 1 unless
+// given as a number.
+double stopOpacity(const xmlNode* stop)
+{
+    std::string value = attribute(stop, "stop-opacity");
+    std::string style = attribute(stop, "style");
+    const char* property = "stop-opacity";
+    for (std::size_t at = style.find(property); at != std::string::npos; at = style.find(property, at + 1)) {
+        std::size_t colon = style.find_first_not_of(" \t\n\r", at + std::strlen(property));
+        if (colon == std::string::npos || style[colon] != ':')
+            continue;
+        std::size_t end = style.find(';', colon);
+        value = style.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
+    }
+    const char* text = value.c_str();
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
+        text++;
+    char* end;
+    double opacity = std::strtod(text, &end);
+    if (end == text)
+        return 1;  // none, or not a number: SVG takes the initial value
+    return *end == '%' ? opacity / 100 : opacity;
+}
+
+}  // namespace
+
+bool svgOpaqueGradient(const xmlNode* node, const std::unordered_map<std::string, xmlNode*>& ids)
+{
+    // As deep as uses may nest; a loop of hrefs ends there too.
+    for (int depth = 0; node != nullptr && depth < 64; depth++) {
+        if (!isElement(node, "linearGradient") && !isElement(node, "radialGradient"))
+            return false;
+        bool stops = false;
+        for (const xmlNode* stop = node->children; stop != nullptr; stop = stop->next) {
+            if (!isElement(stop, "stop"))
+                continue;
+            stops = true;
+            if (!(stopOpacity(stop) >= 1))
+                return false;
+        }
+        if (stops)
+            return true;
+        std::string href = attribute(node, "href");
+        if (href.empty())
+            href = attribute(node, "href", "http://www.w3.org/1999/xlink");
+        if (href.size() < 2 || href[0] != '#')
+            return false;
+        auto found = ids.find(href.substr(1));
+        node = found != ids.end() ? found->second : nullptr;
+    }
+    return false;  // no stops: it paints nothing
 }

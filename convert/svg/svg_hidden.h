@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
+
+#include <libxml/tree.h>
 
 #include "convert/svg/svg_source.h"
 
@@ -23,3 +26,8 @@ bool nextVisibleSvgElement(SvgVisible* visible, Polylines* lines);
 // Once every element is out, a note of how many outlines lost a part to
 // later fills; empty when none did.
 std::string svgOutlinesCutNote(const SvgVisible& visible);
+
+// Whether a gradient paints wholly: it has stops, its own or those of the
+// gradients it refers to (href), each of stop-opacity 1. ids finds the
+// document's elements by their id; false for any other element.
+bool svgOpaqueGradient(const xmlNode* node, const std::unordered_map<std::string, xmlNode*>& ids);

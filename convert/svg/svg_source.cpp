@@ -7,6 +7,7 @@
 // one child's XML is held at a time; a document with uses or entities is
 // parsed whole first.
 #include "convert/svg/svg_source.h"
+#include "convert/svg/svg_hidden.h"
 
 #include <algorithm>
 #include <cctype>
@@ -842,7 +843,7 @@ private:
     bool opaquePaint(svgpp::tag::iri_fragment, const Range& id, const Rest&...) const
     {
         auto found = ids_.find(std::string(boost::begin(id), boost::end(id)));
-        return found != ids_.end() && opaqueGradient(found->second);
+        return found != ids_.end() && svgOpaqueGradient(found->second, ids_);
     }
     bool opaquePaint(svgpp::tag::value::inherit) const { return frames_.back().fillOpaque; }
     bool opaquePaint(svgpp::tag::value::currentColor) const { return true; }
@@ -850,66 +851,6 @@ private:
     bool opaquePaint(const First&, const Rest&...) const
     {
         return std::is_arithmetic_v<First>;  // an rgb colour
-    }
-
-    // A gradient with stops, each of stop-opacity 1; its stops may come
-    // from the gradients it refers to.
-    bool opaqueGradient(xmlNode* node) const
-    {
-        for (int depth = 0; node != nullptr && depth < maxUseDepth; depth++) {
-            if (!isElement(node, "linearGradient") && !isElement(node, "radialGradient"))
-                return false;
-            bool stops = false;
-            for (xmlNode* stop = node->children; stop != nullptr; stop = stop->next) {
-                if (!isElement(stop, "stop"))
-                    continue;
-                stops = true;
-                if (stopOpacity(stop) < 1)
-                    return false;
-            }
-            if (stops)
-                return true;
-            std::string href = word(node, "href");
-            if (href.empty()) {
-                xmlChar* text = xmlGetNsProp(node, BAD_CAST "href", BAD_CAST "http://www.w3.org/1999/xlink");
-                if (text != nullptr)
-                    href = reinterpret_cast<const char*>(text);
-                xmlFree(text);
-            }
-            if (href.size() < 2 || href[0] != '#')
-                return false;
-            auto found = ids_.find(href.substr(1));
-            node = found != ids_.end() ? found->second : nullptr;
-        }
-        return false;  // no stops: it paints nothing
-    }
-
-    // A stop's stop-opacity, from its style over its attribute; 1 unless
-    // given.
-    static double stopOpacity(xmlNode* stop)
-    {
-        std::string value = word(stop, "stop-opacity");
-        std::string style = word(stop, "style");
-        for (std::size_t at = style.find("stop-opacity"); at != std::string::npos;
-             at = style.find("stop-opacity", at + 1)) {
-            std::size_t colon = style.find_first_not_of(" \t\n\r", at + 12);
-            if (colon == std::string::npos || style[colon] != ':')
-                continue;
-            std::size_t end = style.find(';', colon);
-            value = style.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
-        }
-        const char* text = value.c_str();
-        while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
-            text++;
-        if (*text == 0)
-            return 1;
-        char* end;
-        double opacity = std::strtod(text, &end);
-        if (end == text)
-            return 1;  // not a number: SVG takes its initial value
-        if (*end == '%')
-            opacity /= 100;
-        return opacity;
     }
 
     // Whether the fill of an element drawn in the frame, where it paints,
