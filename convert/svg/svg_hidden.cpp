@@ -361,29 +361,34 @@ double stopOpacity(const xmlNode* stop)
 
 }  // namespace
 
-bool svgOpaqueGradient(const xmlNode* node, const std::unordered_map<std::string, xmlNode*>& ids)
+bool svgGradientOf(const xmlNode* node, SvgGradient* gradient)
+{
+    if (!isElement(node, "linearGradient") && !isElement(node, "radialGradient"))
+        return false;
+    gradient->stops = SvgGradient::none;
+    for (const xmlNode* stop = node->children; stop != nullptr; stop = stop->next)
+        if (isElement(stop, "stop"))
+            gradient->stops = stopOpacity(stop) >= 1 && gradient->stops != SvgGradient::translucent
+                                  ? SvgGradient::opaque
+                                  : SvgGradient::translucent;
+    std::string href = attribute(node, "href");
+    if (href.empty())
+        href = attribute(node, "href", "http://www.w3.org/1999/xlink");
+    gradient->href = href.size() >= 2 && href[0] == '#' ? href.substr(1) : "";
+    return true;
+}
+
+bool svgOpaqueGradient(const std::unordered_map<std::string, SvgGradient>& gradients, const std::string& id)
 {
     // As deep as uses may nest; a loop of hrefs ends there too.
-    for (int depth = 0; node != nullptr && depth < 64; depth++) {
-        if (!isElement(node, "linearGradient") && !isElement(node, "radialGradient"))
+    std::string at = id;
+    for (int depth = 0; depth < 64; depth++) {
+        auto found = gradients.find(at);
+        if (found == gradients.end())
             return false;
-        bool stops = false;
-        for (const xmlNode* stop = node->children; stop != nullptr; stop = stop->next) {
-            if (!isElement(stop, "stop"))
-                continue;
-            stops = true;
-            if (!(stopOpacity(stop) >= 1))
-                return false;
-        }
-        if (stops)
-            return true;
-        std::string href = attribute(node, "href");
-        if (href.empty())
-            href = attribute(node, "href", "http://www.w3.org/1999/xlink");
-        if (href.size() < 2 || href[0] != '#')
-            return false;
-        auto found = ids.find(href.substr(1));
-        node = found != ids.end() ? found->second : nullptr;
+        if (found->second.stops != SvgGradient::none)
+            return found->second.stops == SvgGradient::opaque;
+        at = found->second.href;
     }
-    return false;  // no stops: it paints nothing
+    return false;
 }

@@ -27,7 +27,16 @@ bool nextVisibleSvgElement(SvgVisible* visible, Polylines* lines);
 // later fills; empty when none did.
 std::string svgOutlinesCutNote(const SvgVisible& visible);
 
-// Whether a gradient paints wholly: it has stops, its own or those of the
-// gradients it refers to (href), each of stop-opacity 1. ids finds the
-// document's elements by their id; false for any other element.
-bool svgOpaqueGradient(const xmlNode* node, const std::unordered_map<std::string, xmlNode*>& ids);
+// A gradient as far as hiding goes: what its own stops say, and the
+// gradient its href names, whose stops it takes when it has none.
+struct SvgGradient {
+    enum Stops { none, opaque, translucent } stops;
+    std::string href;  // the id after '#', or empty
+};
+
+// The gradient element's stops and href; false when it is no gradient.
+bool svgGradientOf(const xmlNode* node, SvgGradient* gradient);
+
+// Whether the gradient of the id paints wholly: it has stops, its own or
+// those of the gradients it refers to, each of stop-opacity 1.
+bool svgOpaqueGradient(const std::unordered_map<std::string, SvgGradient>& gradients, const std::string& id);

@@ -842,8 +842,7 @@ private:
     template <class Range, class... Rest>
     bool opaquePaint(svgpp::tag::iri_fragment, const Range& id, const Rest&...) const
     {
-        auto found = ids_.find(std::string(boost::begin(id), boost::end(id)));
-        return found != ids_.end() && svgOpaqueGradient(found->second, ids_);
+        return svgOpaqueGradient(gradients_, std::string(boost::begin(id), boost::end(id)));
     }
     bool opaquePaint(svgpp::tag::value::inherit) const { return frames_.back().fillOpaque; }
     bool opaquePaint(svgpp::tag::value::currentColor) const { return true; }
@@ -970,15 +969,40 @@ private:
         for (; node != nullptr; node = node->next) {
             if (node->type != XML_ELEMENT_NODE)
                 continue;
-            if (isElement(node, "style") && !blank(node))
-                drawing_->styleSheet = true;
             xmlChar* id = xmlGetNoNsProp(node, BAD_CAST "id");
             if (id != nullptr) {
                 ids_.emplace(reinterpret_cast<const char*>(id), node);
                 xmlFree(id);
             }
+            takeDefinition(node);
             collectIds(node->children);
         }
+    }
+
+public:
+    // The gradients and style sheets of an element and its content, which
+    // fills ask about, kept as they are read: a streamed document lets go
+    // of each child of the outermost element once it is walked.
+    void takeDefinitions(xmlNode* element)
+    {
+        takeDefinition(element);
+        for (xmlNode* node = element->children; node != nullptr; node = node->next)
+            if (node->type == XML_ELEMENT_NODE)
+                takeDefinitions(node);
+    }
+
+private:
+    void takeDefinition(xmlNode* node)
+    {
+        if (isElement(node, "style") && !blank(node))
+            drawing_->styleSheet = true;
+        SvgGradient gradient;
+        if (!svgGradientOf(node, &gradient))
+            return;
+        xmlChar* id = xmlGetNoNsProp(node, BAD_CAST "id");
+        if (id != nullptr)
+            gradients_.emplace(reinterpret_cast<const char*>(id), gradient);
+        xmlFree(id);
     }
 
     // Whether an element holds no text but white space.
@@ -1623,6 +1647,7 @@ private:
     std::vector<Frame> frames_;
     std::vector<SvgCommand> commands_;
     std::unordered_map<std::string, xmlNode*> ids_;
+    std::unordered_map<std::string, SvgGradient> gradients_;  // by id, as fills ask
     std::vector<const xmlNode*> expanding_;  // the targets of the uses being drawn
     std::vector<const xmlNode*> regionsWalked_;  // the clip paths and masks being read
     std::vector<const xmlNode*> markersWalked_;  // the markers and patterns being drawn
@@ -2381,6 +2406,10 @@ void walkRootChildren(Stream* stream)
         if (node->type == XML_ELEMENT_NODE && stream->walking && stream->elements <= stream->bound) {
             adoptElement(node, stream->svg);
             Recorder& recorder = *stream->recorder;
+            // Before the walk: a gradient may be used in the child that
+            // defines it. One defined in a later child is not known yet,
+            // and its fills hide nothing.
+            recorder.takeDefinitions(node);
             bool walked = Traversal::load_referenced_element<
                 svgpp::expected_elements<RootChildren>,
                 svgpp::processed_elements<DrawnElements>>::load(node, recorder);
@@ -2412,13 +2441,10 @@ void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix,
     const char* local = reinterpret_cast<const char*>(localName);
     if (std::strcmp(local, "use") == 0 || std::strcmp(local, "clipPath") == 0 || std::strcmp(local, "mask") == 0
         || std::strcmp(local, "marker") == 0 || std::strcmp(local, "pattern") == 0
-        || std::strcmp(local, "linearGradient") == 0 || std::strcmp(local, "radialGradient") == 0
-        || std::strcmp(local, "style") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
-        // A use, a clip path, a mask, a marker or a gradient (whose stops
-        // decide whether a fill hides what lies under it) may be referred
-        // to from anywhere in the document, and a style sheet is seen
-        // whole; an a takes its content's rules from its parent, which
-        // SVG++ walks itself.
+        || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
+        // A use, a clip path, a mask or a marker may be referred to from
+        // anywhere in the document; an a takes its content's rules from its
+        // parent, which SVG++ walks itself.
         readWhole(stream, parser);
         return;
     }

@@ -672,6 +672,12 @@ TEST_F(Import, SvgOutlinesUnderLaterOpaqueFillsAreCut)
 <rect x="60" y="0" width="10" height="50" fill="url(#missing)"/>)~",
          "", flatLines({{0, -10, 10, -10}, {20, -10, 30, -10}, {40, -10, 100, -10}, {10, 0, 20, 0, 20, -50, 10, -50, 10, 0}, {30, 0, 40, 0, 40, -50, 30, -50, 30, 0}, {60, 0, 70, 0, 70, -50, 60, -50, 60, 0}}),
          "1 outline cut"},
+        {"in a drawing read whole (it has a use) a gradient may come after the fill that names it",
+         R"~(<rect id="r" x="10" y="0" width="10" height="50" fill="url(#later)"/><use href="#r" x="50"/>
+<linearGradient id="later"><stop offset="0" stop-color="red"/></linearGradient>)~",
+         "", flatLines({{0, -10, 10, -10}, {20, -10, 60, -10}, {70, -10, 100, -10}, {10, 0, 20, 0, 20, -50, 10, -50, 10, 0},
+                        {60, 0, 70, 0, 70, -50, 60, -50, 60, 0}}),
+         "1 outline cut"},
         {"a clipped fill hides only where it shows",
          R"~(<clipPath id="c"><rect x="50" y="0" width="20" height="100"/></clipPath>
 <rect x="40" y="0" width="100" height="50" fill="red" clip-path="url(#c)"/>)~",
