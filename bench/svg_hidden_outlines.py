@@ -17,10 +17,14 @@ with --keep-hidden, in the same session:
   deep: with the spatial index each fill touches only the pieces its box
   meets, so ten times the shapes take about ten times as long; a fill that
   looked at every earlier piece would take about a hundred times.
+- one fill: a tenth of SHAPES stroked lines under one opaque polygon of
+  10,000 vertices drawn last. Each piece under its box is cut against the
+  whole polygon, so this costs the pieces times the polygon's vertices.
 
 Standard library only; GNU time is Debian's time package (/usr/bin/time).
 """
 import argparse
+import math
 import os
 import random
 import statistics
@@ -50,6 +54,21 @@ def write_rects(path, shapes):
                       % (rng.randrange(990), rng.randrange(990), rng.randrange(5, 30) * scale,
                          rng.randrange(5, 30) * scale, rng.randrange(1 << 24)))
         out.write("</svg>\n")
+
+
+def write_one_fill(path, shapes):
+    rng = random.Random(3)
+    with open(path, "w") as out:
+        out.write('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 1000">\n')
+        for _ in range(shapes):
+            out.write('<line x1="%d" y1="%d" x2="%d" y2="%d" stroke="black"/>\n'
+                      % tuple(rng.randrange(1000) for _ in range(4)))
+        points = []
+        for k in range(10000):
+            angle = 2 * math.pi * k / 10000
+            radius = 300 + 100 * math.sin(37 * angle)
+            points.append("%.3f,%.3f" % (500 + radius * math.cos(angle), 500 + radius * math.sin(angle)))
+        out.write('<polygon points="%s" fill="blue"/>\n</svg>\n' % " ".join(points))
 
 
 def measured(command):
@@ -117,6 +136,14 @@ def main():
                   % (shapes, cut[0], cut[1], keep[0], keep[1], cut[0] / keep[0]))
         print("  ten times the rects take %.1f times as long"
               % (timed[args.shapes] / timed[args.shapes // 10]))
+
+        one = os.path.join(folder, "one.svg")
+        write_one_fill(one, args.shapes // 10)
+        picture = os.path.join(folder, "one.grs")
+        cut = median_run(grs, one, picture, [], args.runs)
+        keep = median_run(grs, one, picture, ["--keep-hidden"], args.runs)
+        print("%d lines under one fill of 10000 vertices: %.2f s, %.1f MB; --keep-hidden %.2f s, %.1f MB: ratio %.1f"
+              % (args.shapes // 10, cut[0], cut[1], keep[0], keep[1], cut[0] / keep[0]))
 
 
 if __name__ == "__main__":

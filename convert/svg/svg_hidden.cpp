@@ -17,6 +17,7 @@
 
 #include "convert/svg/svg_area.h"
 
+#include <boost/geometry/geometries/segment.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
 namespace bg = boost::geometry;
@@ -34,6 +35,21 @@ struct Piece {
 };
 
 typedef std::pair<SvgEnvelope, std::size_t> Entry;  // a piece's box and the piece
+typedef bg::model::segment<SvgPoint> Edge;
+
+// The edges of a fill of many vertices, indexed, so that a piece which
+// meets none of them is known to lie wholly inside or outside without a
+// cut against all of them.
+struct AreaEdges {
+    std::vector<Edge> edges;
+    bgi::rtree<std::pair<SvgEnvelope, std::size_t>, bgi::quadratic<16>> index;
+    double right;  // past the area's right side, where a ray from a point ends
+};
+
+// Fills of more vertices than this, over more pieces than that, have their
+// edges indexed: below, Boost.Geometry's cut of each piece is as quick.
+constexpr std::size_t indexedAreaVertices = 256;
+constexpr std::size_t indexedAreaPieces = 16;
 
 }  // namespace
 
@@ -100,18 +116,165 @@ void joinPieces(SvgLines* pieces)
         }
 }
 
+void indexEdges(const SvgArea& area, AreaEdges* found)
+{
+    std::vector<std::pair<SvgEnvelope, std::size_t>> entries;
+    auto ring = [&](const SvgPolygon::ring_type& points) {
+        for (std::size_t j = 0; j + 1 < points.size(); j++) {
+            found->edges.push_back(Edge(points[j], points[j + 1]));
+            entries.push_back({bg::return_envelope<SvgEnvelope>(found->edges.back()), found->edges.size() - 1});
+        }
+    };
+    for (const SvgPolygon& polygon : area) {
+        ring(polygon.outer());
+        for (const auto& hole : polygon.inners())
+            ring(hole);
+    }
+    found->index = decltype(found->index)(entries.begin(), entries.end());
+    found->right = bg::return_envelope<SvgEnvelope>(area).max_corner().x() + 1;
+}
+
+double turn(const SvgPoint& a, const SvgPoint& b, const SvgPoint& c)
+{
+    return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+}
+
+bool withinBox(const SvgPoint& a, const SvgPoint& b, const SvgPoint& p)
+{
+    return std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x()) && std::min(a.y(), b.y()) <= p.y()
+           && p.y() <= std::max(a.y(), b.y());
+}
+
+// Whether two segments cross or touch.
+bool meet(const Edge& e, const SvgPoint& p, const SvgPoint& q)
+{
+    const SvgPoint &a = e.first, &b = e.second;
+    double t1 = turn(a, b, p), t2 = turn(a, b, q), t3 = turn(p, q, a), t4 = turn(p, q, b);
+    if (((t1 > 0 && t2 < 0) || (t1 < 0 && t2 > 0)) && ((t3 > 0 && t4 < 0) || (t3 < 0 && t4 > 0)))
+        return true;
+    return (t1 == 0 && withinBox(a, b, p)) || (t2 == 0 && withinBox(a, b, q)) || (t3 == 0 && withinBox(p, q, a))
+           || (t4 == 0 && withinBox(p, q, b));
+}
+
+// Whether the point lies inside the area: a ray to the right from it
+// crosses the rings an odd number of times.
+bool insideOf(const SvgPoint& from, const AreaEdges& area, std::vector<std::pair<SvgEnvelope, std::size_t>>* near)
+{
+    near->clear();
+    area.index.query(bgi::intersects(SvgEnvelope(from, SvgPoint(area.right, from.y()))), std::back_inserter(*near));
+    bool inside = false;
+    for (const auto& entry : *near) {
+        const SvgPoint &a = area.edges[entry.second].first, &b = area.edges[entry.second].second;
+        if ((a.y() > from.y()) != (b.y() > from.y())
+            && a.x() + (from.y() - a.y()) * (b.x() - a.x()) / (b.y() - a.y()) > from.x())
+            inside = !inside;
+    }
+    return inside;
+}
+
+// 1 where the line lies wholly inside the area, 0 wholly outside, -1 where
+// it meets an edge and must be cut.
+int sideOf(const SvgLine& line, const AreaEdges& area)
+{
+    std::vector<std::pair<SvgEnvelope, std::size_t>> near;
+    for (std::size_t j = 0; j + 1 < line.size(); j++) {
+        near.clear();
+        area.index.query(bgi::intersects(bg::return_envelope<SvgEnvelope>(Edge(line[j], line[j + 1]))),
+                         std::back_inserter(near));
+        for (const auto& entry : near)
+            if (meet(area.edges[entry.second], line[j], line[j + 1]))
+                return -1;
+    }
+    // A vertex of it lies on no edge.
+    return insideOf(line.front(), area, &near) ? 1 : 0;
+}
+
+// The stretches of the line outside the area, into kept: it is cut where
+// it meets an edge, and each stretch between two such points is kept when
+// its middle lies outside. This is the clipper's cut, made through the
+// index for a fill of many edges, where the clipper would go through all
+// of them for each piece; a stretch along an edge may go either way,
+// where the later shape's own outline draws that edge anyway.
+void cutByEdges(const SvgLine& line, const AreaEdges& area, SvgLines* kept)
+{
+    std::vector<std::pair<SvgEnvelope, std::size_t>> near, ray;
+    std::vector<double> at;
+    SvgLine run;
+    auto flush = [&] {
+        if (run.size() >= 2)
+            kept->push_back(std::move(run));
+        run.clear();
+    };
+    for (std::size_t j = 0; j + 1 < line.size(); j++) {
+        const SvgPoint &p = line[j], &q = line[j + 1];
+        double dx = q.x() - p.x(), dy = q.y() - p.y(), length2 = dx * dx + dy * dy;
+        at.assign({0, 1});
+        near.clear();
+        area.index.query(bgi::intersects(bg::return_envelope<SvgEnvelope>(Edge(p, q))), std::back_inserter(near));
+        for (const auto& entry : near) {
+            const Edge& e = area.edges[entry.second];
+            if (!meet(e, p, q) || !(length2 > 0))
+                continue;
+            double ex = e.second.x() - e.first.x(), ey = e.second.y() - e.first.y();
+            double across = dx * ey - dy * ex;
+            if (across != 0) {
+                at.push_back(((e.first.x() - p.x()) * ey - (e.first.y() - p.y()) * ex) / across);
+            } else {
+                // Along the edge: cut where its ends lie.
+                at.push_back(((e.first.x() - p.x()) * dx + (e.first.y() - p.y()) * dy) / length2);
+                at.push_back(((e.second.x() - p.x()) * dx + (e.second.y() - p.y()) * dy) / length2);
+            }
+        }
+        for (double& t : at)
+            t = std::clamp(t, 0.0, 1.0);
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        auto point = [&](double t) {
+            return t == 0 ? p : t == 1 ? q : SvgPoint(p.x() + t * dx, p.y() + t * dy);
+        };
+        for (std::size_t k = 0; k + 1 < at.size(); k++) {
+            SvgPoint a = point(at[k]), b = point(at[k + 1]);
+            double middle = (at[k] + at[k + 1]) / 2;
+            if (insideOf(SvgPoint(p.x() + middle * dx, p.y() + middle * dy), area, &ray)) {
+                flush();
+                continue;
+            }
+            if (!run.empty() && !samePoint(run.back(), a))
+                flush();
+            if (run.empty())
+                run.push_back(a);
+            run.push_back(b);
+        }
+        if (length2 == 0 && !run.empty() && samePoint(run.back(), p))
+            run.push_back(q);
+    }
+    flush();
+}
+
+// Piece id hidden wholly.
+void hidePiece(SvgVisible* visible, const Entry& entry)
+{
+    visible->lost[visible->pieces[entry.second].element] = true;
+    visible->index.remove(entry);
+    SvgLine().swap(visible->pieces[entry.second].line);
+}
+
 // Piece id without what the area covers: the fill, cut to the clip where
 // one cut it. Where the cut leaves it whole (it only touches the area, or
 // meets it nowhere but in its box), it stays as it was.
 void cutPiece(SvgVisible* visible, const SvgArea& area, const SvgArea& fill, const SvgArea* clip,
-              const Entry& entry)
+              const AreaEdges* edges, const Entry& entry)
 {
     std::size_t id = entry.second;
     SvgLines kept;
-    try {
-        bg::difference(visible->pieces[id].line, area, kept);
-    } catch (const std::exception&) {
-        return;  // a line the clipper cannot take stays whole
+    if (edges != nullptr) {
+        cutByEdges(visible->pieces[id].line, *edges, &kept);
+    } else {
+        try {
+            bg::difference(visible->pieces[id].line, area, kept);
+        } catch (const std::exception&) {
+            return;  // a line the clipper cannot take stays whole
+        }
     }
     double before = bg::length(visible->pieces[id].line);
     if (!(bg::length(kept) < before * (1 - 1e-12)))
@@ -200,9 +363,20 @@ void hideUnder(SvgVisible* visible, std::size_t i, std::size_t spare)
         return;
     std::vector<Entry> met;
     visible->index.query(bgi::intersects(bg::return_envelope<SvgEnvelope>(area)), std::back_inserter(met));
-    for (const Entry& entry : met)
-        if (visible->pieces[entry.second].element != spare)
-            cutPiece(visible, area, fill, clip, entry);
+    // A clipped fill's cut keeps what runs along the clip's edge, which
+    // only the clipper's own cut tells apart.
+    AreaEdges edges;
+    if (clip == nullptr && met.size() > indexedAreaPieces && bg::num_points(area) > indexedAreaVertices)
+        indexEdges(area, &edges);
+    for (const Entry& entry : met) {
+        if (visible->pieces[entry.second].element == spare)
+            continue;
+        int side = edges.edges.empty() ? -1 : sideOf(visible->pieces[entry.second].line, edges);
+        if (side == 1)
+            hidePiece(visible, entry);
+        else if (side == -1)
+            cutPiece(visible, area, fill, clip, edges.edges.empty() ? nullptr : &edges, entry);
+    }
 }
 
 // Every element up to the last fill that hides, each outline held as the

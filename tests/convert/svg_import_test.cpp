@@ -740,6 +740,52 @@ TEST_F(Import, SvgOutlinesUnderLaterOpaqueFillsAreCut)
     }
 }
 
+// A fill of many vertices over many outlines cuts them as a small one does:
+// exactly where they cross its edges, wholly where they lie inside.
+TEST_F(Import, SvgOutlinesUnderALargeFillAreCutAtItsEdges)
+{
+    // A 400-gon of radius 40 around (50, 50), over 30 lines across it, one
+    // inside it and one outside.
+    const int sides = 400;
+    std::vector<double> px, py;
+    std::string points;
+    for (int k = 0; k < sides; k++) {
+        double angle = 2 * M_PI * k / sides;
+        px.push_back(50 + 40 * std::cos(angle));
+        py.push_back(50 + 40 * std::sin(angle));
+        points += std::to_string(px.back()) + "," + std::to_string(py.back()) + " ";
+    }
+    std::string body;
+    for (int i = 0; i < 30; i++)
+        body += "<line x1=\"-10\" y1=\"" + std::to_string(15 + 2.5 * i) + "\" x2=\"110\" y2=\""
+                + std::to_string(15 + 2.5 * i) + "\" stroke=\"black\"/>";
+    body += R"~(<line x1="40" y1="50" x2="60" y2="50" stroke="black"/><line x1="-10" y1="95" x2="110" y2="95" stroke="black"/>)~";
+    writeFile("drawing.svg", unpaintedSvg(body + "<polygon points=\"" + points + "\"/>"));
+    Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("31 outlines cut"), std::string::npos) << run.err;
+    std::vector<Line> lines = pictureFile("out.grs").lines;
+    ASSERT_EQ(lines.size(), 30u * 2 + 2);
+    for (int i = 0; i < 30; i++) {
+        SCOPED_TRACE(i);
+        // Where the line crosses the polygon's edges, left and right.
+        double y = 15 + 2.5 * i, left = 1e9, right = -1e9;
+        for (int k = 0; k < sides; k++) {
+            double ax = px[k], ay = py[k], bx = px[(k + 1) % sides], by = py[(k + 1) % sides];
+            if ((ay - y) * (by - y) > 0 || ay == by)
+                continue;
+            double x = ax + (y - ay) * (bx - ax) / (by - ay);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        expectLines({lines[2 * i], lines[2 * i + 1]},
+                    {{{-10, float(-y)}, {float(left), float(-y)}}, {{float(right), float(-y)}, {110, float(-y)}}},
+                    1e-3f);
+    }
+    expectLines({lines[60]}, flatLines({{-10, -95, 110, -95}}), 0);
+    EXPECT_EQ(lines[61].size(), std::size_t(sides + 1));
+}
+
 // An arc's negative radii are taken as their absolute values, however the
 // numbers are written.
 TEST_F(Import, SvgArcsTakeTheAbsoluteValuesOfTheirRadii)
