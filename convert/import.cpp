@@ -18,6 +18,7 @@
 #include "convert/gdal_module.h"
 #include "convert/shapes.h"
 #include "convert/sources/local_file.h"
+#include "convert/svg/svg_hidden.h"
 #include "convert/svg/svg_source.h"
 #include "grs/layout.h"
 
@@ -32,6 +33,7 @@ struct ImportOptions {
     const char* fromSrs = nullptr;
     const char* toSrs = nullptr;
     bool bordersOnce = false;
+    bool keepHidden = false;    // an SVG's outlines whole where later fills cover them
     double simplify = 0;
     long long maxPoints = 0;    // 0: no budget
     bool keepCoordinates = false;
@@ -44,7 +46,7 @@ struct ImportOptions {
 static const char importUsage[] =
     "usage: grs import SOURCE -o OUT.grs [--layer NAME] [--where SQL] [--from-srs SRS]\n"
     "                  [--to-srs SRS] [--borders-once] [--simplify TOL] [--max-points N]\n"
-    "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT]\n";
+    "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT] [--keep-hidden]\n";
 
 static const char importAbout[] =
     "\nMakes a GRS picture of a drawing or map: SVG, or any vector format GDAL reads\n"
@@ -86,7 +88,8 @@ static bool parseNumber(const char* text, double* value)
 namespace {
 
 enum ImportOption { layerOption = 256, whereOption, simplifyOption, maxPointsOption, fitOption,
-                    extentOption, headerOption, fromSrsOption, toSrsOption, bordersOnceOption };
+                    extentOption, headerOption, fromSrsOption, toSrsOption, bordersOnceOption,
+                    keepHiddenOption };
 
 }  // namespace
 
@@ -113,6 +116,7 @@ static const CommandOption importOptions[] = {
     {"from-srs", 0, fromSrsOption, "SRS", "what the source's coordinates are in, over what it says"},
     {"borders-once", 0, bordersOnceOption, nullptr, "draw every border polygons share once, as a network of\n"
                                                  "lines (simplified as one, so neighbours stay gap-free)"},
+    {"keep-hidden", 0, keepHiddenOption, nullptr, "draw an SVG's outlines whole under later opaque fills"},
     {"simplify", 0, simplifyOption, "TOL", "drop vertices within TOL picture units of the line"},
     {"max-points", 0, maxPointsOption, "N", "simplify just enough to write at most N points"},
     {"fit", 0, fitOption, "L,T,R,B", fitHelp.c_str()},
@@ -172,6 +176,9 @@ static int takeOption(int c, const char* value, ImportOptions* options, bool* fi
         break;
     case bordersOnceOption:
         options->bordersOnce = true;
+        break;
+    case keepHiddenOption:
+        options->keepHidden = true;
         break;
     }
     return -1;
@@ -347,16 +354,21 @@ static bool looksLikeSvg(const std::string& name, const std::string& start)
 }
 
 // Each drawn element of the SVG as one shape of its polylines, so that
-// simplifying keeps its pieces apart as it does a polygon's rings.
-static void svgShapes(const SvgDrawing& drawing, double tolerance, Shapes* shapes)
+// simplifying keeps its pieces apart as it does a polygon's rings; parts of
+// outlines that later opaque fills cover are cut away unless keepHidden.
+static void svgShapes(const SvgDrawing& drawing, double tolerance, bool keepHidden, Shapes* shapes)
 {
-    SvgFlattening flattening = startSvgFlattening(drawing, tolerance);
-    for (std::size_t i = 0; i < drawing.elements.size(); i++) {
+    std::shared_ptr<SvgVisible> visible = startVisibleSvg(drawing, tolerance, keepHidden);
+    for (;;) {
         std::size_t before = shapes->lines.ends.size();
-        flattenClippedSvgElement(&flattening, i, &shapes->lines);
+        if (!nextVisibleSvgElement(visible.get(), &shapes->lines))
+            break;
         if (shapes->lines.ends.size() > before)
             endShape(shapes, shapeLines);
     }
+    std::string note = svgOutlinesCutNote(*visible);
+    if (!note.empty())
+        shapes->notes.push_back(note);
 }
 
 // A quarter of a main-view pixel at the output extent, in source units.
@@ -402,7 +414,7 @@ static SourceStatus readSvgSource(const ImportOptions& options, Shapes* shapes, 
             *error += "\ngrs import: note: " + note;
         return sourceBad;
     }
-    svgShapes(drawing, curveTolerance(options, box), shapes);
+    svgShapes(drawing, curveTolerance(options, box), options.keepHidden, shapes);
     return sourceRead;
 }
 

@@ -2,34 +2,22 @@
 // from the outlines of its shapes, flattened as the drawing is, combined
 // by their fill rules, and the lines of the elements it clips cut exactly
 // where they leave it.
-#include "convert/svg/svg_source.h"
+#include "convert/svg/svg_area.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
-// GCC 12 takes the box that Boost.Geometry 1.74's overlay starts empty and
-// grows point by point for one used uninitialized; it is not.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/linestring.hpp>
-#include <boost/geometry/geometries/multi_linestring.hpp>
-#include <boost/geometry/geometries/multi_polygon.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-
 namespace bg = boost::geometry;
 
 namespace {
 
-typedef bg::model::d2::point_xy<double> Point;
-typedef bg::model::polygon<Point> Polygon;
-typedef bg::model::multi_polygon<Polygon> Area;
-typedef bg::model::linestring<Point> Line;
-typedef bg::model::multi_linestring<Line> Lines;
-typedef bg::model::box<Point> Envelope;
+typedef SvgPoint Point;
+typedef SvgPolygon Polygon;
+typedef SvgArea Area;
+typedef SvgLine Line;
+typedef SvgLines Lines;
+typedef SvgEnvelope Envelope;
 
 enum State { unmade, making, made };
 
@@ -307,4 +295,17 @@ void flattenClippedSvgElement(SvgFlattening* flattening, std::size_t i, Polyline
         return;
     }
     cutTo(region, whole, lines);
+}
+
+SvgArea svgFilledArea(const Polylines& lines, bool evenOdd)
+{
+    return filledArea(lines, evenOdd);
+}
+
+const SvgArea* svgClipArea(SvgFlattening* flattening, std::size_t clip)
+{
+    if (clip == 0)
+        return nullptr;
+    const Region& region = regionOf(flattening, clip - 1);
+    return region.everywhere ? nullptr : &region.area;
 }

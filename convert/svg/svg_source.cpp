@@ -7,6 +7,7 @@
 // one child's XML is held at a time; a document with uses or entities is
 // parsed whole first.
 #include "convert/svg/svg_source.h"
+#include "convert/svg/svg_hidden.h"
 
 #include <algorithm>
 #include <cctype>
@@ -155,6 +156,9 @@ public:
         frame.height = svgUnsizedViewport;
         frame.visible = true;
         frame.fillPaints = true;  // black, as SVG's initial fill is
+        frame.fillOpaque = true;
+        frame.masked = false;
+        frame.filtered = false;
         frame.strokePaints = false;
         frame.fillOpacity = frame.strokeOpacity = frame.opacity = 1;
         frame.strokeWidth = 1;
@@ -235,7 +239,7 @@ public:
             bool filled = done.fillPaints && done.fillOpacity > 0 && hasArea(commands_);
             bool stroked = done.strokePaints && done.strokeWidth > 0 && done.strokeOpacity > 0;
             if (done.opacity > 0 && (filled || stroked))
-                keepElement(done.matrix, filled, done.clip);
+                keepElement(done.matrix, filled, done.clip, filled && hidesUnder(done), done.evenOddFill);
             else
                 leftOut_.unpainted++;
             // Decided before either walk, which may grow the stack.
@@ -404,6 +408,7 @@ public:
     {
         paint(&frames_.back().fillPaints, values...);
         frames_.back().fillPattern = patternOf(values...);
+        frames_.back().fillOpaque = opaquePaint(values...);
     }
     template <class... Values>
     void set(svgpp::tag::attribute::stroke, const Values&... values)
@@ -507,6 +512,15 @@ public:
     void set(svgpp::tag::attribute::mask, const Values&...)
     {
     }
+    // A filter paints what it makes of the element, which may be softened,
+    // moved or replaced: its fill is not known to cover anything.
+    template <class... Values>
+    void set(svgpp::tag::attribute::filter, const Values&...)
+    {
+        frames_.back().filtered = true;
+    }
+    void set(svgpp::tag::attribute::filter, svgpp::tag::value::none) {}
+    void set(svgpp::tag::attribute::filter, svgpp::tag::value::inherit) {}
     void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::evenodd) { frames_.back().evenOddClip = true; }
     void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::nonzero) { frames_.back().evenOddClip = false; }
     void set(svgpp::tag::attribute::clip_rule, svgpp::tag::value::inherit) {}
@@ -698,6 +712,9 @@ private:
         bool markable;            // a path, line, polyline or polygon: markers apply
         xmlNode* fillPattern;     // the pattern its fill names, inherited
         bool fillPaints;       // fill is not none, inherited
+        bool fillOpaque;       // the fill, where it paints, covers wholly (opaquePaint), inherited
+        bool masked;           // a mask is in force, inherited
+        bool filtered;         // a filter is in force, inherited
         bool strokePaints;     // stroke is not none, inherited
         double fillOpacity, strokeOpacity, strokeWidth;  // inherited
         double opacity;        // its own and every group's above it, multiplied
@@ -818,6 +835,31 @@ private:
         return nullptr;
     }
 
+    // Whether a paint covers what lies under it wholly: a colour does, a
+    // gradient does where each of its stops is opaque; a pattern's tiles
+    // may leave gaps (its opaque content hides for itself), and a paint
+    // whose server is missing is taken as hiding nothing.
+    template <class Range, class... Rest>
+    bool opaquePaint(svgpp::tag::iri_fragment, const Range& id, const Rest&...) const
+    {
+        return svgOpaqueGradient(gradients_, std::string(boost::begin(id), boost::end(id)));
+    }
+    bool opaquePaint(svgpp::tag::value::inherit) const { return frames_.back().fillOpaque; }
+    bool opaquePaint(svgpp::tag::value::currentColor) const { return true; }
+    template <class First, class... Rest>
+    bool opaquePaint(const First&, const Rest&...) const
+    {
+        return std::is_arithmetic_v<First>;  // an rgb colour
+    }
+
+    // Whether the fill of an element drawn in the frame, where it paints,
+    // covers what lies under it wholly.
+    bool hidesUnder(const Frame& frame) const
+    {
+        return frame.fillPaints && frame.fillOpaque && frame.fillOpacity >= 1 && frame.opacity >= 1
+               && !frame.masked && !frame.filtered && contentHides_;
+    }
+
     static void paint(bool* paints, svgpp::tag::value::none) { *paints = false; }
     static void paint(bool*, svgpp::tag::value::inherit) {}
     template <class... Values>
@@ -906,15 +948,15 @@ private:
 
     // The element's steps appended to the drawing's, its matrix shared
     // with the element before where they are the same.
-    void keepElement(const SvgMatrix& matrix, bool filled, std::size_t clip)
+    void keepElement(const SvgMatrix& matrix, bool filled, std::size_t clip, bool hides, bool evenOdd)
     {
         SvgMatrix m = svgTimes({1, 0, 0, -1, 0, 0}, matrix);
         SvgDrawing& drawing = *drawing_;
         // Compared bit for bit: a -0 stays a -0.
         if (drawing.matrices.empty() || std::memcmp(&drawing.matrices.back(), &m, sizeof m) != 0)
             drawing.matrices.push_back(m);
-        drawing.elements.push_back(
-            {drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size(), filled, clip});
+        drawing.elements.push_back({drawing.matrices.size() - 1, drawing.kinds.size(), drawing.values.size(),
+                                    filled, hides, evenOdd, false, clip});
         for (const SvgCommand& command : commands_) {
             drawing.kinds.push_back((unsigned char)command.kind);
             drawing.values.insert(drawing.values.end(), command.v, command.v + svgCommandValues[command.kind]);
@@ -932,8 +974,46 @@ private:
                 ids_.emplace(reinterpret_cast<const char*>(id), node);
                 xmlFree(id);
             }
+            takeDefinition(node);
             collectIds(node->children);
         }
+    }
+
+public:
+    // The gradients and style sheets of an element and its content, which
+    // fills ask about, kept as they are read: a streamed document lets go
+    // of each child of the outermost element once it is walked.
+    void takeDefinitions(xmlNode* element)
+    {
+        takeDefinition(element);
+        for (xmlNode* node = element->children; node != nullptr; node = node->next)
+            if (node->type == XML_ELEMENT_NODE)
+                takeDefinitions(node);
+    }
+
+private:
+    void takeDefinition(xmlNode* node)
+    {
+        if (isElement(node, "style") && !blank(node))
+            drawing_->styleSheet = true;
+        SvgGradient gradient;
+        if (!svgGradientOf(node, &gradient))
+            return;
+        xmlChar* id = xmlGetNoNsProp(node, BAD_CAST "id");
+        if (id != nullptr)
+            gradients_.emplace(reinterpret_cast<const char*>(id), gradient);
+        xmlFree(id);
+    }
+
+    // Whether an element holds no text but white space.
+    static bool blank(xmlNode* node)
+    {
+        xmlChar* text = xmlNodeGetContent(node);
+        bool empty = true;
+        for (const xmlChar* c = text; c != nullptr && *c != 0; c++)
+            empty = empty && (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r');
+        xmlFree(text);
+        return empty;
     }
 
     static bool isAncestorOrSelf(const xmlNode* ancestor, const xmlNode* node)
@@ -998,7 +1078,7 @@ private:
         std::vector<SvgCommand> commands;
         SvgMatrix matrix;
         std::size_t clip;
-        bool filled, stroked, opacity, visible;
+        bool filled, stroked, opacity, visible, hides;
         int region;
         std::size_t regionClip;
         bool evenOdd;
@@ -1040,7 +1120,7 @@ private:
             if (piece.region == clipRegion || (piece.region == maskRegion && piece.filled))
                 keepClipShape(piece.regionClip, piece.matrix, piece.evenOdd);
             else if (piece.region == 0 && piece.visible && piece.opacity && (piece.filled || piece.stroked))
-                keepElement(piece.matrix, piece.filled, piece.clip);
+                keepElement(piece.matrix, piece.filled, piece.clip, piece.hides, piece.evenOdd);
             else if (piece.region == 0 && piece.visible)
                 leftOut_.unpainted++;
             commands_.swap(piece.commands);
@@ -1067,7 +1147,7 @@ private:
         const Frame& frame = frames_.back();
         PendingText piece = {{}, frame.matrix, frame.clip, frame.fillPaints && frame.fillOpacity > 0,
                              frame.strokePaints && frame.strokeWidth > 0 && frame.strokeOpacity > 0,
-                             frame.opacity > 0, frame.visible, frame.region, frame.regionClip,
+                             frame.opacity > 0, frame.visible, hidesUnder(frame), frame.region, frame.regionClip,
                              frame.region == clipRegion ? frame.evenOddClip : frame.evenOddFill};
         text_.pending.push_back(piece);
         std::string run;
@@ -1326,6 +1406,7 @@ private:
         frame->fillPaints = true;
         frame->strokePaints = false;
         frame->fillOpacity = frame->strokeOpacity = frame->opacity = 1;
+        frame->fillOpaque = true;
         frame->strokeWidth = 1;
         frame->evenOddFill = frame->evenOddClip = false;
     }
@@ -1424,6 +1505,10 @@ private:
         Frame* frame = &frames_[at];
         if (source == nullptr || walkingRegion(source))
             return;
+        // A mask's luminance and opacity, which its region leaves aside,
+        // may let what lies under the masked fills show through.
+        if (kind == maskRegion)
+            frame->masked = true;
         frame->clip = newClip(frame->clip);
         if (inBoxUnits(source, kind)) {
             // Read at the element's end, when its box is known; a second
@@ -1471,6 +1556,7 @@ private:
         frame->fillPaints = true;
         frame->strokePaints = false;
         frame->fillOpacity = frame->strokeOpacity = frame->opacity = 1;
+        frame->fillOpaque = true;
         frame->evenOddFill = frame->evenOddClip = false;
         frame->markers = false;
         frame->markerNodes[0] = frame->markerNodes[1] = frame->markerNodes[2] = nullptr;
@@ -1561,6 +1647,7 @@ private:
     std::vector<Frame> frames_;
     std::vector<SvgCommand> commands_;
     std::unordered_map<std::string, xmlNode*> ids_;
+    std::unordered_map<std::string, SvgGradient> gradients_;  // by id, as fills ask
     std::vector<const xmlNode*> expanding_;  // the targets of the uses being drawn
     std::vector<const xmlNode*> regionsWalked_;  // the clip paths and masks being read
     std::vector<const xmlNode*> markersWalked_;  // the markers and patterns being drawn
@@ -1572,6 +1659,10 @@ private:
     std::vector<TextLists> textLists_;
     std::shared_ptr<SvgFonts> fonts_;
     bool noFont_ = false;  // no font could be had for some text
+    // False while the content of a marker or pattern of a translucent or
+    // masked shape is walked: its content starts at opacity 1, but what it
+    // paints is seen through the shape's.
+    bool contentHides_ = true;
     struct RegionTarget {
         std::size_t clip;
         int kind;
@@ -1743,7 +1834,7 @@ typedef boost::mpl::set<
 typedef boost::mpl::set<tag::attribute::fill, tag::attribute::stroke, tag::attribute::fill_opacity,
                         tag::attribute::stroke_opacity, tag::attribute::stroke_width,
                         tag::attribute::opacity, tag::attribute::fill_rule, tag::attribute::clip_rule,
-                        tag::attribute::clip_path, tag::attribute::mask,
+                        tag::attribute::clip_path, tag::attribute::mask, tag::attribute::filter,
                         tag::attribute::overflow>::type PaintAttributes;
 
 // How text is set, and where its characters go.
@@ -1880,6 +1971,8 @@ void Recorder::drawMarkers(std::size_t at)
     double strokeWidth = frame.strokeWidth;
     std::size_t clip = frame.clip;
     xmlNode* nodes[3] = {frame.markerNodes[0], frame.markerNodes[1], frame.markerNodes[2]};
+    bool hides = contentHides_;
+    contentHides_ = hides && frame.opacity >= 1;
     std::vector<SvgCommand> kept;
     kept.swap(commands_);
     for (std::size_t i = 0; i < vertices.size() && !overflow_; i++) {
@@ -1891,6 +1984,7 @@ void Recorder::drawMarkers(std::size_t at)
             walkMarker(nodes[markerEnd], base, vertices[i], false, strokeWidth, clip);
     }
     commands_.swap(kept);
+    contentHides_ = hides;
 }
 
 void Recorder::walkMarker(xmlNode* node, const SvgMatrix& base, const Vertex& vertex, bool start,
@@ -2000,6 +2094,9 @@ void Recorder::drawPattern(std::size_t at)
     std::vector<SvgCommand> kept;
     kept.swap(commands_);
     markersWalked_.push_back(node);
+    bool hides = contentHides_;
+    contentHides_ = hides && frame.opacity >= 1 && frame.fillOpacity >= 1;
+    std::size_t first = drawing_->elements.size();
     for (double j = firstJ; j < lastJ && !overflow_; j++)
         for (double i = firstI; i < lastI && !overflow_; i++) {
             double tileX = x + i * width, tileY = y + j * height;
@@ -2009,6 +2106,9 @@ void Recorder::drawPattern(std::size_t at)
             Traversal::load_referenced_element<svgpp::expected_elements<PatternElements>,
                                                svgpp::processed_elements<PatternContent>>::load(node, *this);
         }
+    for (std::size_t i = first; i < drawing_->elements.size(); i++)
+        drawing_->elements[i].inFill = true;
+    contentHides_ = hides;
     markersWalked_.pop_back();
     commands_.swap(kept);
 }
@@ -2306,6 +2406,10 @@ void walkRootChildren(Stream* stream)
         if (node->type == XML_ELEMENT_NODE && stream->walking && stream->elements <= stream->bound) {
             adoptElement(node, stream->svg);
             Recorder& recorder = *stream->recorder;
+            // Before the walk: a gradient may be used in the child that
+            // defines it. One defined in a later child is not known yet,
+            // and its fills hide nothing.
+            recorder.takeDefinitions(node);
             bool walked = Traversal::load_referenced_element<
                 svgpp::expected_elements<RootChildren>,
                 svgpp::processed_elements<DrawnElements>>::load(node, recorder);

@@ -39,6 +39,13 @@ struct SvgElement {
     std::size_t command;  // in SvgDrawing::kinds
     std::size_t value;    // in SvgDrawing::values
     bool filled;          // its fill paints: each open subpath closes as its fill does
+    // Its fill paints over what lies under it wholly (a colour or a gradient
+    // of opaque stops, at opacity 1, no mask), by its fill rule.
+    bool hides;
+    bool evenOdd;
+    // Drawn as part of the fill of the element before its run of them (a
+    // pattern's tile content): it paints under that element's outline.
+    bool inFill;
     std::size_t clip;     // in SvgDrawing::clips, plus one; 0 where nothing clips it
 };
 
@@ -72,6 +79,9 @@ struct SvgDrawing {
     std::vector<double> clipValues;
     std::vector<std::string> notes;  // what was left out, and why
     bool emptyViewport = false;      // the outermost svg's viewBox or size is empty
+    // It holds a style sheet, which the reading does not apply: the paint
+    // it gives may not be the paint seen.
+    bool styleSheet = false;
 };
 
 // The steps of element i of a drawing, one after another.

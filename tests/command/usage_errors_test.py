@@ -16,7 +16,7 @@ import tempfile
 USAGE = {
     "import": "usage: grs import SOURCE -o OUT.grs [--layer NAME] [--where SQL] [--from-srs SRS]\n"
               "                  [--to-srs SRS] [--borders-once] [--simplify TOL] [--max-points N]\n"
-              "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT]\n",
+              "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT] [--keep-hidden]\n",
     "export": "usage: grs export FILE.grs -o OUT [--format NAME]\n",
     "render": "usage: grs render [--size N | --window [--hover X Y] [--click X Y] [--drag X1 Y1 X2 Y2]...]\n"
               "                  PICTURE -o OUT.png\n",

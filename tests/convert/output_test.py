@@ -50,7 +50,7 @@ def svg(view_box, size, stroke, polylines, transform=""):
 USAGE = {
     "import": "usage: grs import SOURCE -o OUT.grs [--layer NAME] [--where SQL] [--from-srs SRS]\n"
               "                  [--to-srs SRS] [--borders-once] [--simplify TOL] [--max-points N]\n"
-              "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT]\n",
+              "                  [--fit L,T,R,B | --extent L,T,R,B] [--header TEXT] [--keep-hidden]\n",
     "export": "usage: grs export FILE.grs -o OUT [--format NAME]\n",
 }
 

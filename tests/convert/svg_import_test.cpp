@@ -635,6 +635,157 @@ TEST_F(Import, SvgPatternFillsDrawTheirTiles)
                 1e-4f);
 }
 
+// Where a later shape's opaque fill paints over an earlier outline, the part
+// it covers is cut away, exactly at the fill's edges, as a browser shows it.
+TEST_F(Import, SvgOutlinesUnderLaterOpaqueFillsAreCut)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* options;
+        std::vector<Line> expected;
+        const char* note;  // in what grs import says, or null for nothing said
+    };
+    const char* across = R"~(<line x1="0" y1="10" x2="100" y2="10" stroke="black"/>)~";
+    const char* gradients = R"~(<linearGradient id="g"><stop offset="0" stop-color="red"/>
+<stop offset="1" style="stop-color:blue;stop-opacity:1"/></linearGradient>
+<linearGradient id="t"><stop offset="0" stop-color="red"/><stop offset="1" style="stop-color:blue; stop-opacity : 0.5"/></linearGradient>
+<linearGradient id="h" xmlns:xlink="http://www.w3.org/1999/xlink" xlink:href="#g"/><linearGradient id="th" href="#t"/>)~";
+    const Case cases[] = {
+        {"half covered by a later opaque rect, cut at its edge",
+         R"~(<rect x="50" y="0" width="100" height="50" fill="red"/>)~", "",
+         flatLines({{0, -10, 50, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}}), "1 outline cut"},
+        {"--keep-hidden keeps every outline whole", R"~(<rect x="50" y="0" width="100" height="50" fill="red"/>)~",
+         "--keep-hidden", flatLines({{0, -10, 100, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}}), nullptr},
+        {"fills below opacity 1 hide nothing: fill-opacity, opacity, a translucent stop, through href",
+         R"~(<rect x="10" y="0" width="10" height="50" fill-opacity="0.5"/><rect x="30" y="0" width="10" height="50" opacity="0.99"/>
+<rect x="50" y="0" width="10" height="50" fill="url(#t)"/><rect x="70" y="0" width="10" height="50" fill="url(#th)"/>)~",
+         "", flatLines({{0, -10, 100, -10}, {10, 0, 20, 0, 20, -50, 10, -50, 10, 0}, {30, 0, 40, 0, 40, -50, 30, -50, 30, 0}, {50, 0, 60, 0, 60, -50, 50, -50, 50, 0}, {70, 0, 80, 0, 80, -50, 70, -50, 70, 0}}), nullptr},
+        {"a group's opacity and fill-opacity pass down; a shape's own fill-opacity holds over its group's",
+         R"~(<g opacity="0.5"><g><rect x="10" y="0" width="10" height="50"/></g></g>
+<g style="fill-opacity:0.5"><rect x="30" y="0" width="10" height="50"/></g>
+<g fill-opacity="0.5"><rect x="60" y="0" width="10" height="50" fill-opacity="1"/></g>)~",
+         "", flatLines({{0, -10, 60, -10}, {70, -10, 100, -10}, {10, 0, 20, 0, 20, -50, 10, -50, 10, 0}, {30, 0, 40, 0, 40, -50, 30, -50, 30, 0}, {60, 0, 70, 0, 70, -50, 60, -50, 60, 0}}),
+         "1 outline cut"},
+        {"a gradient of opaque stops hides, its own or through href; a missing paint server hides nothing",
+         R"~(<rect x="10" y="0" width="10" height="50" fill="url(#g)"/><rect x="30" y="0" width="10" height="50" style="fill:url(#h)"/>
+<rect x="60" y="0" width="10" height="50" fill="url(#missing)"/>)~",
+         "", flatLines({{0, -10, 10, -10}, {20, -10, 30, -10}, {40, -10, 100, -10}, {10, 0, 20, 0, 20, -50, 10, -50, 10, 0}, {30, 0, 40, 0, 40, -50, 30, -50, 30, 0}, {60, 0, 70, 0, 70, -50, 60, -50, 60, 0}}),
+         "1 outline cut"},
+        {"in a drawing read whole (it has a use) a gradient may come after the fill that names it",
+         R"~(<rect id="r" x="10" y="0" width="10" height="50" fill="url(#later)"/><use href="#r" x="50"/>
+<linearGradient id="later"><stop offset="0" stop-color="red"/></linearGradient>)~",
+         "", flatLines({{0, -10, 10, -10}, {20, -10, 60, -10}, {70, -10, 100, -10}, {10, 0, 20, 0, 20, -50, 10, -50, 10, 0},
+                        {60, 0, 70, 0, 70, -50, 60, -50, 60, 0}}),
+         "1 outline cut"},
+        {"a clipped fill hides only where it shows",
+         R"~(<clipPath id="c"><rect x="50" y="0" width="20" height="100"/></clipPath>
+<rect x="40" y="0" width="100" height="50" fill="red" clip-path="url(#c)"/>)~",
+         "", flatLines({{0, -10, 50, -10}, {70, -10, 100, -10}, {50, 0, 70, 0}, {70, -50, 50, -50}}), "1 outline cut"},
+        {"a line along a clip's edge inside a later fill stays: that edge is no part of the fill's outline",
+         R"~(<clipPath id="c"><rect x="0" y="10" width="200" height="100"/></clipPath>
+<rect x="50" y="0" width="100" height="50" fill="red" clip-path="url(#c)"/>)~",
+         "", flatLines({{0, -10, 100, -10}, {150, -10, 150, -50, 50, -50, 50, -10}}), nullptr},
+        {"a filtered fill hides nothing: the filter may soften or replace it",
+         R"~(<filter id="f"><feGaussianBlur stdDeviation="5"/></filter>
+<g filter="url(#f)"><rect x="50" y="0" width="100" height="50" fill="red"/></g>)~",
+         "", flatLines({{0, -10, 100, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}}), nullptr},
+        {"no fill hides in a drawing with a style sheet, whose paint import does not read",
+         R"~(<style>.a { fill: none }</style><rect class="a" x="50" y="0" width="100" height="50"/>)~",
+         "", flatLines({{0, -10, 100, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}}), nullptr},
+        {"a masked fill hides nothing: the mask's luminance may let the outline show",
+         R"~(<mask id="m"><rect x="0" y="0" width="200" height="200" fill="white"/></mask>
+<rect x="50" y="0" width="100" height="50" mask="url(#m)"/>)~",
+         "", flatLines({{0, -10, 100, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}}), nullptr},
+        {"an edge shared with a later fill is drawn once, by the later shape; a shape drawn twice once",
+         R"~(<rect x="0" y="20" width="50" height="30" fill="red"/><rect x="50" y="20" width="50" height="30" fill="blue"/>
+<rect x="0" y="60" width="10" height="10"/><rect x="0" y="60" width="10" height="10"/>)~",
+         "", flatLines({{0, -10, 100, -10}, {50, -50, 0, -50, 0, -20, 50, -20}, {50, -20, 100, -20, 100, -50, 50, -50, 50, -20},
+                        {0, -60, 10, -60, 10, -70, 0, -70, 0, -60}}),
+         "2 outlines cut"},
+        {"an evenodd hole in the later fill, or a ring turned back under nonzero, shows what lies in it",
+         R"~(<path fill-rule="evenodd" d="M -10 0 H 30 V 50 H -10 Z M 10 0 H 20 V 50 H 10 Z"/>
+<path d="M 60 0 H 110 V 50 H 60 Z M 70 5 V 45 H 80 V 5 Z"/>)~",
+         "", flatLines({{10, -10, 20, -10}, {30, -10, 60, -10}, {70, -10, 80, -10},
+                        {-10, 0, 30, 0, 30, -50, -10, -50, -10, 0}, {10, 0, 20, 0, 20, -50, 10, -50, 10, 0},
+                        {60, 0, 110, 0, 110, -50, 60, -50, 60, 0}, {70, -5, 70, -45, 80, -45, 80, -5, 70, -5}}),
+         "1 outline cut"},
+        {"a shape's own fill does not hide its own outline", R"~(<path d="M 0 20 H 50 V 50 H 0 Z M 25 30 H 75 V 60 H 25 Z"/>)~",
+         "", flatLines({{0, -10, 100, -10}, {0, -20, 50, -20, 50, -50, 0, -50, 0, -20}, {25, -30, 75, -30, 75, -60, 25, -60, 25, -30}}),
+         nullptr},
+        {"text under a later fill is hidden with its glyphs",
+         R"~(<text x="10" y="40" font-family="DejaVu Sans" font-size="20">Hi</text><rect x="0" y="20" width="60" height="30" fill="red"/>)~",
+         "", flatLines({{0, -10, 100, -10}, {0, -20, 60, -20, 60, -50, 0, -50, 0, -20}}), "1 outline cut"},
+        {"a pattern's opaque content hides what lies under the shape, not the shape's own outline",
+         R"~(<pattern id="p" width="50" height="50" patternUnits="userSpaceOnUse"><rect width="50" height="50" fill="green"/></pattern>
+<rect x="50" y="0" width="100" height="50" fill="url(#p)"/>)~",
+         "", flatLines({{0, -10, 50, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}, {100, -50, 50, -50, 50, 0, 100, 0}, {100, 0, 150, 0, 150, -50, 100, -50, 100, 0}}),
+         "2 outlines cut"},
+        {"a marker paints over its own line and what lies under it",
+         R"~(<marker id="m" markerWidth="20" markerHeight="20" markerUnits="userSpaceOnUse" overflow="visible"><rect x="-10" y="-10" width="20" height="20"/></marker>
+<line x1="50" y1="40" x2="50" y2="10" stroke="black" marker-end="url(#m)"/>)~",
+         "", flatLines({{0, -10, 40, -10}, {60, -10, 100, -10}, {50, -40, 50, -20}, {40, 0, 60, 0, 60, -20, 40, -20, 40, 0}}),
+         "2 outlines cut"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("drawing.svg", unpaintedSvg(std::string(gradients) + across + c.body));
+        Outcome run = grs(std::string("import drawing.svg --extent 0,0,100,-100 -o out.grs ") + c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        expectLines(pictureFile("out.grs").lines, c.expected, 1e-4f);
+        if (c.note == nullptr)
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+    }
+}
+
+// A fill of many vertices over many outlines cuts them as a small one does:
+// exactly where they cross its edges, wholly where they lie inside.
+TEST_F(Import, SvgOutlinesUnderALargeFillAreCutAtItsEdges)
+{
+    // A 400-gon of radius 40 around (50, 50), over 30 lines across it, one
+    // inside it and one outside.
+    const int sides = 400;
+    std::vector<double> px, py;
+    std::string points;
+    for (int k = 0; k < sides; k++) {
+        double angle = 2 * M_PI * k / sides;
+        px.push_back(50 + 40 * std::cos(angle));
+        py.push_back(50 + 40 * std::sin(angle));
+        points += std::to_string(px.back()) + "," + std::to_string(py.back()) + " ";
+    }
+    std::string body;
+    for (int i = 0; i < 30; i++)
+        body += "<line x1=\"-10\" y1=\"" + std::to_string(15 + 2.5 * i) + "\" x2=\"110\" y2=\""
+                + std::to_string(15 + 2.5 * i) + "\" stroke=\"black\"/>";
+    body += R"~(<line x1="40" y1="50" x2="60" y2="50" stroke="black"/><line x1="-10" y1="95" x2="110" y2="95" stroke="black"/>)~";
+    writeFile("drawing.svg", unpaintedSvg(body + "<polygon points=\"" + points + "\"/>"));
+    Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("31 outlines cut"), std::string::npos) << run.err;
+    std::vector<Line> lines = pictureFile("out.grs").lines;
+    ASSERT_EQ(lines.size(), 30u * 2 + 2);
+    for (int i = 0; i < 30; i++) {
+        SCOPED_TRACE(i);
+        // Where the line crosses the polygon's edges, left and right.
+        double y = 15 + 2.5 * i, left = 1e9, right = -1e9;
+        for (int k = 0; k < sides; k++) {
+            double ax = px[k], ay = py[k], bx = px[(k + 1) % sides], by = py[(k + 1) % sides];
+            if ((ay - y) * (by - y) > 0 || ay == by)
+                continue;
+            double x = ax + (y - ay) * (bx - ax) / (by - ay);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        expectLines({lines[2 * i], lines[2 * i + 1]},
+                    {{{-10, float(-y)}, {float(left), float(-y)}}, {{float(right), float(-y)}, {110, float(-y)}}},
+                    1e-3f);
+    }
+    expectLines({lines[60]}, flatLines({{-10, -95, 110, -95}}), 0);
+    EXPECT_EQ(lines[61].size(), std::size_t(sides + 1));
+}
+
 // An arc's negative radii are taken as their absolute values, however the
 // numbers are written.
 TEST_F(Import, SvgArcsTakeTheAbsoluteValuesOfTheirRadii)
