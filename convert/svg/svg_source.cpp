@@ -663,6 +663,30 @@ public:
                                  + attribute + "=" + quoted(begin, end);
     }
 
+    // CSS's transparent, a paint SVG 2 allows and graphviz writes for the
+    // outlines it leaves out, paints nothing; SVG++ knows only SVG 1.1's
+    // colours and refuses it. Any other value that does not parse is
+    // noted.
+    void badPaint(bool fill, const char* begin, const char* end) const
+    {
+        std::string value(begin, end);
+        value.erase(0, value.find_first_not_of(" \t\r\n"));
+        value.erase(value.find_last_not_of(" \t\r\n") + 1);
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (value != "transparent") {
+            badValue(fill ? "fill" : "stroke", begin, end);
+            return;
+        }
+        Frame& frame = const_cast<Frame&>(frames_.back());
+        if (fill) {
+            frame.fillPaints = false;
+            frame.fillPattern = nullptr;
+        } else {
+            frame.strokePaints = false;
+        }
+    }
+
     bool overflowed() const { return overflow_; }
 
     // How many elements the drawing holds with every use expanded, counted
@@ -1618,6 +1642,20 @@ struct Lenient : svgpp::policy::error::raise_exception<Recorder> {
                              const AttributeValue& value)
     {
         recorder.pathError(boost::begin(value), boost::end(value));
+        return true;
+    }
+    template <class AttributeValue>
+    static bool parse_failed(const Recorder& recorder, svgpp::tag::attribute::fill,
+                             const AttributeValue& value)
+    {
+        recorder.badPaint(true, boost::begin(value), boost::end(value));
+        return true;
+    }
+    template <class AttributeValue>
+    static bool parse_failed(const Recorder& recorder, svgpp::tag::attribute::stroke,
+                             const AttributeValue& value)
+    {
+        recorder.badPaint(false, boost::begin(value), boost::end(value));
         return true;
     }
     template <class AttributeTag, class AttributeValue>

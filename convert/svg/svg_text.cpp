@@ -118,12 +118,14 @@ Face* faceOf(SvgFonts* fonts, const std::string& file, int index)
     return kept;
 }
 
-// fontconfig's best font for one family, weight and slant, and whether
-// it is of that family (fontconfig answers every request with some font).
+// fontconfig's best font for one family (none: the font it gives where
+// no family is named), weight and slant, and whether it is of that family
+// (fontconfig answers every request with some font).
 Face* match(SvgFonts* fonts, const std::string& family, int weight, bool italic, bool* ofFamily)
 {
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!family.empty())
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -162,10 +164,16 @@ Face* faceFor(SvgFonts* fonts, const SvgFontRequest& request, std::string* unmat
     }
     Face* face = nullptr;
     std::vector<std::string> families = familiesOf(request.families);
+    // A family fontconfig knows something of (its metric-compatible
+    // substitutes, such as Times's, Arial's and Helvetica's, or the generic
+    // family it belongs to) gives another font than a request naming no
+    // family: that font is what a browser draws it in.
+    bool none = false;
+    Face* unnamed = match(fonts, std::string(), request.weight, request.italic, &none);
     for (const std::string& family : families) {
         bool ofFamily = false;
         Face* candidate = match(fonts, family, request.weight, request.italic, &ofFamily);
-        if (candidate != nullptr && (ofFamily || isGeneric(family))) {
+        if (candidate != nullptr && (ofFamily || isGeneric(family) || candidate != unnamed)) {
             face = candidate;
             break;
         }
