@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BBOX_H
 
 #include "convert_support.h"
 
@@ -160,6 +162,45 @@ TEST_F(Import, SvgCurvesAreFlattenedWithinTolerance)
         EXPECT_GE(worst, tolerance / 8) << "cut finer than needed: " << line.size() << " points";
         EXPECT_NEAR(line.front().x, c.at(0).x, 1e-4);
         EXPECT_NEAR(line.back().y, c.at(1).y, 1e-4);
+    }
+}
+
+// Fitted by default, a curve is cut as finely as the drawing's size asks,
+// and the size counts each curve's control points as it counts the
+// vertices of a line: a curve gives the same chords alone as beside a
+// line through its control points, whichever of them spans the drawing.
+TEST_F(Import, SvgCurvesAreCutByASizeTheirControlPointsSpan)
+{
+    struct Case {
+        const char* name;
+        const char* curve;
+        const char* controls;
+    };
+    const Case cases[] = {
+        {"wide by its second control point", "M 0 0 C 0 0 -2000 100 10 0", "M 0 0 L 0 0 -2000 100 10 0"},
+        {"tall by its second control point", "M 0 0 C 0 0 100 -2000 0 10", "M 0 0 L 0 0 100 -2000 0 10"},
+        {"wide by its first control point", "M 0 0 C -2000 100 0 0 10 0", "M 0 0 L -2000 100 0 0 10 0"},
+        {"tall by its first control point", "M 0 0 C 100 -2000 0 0 0 10", "M 0 0 L 100 -2000 0 0 0 10"},
+    };
+    auto drawing = [](const std::string& body) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-3000 -3000 6000 6000\" fill=\"none\" "
+               "stroke=\"black\">"
+               + body + "</svg>";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string curve = std::string("<path d=\"") + c.curve + "\"/>";
+        writeFile("drawing.svg", drawing(curve));
+        Outcome alone = grs("import drawing.svg -o alone.grs");
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        writeFile("drawing.svg", drawing(curve + "<path d=\"" + c.controls + "\"/>"));
+        Outcome beside = grs("import drawing.svg -o beside.grs");
+        ASSERT_EQ(beside.status, 0) << beside.err;
+        std::vector<Line> aloneLines = pictureFile("alone.grs").lines, besideLines = pictureFile("beside.grs").lines;
+        ASSERT_EQ(aloneLines.size(), 1u);
+        ASSERT_EQ(besideLines.size(), 2u);
+        EXPECT_GT(aloneLines[0].size(), 8u);
+        EXPECT_EQ(aloneLines[0].size(), besideLines[0].size());
     }
 }
 
@@ -368,6 +409,13 @@ TEST_F(Import, SvgDrawsWhatPaints)
         {"a second decimal point begins the next number",
          R"~(<g fill="none" stroke="black"><polyline points="1.5.5 2.5.5.5 3"/><line transform="translate(.5.5)" x1="0" y1="0" x2="1" y2="0"/></g>)~",
          flatLines({{1.5f, -0.5f, 2.5f, -0.5f, 0.5f, -3}, {0.5f, -0.5f, 1.5f, -0.5f}}), nullptr},
+        {"transparent is a paint, as a graph's page and its nodes' fills write it",
+         R"~(<polygon points="0,0 1,0 1,1" fill="white" stroke="transparent"/>)~",
+         flatLines({{0, 0, 1, 0, 1, -1, 0, 0}}), nullptr},
+        {"transparent paints nothing, in an attribute and in a style",
+         R"~(<g stroke="transparent"><rect width="3" height="3" fill=" Transparent "/></g>
+<polyline points="0,0 5,5" fill="none" style="stroke: transparent"/><line x1="0" y1="0" x2="1" y2="1" stroke="black"/>)~",
+         flatLines({{0, 0, 1, -1}}), "2 unpainted shapes left out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,6 +548,92 @@ PlacedGlyphs dejaVuGlyph(char c, double penX, double penY, double size,
     }
     FT_Done_FreeType(library);
     return placed;
+}
+
+// The box of a character's outline in the font fontconfig gives for a
+// family at regular weight, upright, at a size, its pen at (x, y) in SVG's
+// user space; in the picture, y up.
+struct GlyphBox {
+    double left = 0, right = 0, bottom = 0, top = 0;
+    std::string file;
+};
+
+GlyphBox fontconfigGlyphBox(const char* family, char c, double x, double y, double size)
+{
+    GlyphBox box;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (found != nullptr && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) {
+        box.file = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(found, FC_INDEX, 0, &index);
+    }
+    if (found != nullptr)
+        FcPatternDestroy(found);
+    FT_Library library;
+    FT_Face face;
+    if (box.file.empty() || FT_Init_FreeType(&library) != 0)
+        return box;
+    if (FT_New_Face(library, box.file.c_str(), index, &face) == 0) {
+        FT_BBox bounds;
+        if (FT_Load_Char(face, FT_ULong(c), FT_LOAD_NO_SCALE) == 0
+            && FT_Outline_Get_BBox(&face->glyph->outline, &bounds) == 0) {
+            double scale = size / face->units_per_EM;
+            box.left = x + bounds.xMin * scale, box.right = x + bounds.xMax * scale;
+            box.bottom = bounds.yMin * scale - y, box.top = bounds.yMax * scale - y;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return box;
+}
+
+// Text in a family that fontconfig stands another font in for (Times,
+// Courier, Helvetica, as plots and graphs name them) is drawn in that
+// font, as a browser draws it, without a note where fontconfig gives it
+// another font than it gives for no family.
+TEST_F(Import, SvgTextIsDrawnInTheFontFontconfigGivesItsFamily)
+{
+    struct Case {
+        const char* family;  // the font-family list
+        const char* first;   // its first family, which fontconfig matches
+        bool quiet;          // whatever fonts are installed, fontconfig has a class for it
+    };
+    const Case cases[] = {
+        {"Times", "Times", true}, {"Courier", "Courier", true}, {"Times,serif", "Times", true},
+        {"Helvetica", "Helvetica", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        GlyphBox expected = fontconfigGlyphBox(c.first, 'H', 10, 50, 50);
+        ASSERT_FALSE(expected.file.empty()) << "fontconfig gives no font";
+        Outcome run = importKept(svgDocument(std::string("<text x=\"10\" y=\"50\" font-family=\"") + c.family
+                                             + "\" font-size=\"50\">H</text>"));
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (c.quiet) {
+            EXPECT_EQ(run.err, "");
+        }
+        GlyphBox drawn{1e9, -1e9, 1e9, -1e9, ""};
+        for (const Line& line : pictureFile("out.grs").lines)
+            for (GrsPoint p : line) {
+                drawn.left = std::min(drawn.left, double(p.x)), drawn.right = std::max(drawn.right, double(p.x));
+                drawn.bottom = std::min(drawn.bottom, double(p.y)), drawn.top = std::max(drawn.top, double(p.y));
+            }
+        // Within the flattening's tolerance where a curve's extreme falls
+        // between two vertices.
+        EXPECT_NEAR(drawn.left, expected.left, 0.1) << expected.file;
+        EXPECT_NEAR(drawn.right, expected.right, 0.1) << expected.file;
+        EXPECT_NEAR(drawn.bottom, expected.bottom, 0.1) << expected.file;
+        EXPECT_NEAR(drawn.top, expected.top, 0.1) << expected.file;
+    }
 }
 
 // Text is drawn as the outlines of its glyphs, vertex for vertex where
