@@ -2104,8 +2104,30 @@ void Recorder::addNotes() const
 }
 
 
+// The font shorthand, in a style or as an attribute, as the properties it
+// sets, which SVG++ reads (see svgExpandFontShorthands); an attribute
+// of one of them that the element has already comes first.
+void mendFont(xmlNode* node, xmlAttr* attribute)
+{
+    xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+    if (value == nullptr)
+        return;
+    std::string text = reinterpret_cast<const char*>(value);
+    xmlFree(value);
+    if (attribute->name[0] == 's') {
+        if (svgExpandFontShorthands(&text))
+            xmlSetProp(node, attribute->name, BAD_CAST text.c_str());
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> longhands;
+    if (svgFontLonghands(text, &longhands))
+        for (const auto& [property, set] : longhands)
+            if (xmlHasProp(node, BAD_CAST property.c_str()) == nullptr)
+                xmlSetProp(node, BAD_CAST property.c_str(), BAD_CAST set.c_str());
+}
+
 // The attributes whose numbers SVG++ reads as a list, and path data, as
-// SVG's grammar reads them (see svgSplitNumbers).
+// SVG's grammar reads them (see svgSplitNumbers); and the font shorthand.
 void mendNumbers(xmlNode* node)
 {
     static const char* const lists[] = {"transform", "patternTransform", "gradientTransform",
@@ -2114,6 +2136,10 @@ void mendNumbers(xmlNode* node)
         if (attribute->ns != nullptr || attribute->children == nullptr)
             continue;
         const char* name = reinterpret_cast<const char*>(attribute->name);
+        if (std::strcmp(name, "style") == 0 || std::strcmp(name, "font") == 0) {
+            mendFont(node, attribute);
+            continue;
+        }
         bool path = std::strcmp(name, "d") == 0;
         bool list = std::any_of(std::begin(lists), std::end(lists),
                                 [name](const char* known) { return std::strcmp(name, known) == 0; });

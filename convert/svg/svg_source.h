@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/convert.h"
@@ -144,6 +145,18 @@ bool svgSplitNumbers(std::string* text);
 // since SVG draws an arc with the radii's absolute values; false when none
 // was negative.
 bool svgArcRadiiMadePositive(std::string* data);
+
+// CSS's font shorthand, which SVG++ does not read, as the properties it
+// sets: ("font-style", "italic"), ("font-weight", "bold"), ("font-size",
+// "14px"), ("font-family", "'DejaVu Sans', sans-serif"), those it leaves
+// out at their initial values. False (and nothing) when the value is not
+// a font of a size and a family.
+bool svgFontLonghands(const std::string& value, std::vector<std::pair<std::string, std::string>>* longhands);
+
+// The same in a style attribute's declarations, each font shorthand
+// rewritten in its place as its properties, so that a declaration after
+// it still overrides them; false when the style holds none.
+bool svgExpandFontShorthands(std::string* style);
 
 // A font as text asks for it: its font-family list as written, its weight
 // (100 to 900) and whether it is italic or oblique.
