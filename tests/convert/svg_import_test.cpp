@@ -679,6 +679,15 @@ TEST_F(Import, SvgTextIsDrawnAsItsGlyphsOutlines)
          }()},
         {"letter-spacing after each character", R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20" letter-spacing="3">HI</text>)~",
          twoGlyphs(10, 13 + advanceH, 50, flipped)},
+        {"the font shorthand in a style, as plots write it",
+         R"~(<text x="10" y="50" font-size="40" style="font: 20px 'DejaVu Sans', 'Bitstream Vera Sans', sans-serif; text-anchor: middle">HI</text>)~",
+         twoGlyphs(10 - width / 2, 10 - width / 2 + advanceH, 50, flipped)},
+        {"a declaration after the shorthand overrides it; a line height sets nothing",
+         R"~(<text x="10" y="50" style="font:normal 40px / 2 'DejaVu Sans';font-size:20px">HI</text>)~",
+         twoGlyphs(10, 10 + advanceH, 50, flipped)},
+        {"the font shorthand as an attribute, a group's, inherited",
+         R"~(<g font="italic bold 40px serif"><text x="10" y="50" font="20px DejaVu Sans">HI</text></g>)~",
+         twoGlyphs(10, 10 + advanceH, 50, flipped)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
