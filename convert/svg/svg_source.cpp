@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -2126,10 +2127,29 @@ void mendFont(xmlNode* node, xmlAttr* attribute)
                 xmlSetProp(node, BAD_CAST property.c_str(), BAD_CAST set.c_str());
 }
 
+// A rect's negative rx or ry is an error that leaves the radius unset, to
+// be taken from the other one, as a browser draws it; SVG++ would leave
+// the whole rect out.
+void dropNegativeRadii(xmlNode* node)
+{
+    if (!isElement(node, "rect"))
+        return;
+    for (const char* name : {"rx", "ry"}) {
+        xmlChar* value = xmlGetNoNsProp(node, BAD_CAST name);
+        if (value == nullptr)
+            continue;
+        bool negative = std::strtod(reinterpret_cast<const char*>(value), nullptr) < 0;
+        xmlFree(value);
+        if (negative)
+            xmlUnsetProp(node, BAD_CAST name);
+    }
+}
+
 // The attributes whose numbers SVG++ reads as a list, and path data, as
 // SVG's grammar reads them (see svgSplitNumbers); and the font shorthand.
 void mendNumbers(xmlNode* node)
 {
+    dropNegativeRadii(node);
     static const char* const lists[] = {"transform", "patternTransform", "gradientTransform",
                                         "points", "viewBox"};
     for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {

@@ -243,6 +243,32 @@ TEST_F(Import, SvgRoundedRectAndCircleAreClosed)
     EXPECT_GT(picture.lines[0].size(), 9u);  // the corners are rounded
 }
 
+// A rect's negative radius is left unset, as a browser leaves it: the
+// rect is drawn with the other radius for both, or square.
+TEST_F(Import, SvgRectNegativeRadiiAreUnset)
+{
+    struct Case {
+        const char* negative;
+        const char* same;
+    };
+    const Case cases[] = {
+        {R"~(<rect x="10" y="10" width="80" height="80" rx="-10" ry="5"/>)~", R"~(<rect x="10" y="10" width="80" height="80" ry="5"/>)~"},
+        {R"~(<rect x="10" y="10" width="80" height="80" rx="5" ry="-10%"/>)~", R"~(<rect x="10" y="10" width="80" height="80" rx="5"/>)~"},
+        {R"~(<rect x="10" y="10" width="80" height="80" rx="-5" ry=" -10"/>)~", R"~(<rect x="10" y="10" width="80" height="80"/>)~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.negative);
+        Outcome run = importKept(svgDocument(c.same));
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<Line> expected = pictureFile("out.grs").lines;
+        ASSERT_EQ(expected.size(), 1u);
+        run = importKept(svgDocument(c.negative));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectLines(pictureFile("out.grs").lines, expected, 0);
+    }
+}
+
 TEST_F(Import, SvgTextPathsImagesAndMarkersAreLeftOutWithANote)
 {
     writeFile("drawing.svg",
