@@ -279,6 +279,61 @@ void cutTo(const Region& region, const Polylines& lines, Polylines* out)
     }
 }
 
+// Where a clip region cuts a fill, the fill shows up to the region's
+// edge: the pieces of the region's rings that lie inside the fill, and not
+// along its outline, which cutTo keeps already, are its outline there.
+void addRegionEdgesInFill(const Region& region, const Polylines& outline, bool evenOdd, Polylines* out)
+{
+    if (region.area.empty() || outline.ends.empty())
+        return;
+    Envelope box = envelopeOf(outline, 0, outline.ends.back());
+    // A fill inside a rectangle reaches none of its edges.
+    if (region.rectangle && bg::covered_by(box, region.envelope))
+        return;
+    if (bg::disjoint(box, region.envelope))
+        return;
+    try {
+        Area fill = filledArea(outline, evenOdd);
+        if (fill.empty())
+            return;
+        Lines edges, along;
+        auto ring = [&](const Polygon::ring_type& points) {
+            Line line(points.begin(), points.end());
+            if (line.size() >= 2)
+                edges.push_back(std::move(line));
+        };
+        for (const Polygon& polygon : region.area) {
+            ring(polygon.outer());
+            for (const auto& inner : polygon.inners())
+                ring(inner);
+        }
+        for (std::size_t piece = 0; piece < outline.ends.size(); piece++) {
+            std::size_t begin = piece == 0 ? 0 : outline.ends[piece - 1], end = outline.ends[piece];
+            Line line;
+            for (std::size_t j = begin; j < end; j++)
+                bg::append(line, Point(outline.x[j], outline.y[j]));
+            if (line.size() >= 2)
+                along.push_back(std::move(line));
+        }
+        Lines inside, shown;
+        bg::intersection(edges, fill, inside);
+        bg::difference(inside, along, shown);
+        std::vector<double> x, y;
+        for (const Line& kept : shown) {
+            x.clear();
+            y.clear();
+            for (const Point& p : kept) {
+                x.push_back(p.x());
+                y.push_back(p.y());
+            }
+            if (x.size() >= 2)
+                addPolyline(out, x.data(), y.data(), x.size());
+        }
+    } catch (const std::exception&) {
+        // Outlines the clipper refuses: the fill shows its cut outline only.
+    }
+}
+
 }  // namespace
 
 SvgFlattening startSvgFlattening(const SvgDrawing& drawing, double tolerance)
@@ -307,4 +362,6 @@ void flattenClippedSvgElement(SvgFlattening* flattening, std::size_t i, Polyline
         return;
     }
     cutTo(region, whole, lines);
+    if (drawing.elements[i].filled)
+        addRegionEdgesInFill(region, whole, drawing.elements[i].evenOdd, lines);
 }

@@ -235,9 +235,10 @@ public:
                 leftOut_.markedShapes++;
             bool filled = done.fillPaints && done.fillOpacity > 0 && hasArea(commands_);
             bool stroked = done.strokePaints && done.strokeWidth > 0 && done.strokeOpacity > 0;
-            if (done.opacity > 0 && (filled || stroked))
+            if (done.opacity > 0 && (filled || stroked)) {
                 keepElement(done.matrix, filled, done.clip);
-            else
+                drawing_->elements.back().evenOdd = done.evenOddFill;
+            } else
                 leftOut_.unpainted++;
             // Decided before either walk, which may grow the stack.
             bool patterned = filled && done.opacity > 0 && done.fillPattern != nullptr;

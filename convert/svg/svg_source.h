@@ -41,6 +41,7 @@ struct SvgElement {
     std::size_t value;    // in SvgDrawing::values
     bool filled;          // its fill paints: each open subpath closes as its fill does
     std::size_t clip;     // in SvgDrawing::clips, plus one; 0 where nothing clips it
+    bool evenOdd = false; // its fill-rule is evenodd
 };
 
 // A shape of a clip region: its outline's steps in SvgDrawing::clipKinds

@@ -461,7 +461,7 @@ TEST_F(Import, SvgClipsAsABrowserClips)
 {
     struct Case {
         const char* name;
-        const char* text;  // the whole file, strokes only
+        const char* text;  // the whole file
         std::vector<Line> expected;
     };
     const Case cases[] = {
@@ -527,6 +527,17 @@ TEST_F(Import, SvgClipsAsABrowserClips)
 <rect x="60" y="0" width="10" height="100" fill="none" stroke="white"/></mask>
 <line x1="0" y1="10" x2="100" y2="10" mask="url(#m)"/></svg>)~",
          flatLines({{10, -10, 50, -10}})},
+        {"a clipped fill shows up to the clip's edge, where no outline of its own is",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="c"><rect x="20" y="20" width="60" height="60"/></clipPath>
+<rect width="100" height="100" fill="black" clip-path="url(#c)"/>
+<rect width="50" height="50" fill="black" stroke="none" clip-path="url(#c)"/>
+<rect x="20" y="60" width="60" height="20" fill="black" clip-path="url(#c)"/>
+<path d="M 10 10 H 90 V 90 H 10 Z M 30 30 V 70 H 70 V 30 Z" fill="black" fill-rule="evenodd" clip-path="url(#c)"/></svg>)~",
+         flatLines({{20, -20, 80, -20, 80, -80, 20, -80, 20, -20},
+                    {50, -20, 50, -50, 20, -50}, {20, -20, 50, -20}, {20, -50, 20, -20},
+                    {20, -60, 80, -60, 80, -80, 20, -80, 20, -60},
+                    {30, -30, 30, -70, 70, -70, 70, -30, 30, -30}, {20, -20, 80, -20, 80, -80, 20, -80, 20, -20}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
