@@ -176,6 +176,7 @@ public:
         frame.italic = false;
         frame.anchor = anchorStart;
         frame.letterSpacing = 0;
+        frame.baselineShift = frame.ownShift = frame.ownShiftEms = 0;
         frames_.push_back(frame);
         collectIds(root);
     }
@@ -186,6 +187,10 @@ public:
         settle(frames_.size() - 1);
         Frame frame = frames_.back();
         frame.outermost = false;
+        // A baseline shift is not inherited, but its text's baseline
+        // carries it to what the element holds.
+        frame.baselineShift += frame.ownShift + frame.ownShiftEms * frame.fontSize;
+        frame.ownShift = frame.ownShiftEms = 0;
         frame.kind = kindOf(tag);
         frame.markable = markable(tag);
         frame.node = node;
@@ -489,6 +494,25 @@ public:
     void set(svgpp::tag::attribute::letter_spacing, double value) { frames_.back().letterSpacing = value; }
     void set(svgpp::tag::attribute::letter_spacing, svgpp::tag::value::normal) { frames_.back().letterSpacing = 0; }
     void set(svgpp::tag::attribute::letter_spacing, svgpp::tag::value::inherit) {}
+    // sub and super by the ems rsvg-convert shifts them.
+    void set(svgpp::tag::attribute::baseline_shift, double value)
+    {
+        if (std::isfinite(value))
+            frames_.back().ownShift = value, frames_.back().ownShiftEms = 0;
+    }
+    void set(svgpp::tag::attribute::baseline_shift, svgpp::tag::value::baseline)
+    {
+        frames_.back().ownShift = frames_.back().ownShiftEms = 0;
+    }
+    void set(svgpp::tag::attribute::baseline_shift, svgpp::tag::value::sub)
+    {
+        frames_.back().ownShift = 0, frames_.back().ownShiftEms = -0.2;
+    }
+    void set(svgpp::tag::attribute::baseline_shift, svgpp::tag::value::super)
+    {
+        frames_.back().ownShift = 0, frames_.back().ownShiftEms = 0.4;
+    }
+    void set(svgpp::tag::attribute::baseline_shift, svgpp::tag::value::inherit) {}
 
     // What clips an element: a clip path, a mask, a viewport's overflow.
     template <class Range>
@@ -752,6 +776,9 @@ private:
         bool italic;
         int anchor;
         double letterSpacing;
+        // How far its text's baseline is raised: by its text ancestors, in
+        // user units, and by its own baseline-shift, in user units and ems.
+        double baselineShift, ownShift, ownShiftEms;
         xmlNode* textCursor;  // the text child of it read last
         // Inside a clip path or a mask: which, and the clip its shapes go to.
         int region;
@@ -1158,9 +1185,10 @@ private:
             leftOut_.unmatchedFamilies.push_back(unmatched);
         double size = frame.fontSize;
         double angle = rotation * M_PI / 180, c = std::cos(angle), s = std::sin(angle);
+        double raised = frame.baselineShift + frame.ownShift + frame.ownShiftEms * size;
         std::vector<SvgCommand>& out = text_.pending.back().commands;
         for (const SvgGlyph& glyph : glyphs) {
-            double ox = text_.x + glyph.offsetX * size, oy = text_.y + glyph.offsetY * size;
+            double ox = text_.x + glyph.offsetX * size, oy = text_.y - raised + glyph.offsetY * size;
             for (const SvgCommand& command : *glyph.outline) {
                 SvgCommand placed = command;
                 int count = svgCommandValues[command.kind];
@@ -1790,6 +1818,7 @@ typedef boost::mpl::set<tag::attribute::fill, tag::attribute::stroke, tag::attri
 typedef boost::mpl::set<
     tag::attribute::font_family, tag::attribute::font_size, tag::attribute::font_weight,
     tag::attribute::font_style, tag::attribute::text_anchor, tag::attribute::letter_spacing,
+    tag::attribute::baseline_shift,
     boost::mpl::pair<tag::element::text, tag::attribute::x>, boost::mpl::pair<tag::element::text, tag::attribute::y>,
     boost::mpl::pair<tag::element::text, tag::attribute::dx>, boost::mpl::pair<tag::element::text, tag::attribute::dy>,
     boost::mpl::pair<tag::element::text, tag::attribute::rotate>,

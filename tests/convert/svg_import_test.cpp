@@ -716,6 +716,22 @@ TEST_F(Import, SvgTextIsDrawnAsItsGlyphsOutlines)
          }()},
         {"letter-spacing after each character", R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20" letter-spacing="3">HI</text>)~",
          twoGlyphs(10, 13 + advanceH, 50, flipped)},
+        {"super raises a tspan 0.4 em, as rsvg-convert does, and the text after it is not raised",
+         R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20">H<tspan baseline-shift="super">I</tspan></text>)~",
+         [&] {
+             std::vector<Line> lines = dejaVuGlyph('H', 10, 50, 20, flipped).lines;
+             for (const Line& line : dejaVuGlyph('I', 10 + advanceH, 42, 20, flipped).lines)
+                 lines.push_back(line);
+             return lines;
+         }()},
+        {"sub lowers 0.2 em; a length raises by itself, carried into a tspan within",
+         R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20"><tspan baseline-shift="sub">H</tspan><tspan baseline-shift="5"><tspan>I</tspan></tspan></text>)~",
+         [&] {
+             std::vector<Line> lines = dejaVuGlyph('H', 10, 54, 20, flipped).lines;
+             for (const Line& line : dejaVuGlyph('I', 10 + advanceH, 45, 20, flipped).lines)
+                 lines.push_back(line);
+             return lines;
+         }()},
         {"the font shorthand in a style, as plots write it",
          R"~(<text x="10" y="50" font-size="40" style="font: 20px 'DejaVu Sans', 'Bitstream Vera Sans', sans-serif; text-anchor: middle">HI</text>)~",
          twoGlyphs(10 - width / 2, 10 - width / 2 + advanceH, 50, flipped)},
