@@ -280,8 +280,10 @@ void cutTo(const Region& region, const Polylines& lines, Polylines* out)
 }
 
 // Where a clip region cuts a fill, the fill shows up to the region's
-// edge: the pieces of the region's rings that lie inside the fill, and not
-// along its outline, which cutTo keeps already, are its outline there.
+// edge: the pieces of the region's rings that lie inside the fill are its
+// outline there. Only what lies strictly inside counts: along the fill's
+// own outline, which cutTo keeps already, or where the fill only touches
+// the edge, nothing is added.
 void addRegionEdgesInFill(const Region& region, const Polylines& outline, bool evenOdd, Polylines* out)
 {
     if (region.area.empty() || outline.ends.empty())
@@ -296,7 +298,7 @@ void addRegionEdgesInFill(const Region& region, const Polylines& outline, bool e
         Area fill = filledArea(outline, evenOdd);
         if (fill.empty())
             return;
-        Lines edges, along;
+        Lines edges;
         auto ring = [&](const Polygon::ring_type& points) {
             Line line(points.begin(), points.end());
             if (line.size() >= 2)
@@ -307,27 +309,30 @@ void addRegionEdgesInFill(const Region& region, const Polylines& outline, bool e
             for (const auto& inner : polygon.inners())
                 ring(inner);
         }
-        for (std::size_t piece = 0; piece < outline.ends.size(); piece++) {
-            std::size_t begin = piece == 0 ? 0 : outline.ends[piece - 1], end = outline.ends[piece];
-            Line line;
-            for (std::size_t j = begin; j < end; j++)
-                bg::append(line, Point(outline.x[j], outline.y[j]));
-            if (line.size() >= 2)
-                along.push_back(std::move(line));
-        }
-        Lines inside, shown;
+        Lines inside;
         bg::intersection(edges, fill, inside);
-        bg::difference(inside, along, shown);
         std::vector<double> x, y;
-        for (const Line& kept : shown) {
-            x.clear();
-            y.clear();
-            for (const Point& p : kept) {
-                x.push_back(p.x());
-                y.push_back(p.y());
-            }
+        auto flush = [&] {
             if (x.size() >= 2)
                 addPolyline(out, x.data(), y.data(), x.size());
+            x.clear();
+            y.clear();
+        };
+        for (const Line& piece : inside) {
+            for (std::size_t j = 0; j + 1 < piece.size(); j++) {
+                Point middle((piece[j].x() + piece[j + 1].x()) / 2, (piece[j].y() + piece[j + 1].y()) / 2);
+                if (!bg::within(middle, fill)) {
+                    flush();
+                    continue;
+                }
+                if (x.empty()) {
+                    x.push_back(piece[j].x());
+                    y.push_back(piece[j].y());
+                }
+                x.push_back(piece[j + 1].x());
+                y.push_back(piece[j + 1].y());
+            }
+            flush();
         }
     } catch (const std::exception&) {
         // Outlines the clipper refuses: the fill shows its cut outline only.
