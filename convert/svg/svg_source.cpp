@@ -177,6 +177,7 @@ public:
         frame.anchor = anchorStart;
         frame.letterSpacing = 0;
         frame.baselineShift = frame.ownShift = frame.ownShiftEms = 0;
+        frame.decoration = 0;
         frames_.push_back(frame);
         collectIds(root);
     }
@@ -513,6 +514,17 @@ public:
         frames_.back().ownShift = 0, frames_.back().ownShiftEms = 0.4;
     }
     void set(svgpp::tag::attribute::baseline_shift, svgpp::tag::value::inherit) {}
+    // An ancestor's lines go on through its descendants' text, whatever
+    // theirs say.
+    void set(svgpp::tag::attribute::text_decoration, svgpp::tag::value::underline, bool under,
+             svgpp::tag::value::overline, bool over, svgpp::tag::value::line_through, bool through,
+             svgpp::tag::value::blink, bool)
+    {
+        frames_.back().decoration |= (under ? decorationUnder : 0) | (over ? decorationOver : 0)
+                                     | (through ? decorationThrough : 0);
+    }
+    void set(svgpp::tag::attribute::text_decoration, svgpp::tag::value::none) {}
+    void set(svgpp::tag::attribute::text_decoration, svgpp::tag::value::inherit) {}
 
     // What clips an element: a clip path, a mask, a viewport's overflow.
     template <class Range>
@@ -729,6 +741,7 @@ public:
 private:
     enum Kind { shape, group, switch_, use, text, tspan, textPath, image, region, markerContent };
     enum Anchor { anchorStart, anchorMiddle, anchorEnd };
+    enum { decorationUnder = 1, decorationOver = 2, decorationThrough = 4 };
     enum { markerStart, markerMid, markerEnd };
     enum { clipRegion = 1, maskRegion = 2 };
 
@@ -779,6 +792,9 @@ private:
         // How far its text's baseline is raised: by its text ancestors, in
         // user units, and by its own baseline-shift, in user units and ems.
         double baselineShift, ownShift, ownShiftEms;
+        // The lines text-decoration draws through its text (decorationUnder
+        // and the others), its own and its text ancestors'.
+        int decoration;
         xmlNode* textCursor;  // the text child of it read last
         // Inside a clip path or a mask: which, and the clip its shapes go to.
         int region;
@@ -1186,6 +1202,7 @@ private:
         double size = frame.fontSize;
         double angle = rotation * M_PI / 180, c = std::cos(angle), s = std::sin(angle);
         double raised = frame.baselineShift + frame.ownShift + frame.ownShiftEms * size;
+        double runX = text_.x;
         std::vector<SvgCommand>& out = text_.pending.back().commands;
         for (const SvgGlyph& glyph : glyphs) {
             double ox = text_.x + glyph.offsetX * size, oy = text_.y - raised + glyph.offsetY * size;
@@ -1203,6 +1220,27 @@ private:
                 out.push_back(placed);
             }
             text_.x += glyph.advance * size + frame.letterSpacing;
+        }
+        SvgFontLines lines;
+        if (frame.decoration != 0 && text_.x != runX && svgFontLines(fonts_.get(), request, &lines)) {
+            double baseline = text_.y - raised;
+            auto bar = [&](int which, double top, double thickness) {
+                if (!(frame.decoration & which))
+                    return;
+                double y0 = baseline + top * size, y1 = y0 + thickness * size;
+                for (int step = 0; step < 5; step++)
+                    countWork();
+                if (overflow_)
+                    return;
+                out.push_back({SvgCommand::moveTo, {runX, y0}});
+                out.push_back({SvgCommand::lineTo, {text_.x, y0}});
+                out.push_back({SvgCommand::lineTo, {text_.x, y1}});
+                out.push_back({SvgCommand::lineTo, {runX, y1}});
+                out.push_back({SvgCommand::close, {}});
+            };
+            bar(decorationUnder, lines.underline, lines.underlineThickness);
+            bar(decorationOver, lines.overline, lines.underlineThickness);
+            bar(decorationThrough, lines.lineThrough, lines.lineThroughThickness);
         }
     }
 
@@ -1818,7 +1856,7 @@ typedef boost::mpl::set<tag::attribute::fill, tag::attribute::stroke, tag::attri
 typedef boost::mpl::set<
     tag::attribute::font_family, tag::attribute::font_size, tag::attribute::font_weight,
     tag::attribute::font_style, tag::attribute::text_anchor, tag::attribute::letter_spacing,
-    tag::attribute::baseline_shift,
+    tag::attribute::baseline_shift, tag::attribute::text_decoration,
     boost::mpl::pair<tag::element::text, tag::attribute::x>, boost::mpl::pair<tag::element::text, tag::attribute::y>,
     boost::mpl::pair<tag::element::text, tag::attribute::dx>, boost::mpl::pair<tag::element::text, tag::attribute::dy>,
     boost::mpl::pair<tag::element::text, tag::attribute::rotate>,

@@ -175,6 +175,14 @@ struct SvgGlyph {
     const std::vector<SvgCommand>* outline;  // held by the fonts
 };
 
+// Where the font a request matches draws the lines of text-decoration,
+// in ems below the baseline (y down): the top of each and its thickness.
+struct SvgFontLines {
+    double underline, underlineThickness;
+    double lineThrough, lineThroughThickness;
+    double overline;  // as thick as the underline
+};
+
 // The fonts a reading has opened and the outlines it has taken of them.
 struct SvgFonts;
 std::shared_ptr<SvgFonts> startSvgFonts();
@@ -184,3 +192,7 @@ std::shared_ptr<SvgFonts> startSvgFonts();
 // unmatched. False when no font can be had at all.
 bool shapeSvgText(SvgFonts* fonts, const SvgFontRequest& request, const std::string& text,
                   std::vector<SvgGlyph>* glyphs, std::string* unmatched);
+
+// The decoration lines of the font shapeSvgText shapes the request in;
+// false when no font can be had.
+bool svgFontLines(SvgFonts* fonts, const SvgFontRequest& request, SvgFontLines* lines);

@@ -14,6 +14,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -418,5 +419,33 @@ bool shapeSvgText(SvgFonts* fonts, const SvgFontRequest& request, const std::str
         glyphs->push_back(glyph);
     }
     hb_buffer_destroy(buffer);
+    return true;
+}
+
+bool svgFontLines(SvgFonts* fonts, const SvgFontRequest& request, SvgFontLines* lines)
+{
+    if (fonts == nullptr || fonts->library == nullptr || fonts->config == nullptr)
+        return false;
+    std::string unmatched;
+    Face* face = faceFor(fonts, request, &unmatched);
+    if (face == nullptr)
+        return false;
+    double em = 1 / face->unitsPerEm;
+    FT_Face ft = face->face;
+    // FreeType gives the underline's centre; its top is where the font's
+    // post table puts it, and rsvg-convert draws it there. The overline's
+    // top is at the ascender.
+    double thickness = ft->underline_thickness > 0 ? ft->underline_thickness * em : 0.05;
+    lines->underline = -ft->underline_position * em - thickness / 2;
+    lines->underlineThickness = thickness;
+    lines->overline = -ft->ascender * em;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+        lines->lineThrough = -os2->yStrikeoutPosition * em;
+        lines->lineThroughThickness = os2->yStrikeoutSize * em;
+    } else {
+        lines->lineThrough = -0.25 * ft->ascender * em;
+        lines->lineThroughThickness = thickness;
+    }
     return true;
 }

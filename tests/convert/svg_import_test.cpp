@@ -22,6 +22,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BBOX_H
+#include FT_TRUETYPE_TABLES_H
 
 #include "convert_support.h"
 
@@ -673,6 +674,35 @@ TEST_F(Import, SvgTextIsDrawnInTheFontFontconfigGivesItsFamily)
     }
 }
 
+// Where DejaVu Sans's own tables put the top of its underline (post) and
+// of its strikeout (OS/2), and their thickness, in ems below the baseline.
+struct DecorationLines {
+    double underline = 0, underlineThickness = 0, lineThrough = 0, lineThroughThickness = 0;
+};
+
+DecorationLines dejaVuLines()
+{
+    DecorationLines lines;
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0)
+        return lines;
+    if (FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face) == 0) {
+        double em = 1.0 / face->units_per_EM;
+        const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        if (post != nullptr && os2 != nullptr) {
+            lines.underline = -post->underlinePosition * em;
+            lines.underlineThickness = post->underlineThickness * em;
+            lines.lineThrough = -os2->yStrikeoutPosition * em;
+            lines.lineThroughThickness = os2->yStrikeoutSize * em;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return lines;
+}
+
 // Text is drawn as the outlines of its glyphs, vertex for vertex where
 // FreeType puts them, laid out by its positions and anchor, under its
 // transforms.
@@ -729,6 +759,28 @@ TEST_F(Import, SvgTextIsDrawnAsItsGlyphsOutlines)
          [&] {
              std::vector<Line> lines = dejaVuGlyph('H', 10, 54, 20, flipped).lines;
              for (const Line& line : dejaVuGlyph('I', 10 + advanceH, 45, 20, flipped).lines)
+                 lines.push_back(line);
+             return lines;
+         }()},
+        {"underline and line-through as bars along each run, on through a tspan that says none",
+         R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20" text-decoration="underline line-through">H<tspan text-decoration="none">I</tspan></text>)~",
+         [&] {
+             DecorationLines font = dejaVuLines();
+             auto bars = [&](double x0, double x1) {
+                 std::vector<Line> lines;
+                 for (auto [top, thickness] : {std::pair{font.underline, font.underlineThickness},
+                                               std::pair{font.lineThrough, font.lineThroughThickness}}) {
+                     float y0 = float(-(50 + 20 * top)), y1 = float(-(50 + 20 * (top + thickness)));
+                     lines.push_back({{float(x0), y0}, {float(x1), y0}, {float(x1), y1}, {float(x0), y1}, {float(x0), y0}});
+                 }
+                 return lines;
+             };
+             std::vector<Line> lines = dejaVuGlyph('H', 10, 50, 20, flipped).lines;
+             for (const Line& line : bars(10, 10 + advanceH))
+                 lines.push_back(line);
+             for (const Line& line : dejaVuGlyph('I', 10 + advanceH, 50, 20, flipped).lines)
+                 lines.push_back(line);
+             for (const Line& line : bars(10 + advanceH, 10 + width))
                  lines.push_back(line);
              return lines;
          }()},
