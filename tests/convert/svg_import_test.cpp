@@ -599,15 +599,18 @@ struct GlyphBox {
 GlyphBox fontconfigGlyphBox(const char* family, char c, double x, double y, double size)
 {
     GlyphBox box;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return box;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* found = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     FcChar8* file = nullptr;
     int index = 0;
@@ -617,6 +620,7 @@ GlyphBox fontconfigGlyphBox(const char* family, char c, double x, double y, doub
     }
     if (found != nullptr)
         FcPatternDestroy(found);
+    FcConfigDestroy(config);
     FT_Library library;
     FT_Face face;
     if (box.file.empty() || FT_Init_FreeType(&library) != 0)
