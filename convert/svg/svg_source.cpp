@@ -186,6 +186,13 @@ public:
     void on_enter_element(Tag tag, xmlNode* node)
     {
         settle(frames_.size() - 1);
+        // A space before a tspan is the text's around it: it ends that
+        // text's chunk, rather than starting the tspan's where its x
+        // would move it.
+        if (text_.active && text_.pendingSpace && kindOf(tag) == tspan) {
+            text_.pendingSpace = false;
+            layOut(" ");
+        }
         Frame frame = frames_.back();
         frame.outermost = false;
         // A baseline shift is not inherited, but its text's baseline
@@ -265,7 +272,18 @@ public:
         lengthFactory_.set_viewport_size(parent.width, parent.height);
     }
 
-    const length_factory_type& length_factory() const { return lengthFactory_; }
+    // An em is the font size in force where the length is read: for a
+    // font-size, its parent's; for any other length, the element's own. An
+    // ex is half of it, as rsvg-convert takes it.
+    const length_factory_type& length_factory() const
+    {
+        if (!frames_.empty()) {
+            auto& factory = const_cast<length_factory_type&>(lengthFactory_);
+            factory.set_em_coefficient(frames_.back().fontSize);
+            factory.set_ex_coefficient(frames_.back().fontSize / 2);
+        }
+        return lengthFactory_;
+    }
 
     void transform_matrix(const boost::array<double, 6>& m)
     {
@@ -2195,6 +2213,169 @@ void mendFont(xmlNode* node, xmlAttr* attribute)
                 xmlSetProp(node, BAD_CAST property.c_str(), BAD_CAST set.c_str());
 }
 
+// A document's style sheets, as far as a drawing's own sheets use them:
+// rules whose selectors name an element's type, classes and id (".st0",
+// "path", "text.label", "#logo", "*"); a rule with any other selector
+// (descendants, pseudo-classes, attributes) and at-rules are passed over.
+struct StyleRule {
+    std::string type;  // empty for any
+    std::vector<std::string> classes;
+    std::string id;
+    long specificity;
+    std::string declarations;
+};
+
+struct StyleSheet {
+    std::vector<StyleRule> rules;  // in document order
+};
+
+bool isNameCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || (c & 0x80) != 0;
+}
+
+// One selector of a rule's list, or false where it is not of the kinds read.
+bool readSelector(const std::string& text, StyleRule* rule)
+{
+    std::size_t at = 0, end = text.size();
+    while (at < end && std::isspace(static_cast<unsigned char>(text[at])))
+        at++;
+    while (end > at && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        end--;
+    if (at == end)
+        return false;
+    auto name = [&] {
+        std::size_t from = at;
+        while (at < end && isNameCharacter(text[at]))
+            at++;
+        return text.substr(from, at - from);
+    };
+    if (text[at] == '*')
+        at++;
+    else if (isNameCharacter(text[at]))
+        rule->type = name();
+    while (at < end) {
+        char mark = text[at++];
+        std::string word = name();
+        if (word.empty() || (mark != '.' && mark != '#'))
+            return false;
+        if (mark == '.')
+            rule->classes.push_back(word);
+        else if (rule->id.empty())
+            rule->id = word;
+        else
+            return false;
+    }
+    rule->specificity = (rule->id.empty() ? 0 : 10000) + 100 * long(rule->classes.size()) + (rule->type.empty() ? 0 : 1);
+    return true;
+}
+
+void readStyleText(std::string text, StyleSheet* sheet)
+{
+    for (std::size_t open = text.find("/*"); open != std::string::npos; open = text.find("/*", open)) {
+        std::size_t close = text.find("*/", open + 2);
+        text.erase(open, close == std::string::npos ? std::string::npos : close + 2 - open);
+    }
+    // Importance is not weighed: a rule marked so counts as any other.
+    for (std::size_t mark = text.find("!important"); mark != std::string::npos; mark = text.find("!important", mark))
+        text.erase(mark, 10);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t brace = text.find('{', at);
+        if (brace == std::string::npos)
+            return;
+        std::string selectors = text.substr(at, brace - at);
+        // The block's end, nested blocks (an at-rule's) included.
+        std::size_t end = brace + 1;
+        for (int depth = 1; end < text.size() && depth > 0; end++)
+            depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+        std::string block = text.substr(brace + 1, end - brace - 2 < text.size() ? end - brace - 2 : 0);
+        at = end;
+        std::size_t first = selectors.find_first_not_of(" \t\r\n;");
+        if (first == std::string::npos || selectors[first] == '@')
+            continue;
+        for (std::size_t from = 0; from <= selectors.size();) {
+            std::size_t comma = selectors.find(',', from);
+            if (comma == std::string::npos)
+                comma = selectors.size();
+            StyleRule rule;
+            if (readSelector(selectors.substr(from, comma - from), &rule)) {
+                rule.declarations = block;
+                sheet->rules.push_back(std::move(rule));
+            }
+            from = comma + 1;
+        }
+    }
+}
+
+// Every style element's rules in the element and its content, in
+// document order.
+void readStyleSheets(xmlNode* node, StyleSheet* sheet)
+{
+    if (node->type != XML_ELEMENT_NODE)
+        return;
+    if (isElement(node, "style")) {
+        xmlChar* type = xmlGetNoNsProp(node, BAD_CAST "type");
+        bool css = type == nullptr || std::strcmp(reinterpret_cast<const char*>(type), "text/css") == 0;
+        xmlFree(type);
+        xmlChar* text = css ? xmlNodeGetContent(node) : nullptr;
+        if (text != nullptr)
+            readStyleText(reinterpret_cast<const char*>(text), sheet);
+        xmlFree(text);
+        return;
+    }
+    for (xmlNode* child = node->children; child != nullptr; child = child->next)
+        readStyleSheets(child, sheet);
+}
+
+// The sheets' declarations for the element put before its own style, by
+// their selectors' specificity and then their order, so that its style
+// overrides them as they override its presentation attributes.
+void applyStyleSheet(xmlNode* node, const StyleSheet& sheet)
+{
+    const char* type = reinterpret_cast<const char*>(node->name);
+    xmlChar* idValue = xmlGetNoNsProp(node, BAD_CAST "id");
+    xmlChar* classValue = xmlGetNoNsProp(node, BAD_CAST "class");
+    std::string id = idValue != nullptr ? reinterpret_cast<const char*>(idValue) : "";
+    std::string classList = classValue != nullptr ? reinterpret_cast<const char*>(classValue) : "";
+    xmlFree(idValue);
+    xmlFree(classValue);
+    std::vector<std::string> classes;
+    std::size_t at = 0;
+    while (at < classList.size()) {
+        std::size_t start = classList.find_first_not_of(" \t\r\n", at);
+        if (start == std::string::npos)
+            break;
+        std::size_t stop = classList.find_first_of(" \t\r\n", start);
+        if (stop == std::string::npos)
+            stop = classList.size();
+        classes.push_back(classList.substr(start, stop - start));
+        at = stop;
+    }
+    std::vector<const StyleRule*> matched;
+    for (const StyleRule& rule : sheet.rules) {
+        if ((!rule.type.empty() && rule.type != type) || (!rule.id.empty() && rule.id != id))
+            continue;
+        bool all = std::all_of(rule.classes.begin(), rule.classes.end(), [&](const std::string& c) {
+            return std::find(classes.begin(), classes.end(), c) != classes.end();
+        });
+        if (all)
+            matched.push_back(&rule);
+    }
+    if (matched.empty())
+        return;
+    std::stable_sort(matched.begin(), matched.end(),
+                     [](const StyleRule* a, const StyleRule* b) { return a->specificity < b->specificity; });
+    std::string style;
+    for (const StyleRule* rule : matched)
+        style += rule->declarations + ";";
+    xmlChar* own = xmlGetNoNsProp(node, BAD_CAST "style");
+    if (own != nullptr)
+        style += reinterpret_cast<const char*>(own);
+    xmlFree(own);
+    xmlSetProp(node, BAD_CAST "style", BAD_CAST style.c_str());
+}
+
 // A rect's negative rx or ry is an error that leaves the radius unset, to
 // be taken from the other one, as a browser draws it; SVG++ would leave
 // the whole rect out.
@@ -2214,9 +2395,12 @@ void dropNegativeRadii(xmlNode* node)
 }
 
 // The attributes whose numbers SVG++ reads as a list, and path data, as
-// SVG's grammar reads them (see svgSplitNumbers); and the font shorthand.
-void mendNumbers(xmlNode* node)
+// SVG's grammar reads them (see svgSplitNumbers); the style sheets' rules
+// and the font shorthand.
+void mendNumbers(xmlNode* node, const StyleSheet* sheet)
 {
+    if (sheet != nullptr && !sheet->rules.empty())
+        applyStyleSheet(node, *sheet);
     dropNegativeRadii(node);
     static const char* const lists[] = {"transform", "patternTransform", "gradientTransform",
                                         "points", "viewBox"};
@@ -2247,15 +2431,15 @@ void mendNumbers(xmlNode* node)
 // and so is every element without one under it: libxml2 gives an element
 // that an entity's text brings in no namespace even where SVG's is the
 // default.
-void adoptIntoSvg(xmlNode* node, xmlNs* svg)
+void adoptIntoSvg(xmlNode* node, xmlNs* svg, const StyleSheet* sheet)
 {
     for (; node != nullptr; node = node->next) {
         if (node->type != XML_ELEMENT_NODE)
             continue;
         if (node->ns == nullptr)
             xmlSetNs(node, svg);
-        mendNumbers(node);
-        adoptIntoSvg(node->children, svg);
+        mendNumbers(node, sheet);
+        adoptIntoSvg(node->children, svg, sheet);
     }
 }
 
@@ -2355,7 +2539,9 @@ bool walkDocument(xmlDoc* doc, const std::string& name, SvgDrawing* drawing, std
         *error = "out of memory";
         return false;
     }
-    adoptIntoSvg(root, svg);
+    StyleSheet sheet;
+    readStyleSheets(root, &sheet);
+    adoptIntoSvg(root, svg, &sheet);
     Recorder recorder(drawing, name, root, bound);
     if (recorder.expandsPastBound()) {
         *error = "its uses expand to more than " + std::to_string(bound)
@@ -2422,8 +2608,8 @@ void adoptElement(xmlNode* node, xmlNs* svg)
 {
     if (node->ns == nullptr)
         xmlSetNs(node, svg);
-    mendNumbers(node);
-    adoptIntoSvg(node->children, svg);
+    mendNumbers(node, nullptr);
+    adoptIntoSvg(node->children, svg, nullptr);
 }
 
 void startRoot(Stream* stream, xmlNode* root)
@@ -2441,7 +2627,7 @@ void startRoot(Stream* stream, xmlNode* root)
     }
     if (root->ns == nullptr)
         xmlSetNs(root, stream->svg);
-    mendNumbers(root);
+    mendNumbers(root, nullptr);
     stream->recorder = std::make_unique<Recorder>(stream->drawing, *stream->name, root, stream->bound);
     // Its attributes only: it has no content yet.
     Traversal::load_document(root, *stream->recorder);
@@ -2489,10 +2675,11 @@ void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix,
     const char* local = reinterpret_cast<const char*>(localName);
     if (std::strcmp(local, "use") == 0 || std::strcmp(local, "clipPath") == 0 || std::strcmp(local, "mask") == 0
         || std::strcmp(local, "marker") == 0 || std::strcmp(local, "pattern") == 0
-        || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
+        || std::strcmp(local, "style") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
         // A use, a clip path, a mask or a marker may be referred to from
-        // anywhere in the document; an a takes its content's rules from its
-        // parent, which SVG++ walks itself.
+        // anywhere in the document, and a style sheet styles all of it; an
+        // a takes its content's rules from its parent, which SVG++ walks
+        // itself.
         readWhole(stream, parser);
         return;
     }

@@ -436,6 +436,13 @@ TEST_F(Import, SvgDrawsWhatPaints)
         {"a second decimal point begins the next number",
          R"~(<g fill="none" stroke="black"><polyline points="1.5.5 2.5.5.5 3"/><line transform="translate(.5.5)" x1="0" y1="0" x2="1" y2="0"/></g>)~",
          flatLines({{1.5f, -0.5f, 2.5f, -0.5f, 0.5f, -3}, {0.5f, -0.5f, 1.5f, -0.5f}}), nullptr},
+        {"style sheets: a class, a type and an id, by specificity; the style attribute above them, presentation attributes below",
+         R"~(<line class="s" x1="0" y1="0" x2="1" y2="1"/><line class="s" id="keep" x1="0" y1="0" x2="2" y2="2"/>
+<line class="other s" x1="0" y1="0" x2="3" y2="3" style="stroke-width:1"/><line class="s wide" stroke="none" x1="0" y1="0" x2="4" y2="4"/>
+<style type="text/css">/* after what it styles */ .s { stroke: black; fill: none } line { stroke-width: 0 } #keep { stroke-width: 2 }
+.wide { stroke-width: 3 !important }
+g line, line:first-child { stroke: none } @media print { line { stroke: none } }</style>)~",
+         flatLines({{0, 0, 2, -2}, {0, 0, 3, -3}, {0, 0, 4, -4}}), "1 unpainted shape left out"},
         {"transparent is a paint, as a graph's page and its nodes' fills write it",
          R"~(<polygon points="0,0 1,0 1,1" fill="white" stroke="transparent"/>)~",
          flatLines({{0, 0, 1, 0, 1, -1, 0, 0}}), nullptr},
@@ -785,6 +792,14 @@ TEST_F(Import, SvgTextIsDrawnAsItsGlyphsOutlines)
              for (const Line& line : dejaVuGlyph('I', 10 + advanceH, 50, 20, flipped).lines)
                  lines.push_back(line);
              for (const Line& line : bars(10 + advanceH, 10 + width))
+                 lines.push_back(line);
+             return lines;
+         }()},
+        {"an em is the font size; a space before a tspan ends the chunk before it",
+         R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20">H <tspan x="10" dy="1em">I</tspan></text>)~",
+         [&] {
+             std::vector<Line> lines = dejaVuGlyph('H', 10, 50, 20, flipped).lines;
+             for (const Line& line : dejaVuGlyph('I', 10, 70, 20, flipped).lines)
                  lines.push_back(line);
              return lines;
          }()},
