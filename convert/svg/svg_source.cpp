@@ -191,6 +191,7 @@ public:
         // would move it.
         if (text_.active && text_.pendingSpace && kindOf(tag) == tspan) {
             text_.pendingSpace = false;
+            text_.spaceLaidOut = true;
             layOut(" ");
         }
         Frame frame = frames_.back();
@@ -652,12 +653,12 @@ public:
             if (c == '\n' || c == '\r')
                 continue;
             if (c == ' ' || c == '\t') {
-                text_.pendingSpace = !text_.atStart;
+                text_.pendingSpace = !text_.atStart && !text_.spaceLaidOut;
                 continue;
             }
             if (text_.pendingSpace)
                 characters += ' ';
-            text_.pendingSpace = false;
+            text_.pendingSpace = text_.spaceLaidOut = false;
             text_.atStart = false;
             characters += c;
         }
@@ -1094,6 +1095,7 @@ private:
     struct TextState {
         bool active = false;
         bool atStart = true, pendingSpace = false;
+        bool spaceLaidOut = false;   // the last character laid out is a space
         std::size_t characters = 0;  // laid out so far
         double x = 0, y = 0;         // the current text position
         double chunkX = 0;           // where the chunk began

@@ -803,6 +803,9 @@ TEST_F(Import, SvgTextIsDrawnAsItsGlyphsOutlines)
                  lines.push_back(line);
              return lines;
          }()},
+        {"spaces on both sides of a tspan's start collapse to one",
+         R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20">H <tspan> I</tspan></text>)~",
+         twoGlyphs(10, 10 + advanceH + 20 * 0.31787109375, 50, flipped)},
         {"the font shorthand in a style, as plots write it",
          R"~(<text x="10" y="50" font-size="40" style="font: 20px 'DejaVu Sans', 'Bitstream Vera Sans', sans-serif; text-anchor: middle">HI</text>)~",
          twoGlyphs(10 - width / 2, 10 - width / 2 + advanceH, 50, flipped)},
