@@ -267,6 +267,66 @@ void cutTo(const Region& region, const Polylines& lines, Polylines* out)
     }
 }
 
+// Where a clip region cuts a fill, the fill shows up to the region's
+// edge: the pieces of the region's rings that lie inside the fill are its
+// outline there. Only what lies strictly inside counts: along the fill's
+// own outline, which cutTo keeps already, or where the fill only touches
+// the edge, nothing is added.
+void addRegionEdgesInFill(const Region& region, const Polylines& outline, bool evenOdd, Polylines* out)
+{
+    if (region.area.empty() || outline.ends.empty())
+        return;
+    Envelope box = envelopeOf(outline, 0, outline.ends.back());
+    // A fill inside a rectangle reaches none of its edges.
+    if (region.rectangle && bg::covered_by(box, region.envelope))
+        return;
+    if (bg::disjoint(box, region.envelope))
+        return;
+    try {
+        Area fill = filledArea(outline, evenOdd);
+        if (fill.empty())
+            return;
+        Lines edges;
+        auto ring = [&](const Polygon::ring_type& points) {
+            Line line(points.begin(), points.end());
+            if (line.size() >= 2)
+                edges.push_back(std::move(line));
+        };
+        for (const Polygon& polygon : region.area) {
+            ring(polygon.outer());
+            for (const auto& inner : polygon.inners())
+                ring(inner);
+        }
+        Lines inside;
+        bg::intersection(edges, fill, inside);
+        std::vector<double> x, y;
+        auto flush = [&] {
+            if (x.size() >= 2)
+                addPolyline(out, x.data(), y.data(), x.size());
+            x.clear();
+            y.clear();
+        };
+        for (const Line& piece : inside) {
+            for (std::size_t j = 0; j + 1 < piece.size(); j++) {
+                Point middle((piece[j].x() + piece[j + 1].x()) / 2, (piece[j].y() + piece[j + 1].y()) / 2);
+                if (!bg::within(middle, fill)) {
+                    flush();
+                    continue;
+                }
+                if (x.empty()) {
+                    x.push_back(piece[j].x());
+                    y.push_back(piece[j].y());
+                }
+                x.push_back(piece[j + 1].x());
+                y.push_back(piece[j + 1].y());
+            }
+            flush();
+        }
+    } catch (const std::exception&) {
+        // Outlines the clipper refuses: the fill shows its cut outline only.
+    }
+}
+
 }  // namespace
 
 SvgFlattening startSvgFlattening(const SvgDrawing& drawing, double tolerance)
@@ -295,6 +355,8 @@ void flattenClippedSvgElement(SvgFlattening* flattening, std::size_t i, Polyline
         return;
     }
     cutTo(region, whole, lines);
+    if (drawing.elements[i].filled)
+        addRegionEdgesInFill(region, whole, drawing.elements[i].evenOdd, lines);
 }
 
 SvgArea svgFilledArea(const Polylines& lines, bool evenOdd)

@@ -79,29 +79,6 @@ bool samePoint(const SvgPoint& a, const SvgPoint& b)
     return a.x() == b.x() && a.y() == b.y();
 }
 
-// The stretches of the covered lines that run along the clip's edge
-// inside the fill, added to kept. The fill's edge there is the clip's, no
-// part of its own outline, so what lies on it stays to show that edge.
-void keepAlongClipEdge(const SvgLines& covered, const SvgArea& fill, const SvgArea& clip, SvgLines* kept)
-{
-    for (const SvgLine& line : covered) {
-        SvgLine run;
-        for (std::size_t j = 0; j + 1 < line.size(); j++) {
-            SvgPoint middle((line[j].x() + line[j + 1].x()) / 2, (line[j].y() + line[j + 1].y()) / 2);
-            if (!bg::within(middle, clip) && bg::within(middle, fill)) {
-                if (run.empty())
-                    run.push_back(line[j]);
-                run.push_back(line[j + 1]);
-            } else if (!run.empty()) {
-                kept->push_back(std::move(run));
-                run.clear();
-            }
-        }
-        if (!run.empty())
-            kept->push_back(std::move(run));
-    }
-}
-
 // Joins the pieces where one ends at the start of another.
 void joinPieces(SvgLines* pieces)
 {
@@ -262,8 +239,7 @@ void hidePiece(SvgVisible* visible, const Entry& entry)
 // Piece id without what the area covers: the fill, cut to the clip where
 // one cut it. Where the cut leaves it whole (it only touches the area, or
 // meets it nowhere but in its box), it stays as it was.
-void cutPiece(SvgVisible* visible, const SvgArea& area, const SvgArea& fill, const SvgArea* clip,
-              const AreaEdges* edges, const Entry& entry)
+void cutPiece(SvgVisible* visible, const SvgArea& area, const AreaEdges* edges, const Entry& entry)
 {
     std::size_t id = entry.second;
     SvgLines kept;
@@ -279,17 +255,6 @@ void cutPiece(SvgVisible* visible, const SvgArea& area, const SvgArea& fill, con
     double before = bg::length(visible->pieces[id].line);
     if (!(bg::length(kept) < before * (1 - 1e-12)))
         return;
-    if (clip != nullptr) {
-        SvgLines covered;
-        try {
-            bg::intersection(visible->pieces[id].line, area, covered);
-            keepAlongClipEdge(covered, fill, *clip, &kept);
-        } catch (const std::exception&) {
-            return;
-        }
-        if (!(bg::length(kept) < before * (1 - 1e-12)))
-            return;
-    }
     // A closed outline cut somewhere along it comes back starting at its
     // first vertex, where its last piece runs on into its first.
     joinPieces(&kept);
@@ -363,10 +328,8 @@ void hideUnder(SvgVisible* visible, std::size_t i, std::size_t spare)
         return;
     std::vector<Entry> met;
     visible->index.query(bgi::intersects(bg::return_envelope<SvgEnvelope>(area)), std::back_inserter(met));
-    // A clipped fill's cut keeps what runs along the clip's edge, which
-    // only the clipper's own cut tells apart.
     AreaEdges edges;
-    if (clip == nullptr && met.size() > indexedAreaPieces && bg::num_points(area) > indexedAreaVertices)
+    if (met.size() > indexedAreaPieces && bg::num_points(area) > indexedAreaVertices)
         indexEdges(area, &edges);
     for (const Entry& entry : met) {
         if (visible->pieces[entry.second].element == spare)
@@ -375,7 +338,7 @@ void hideUnder(SvgVisible* visible, std::size_t i, std::size_t spare)
         if (side == 1)
             hidePiece(visible, entry);
         else if (side == -1)
-            cutPiece(visible, area, fill, clip, edges.edges.empty() ? nullptr : &edges, entry);
+            cutPiece(visible, area, edges.edges.empty() ? nullptr : &edges, entry);
     }
 }
 
@@ -434,8 +397,8 @@ std::shared_ptr<SvgVisible> startVisibleSvg(const SvgDrawing& drawing, double to
 {
     auto visible = std::make_shared<SvgVisible>();
     visible->flattening = startSvgFlattening(drawing, tolerance);
-    // A style sheet, which the reading does not apply, may give any shape
-    // another paint than the one read: no fill is known to hide.
+    // Style rules the reading passes over may give any shape another paint
+    // than the one read: no fill is known to hide.
     if (!keepHidden && !drawing.styleSheet)
         for (std::size_t i = drawing.elements.size(); i > 0; i--)
             if (drawing.elements[i - 1].hides) {

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -179,6 +180,8 @@ public:
         frame.italic = false;
         frame.anchor = anchorStart;
         frame.letterSpacing = 0;
+        frame.baselineShift = frame.ownShift = frame.ownShiftEms = 0;
+        frame.decoration = 0;
         frames_.push_back(frame);
         collectIds(root);
     }
@@ -187,8 +190,20 @@ public:
     void on_enter_element(Tag tag, xmlNode* node)
     {
         settle(frames_.size() - 1);
+        // A space before a tspan is the text's around it: it ends that
+        // text's chunk, rather than starting the tspan's where its x
+        // would move it.
+        if (text_.active && text_.pendingSpace && kindOf(tag) == tspan) {
+            text_.pendingSpace = false;
+            text_.spaceLaidOut = true;
+            layOut(" ");
+        }
         Frame frame = frames_.back();
         frame.outermost = false;
+        // A baseline shift is not inherited, but its text's baseline
+        // carries it to what the element holds.
+        frame.baselineShift += frame.ownShift + frame.ownShiftEms * frame.fontSize;
+        frame.ownShift = frame.ownShiftEms = 0;
         frame.kind = kindOf(tag);
         frame.markable = markable(tag);
         frame.node = node;
@@ -261,7 +276,18 @@ public:
         lengthFactory_.set_viewport_size(parent.width, parent.height);
     }
 
-    const length_factory_type& length_factory() const { return lengthFactory_; }
+    // An em is the font size in force where the length is read: for a
+    // font-size, its parent's; for any other length, the element's own. An
+    // ex is half of it, as rsvg-convert takes it.
+    const length_factory_type& length_factory() const
+    {
+        if (!frames_.empty()) {
+            auto& factory = const_cast<length_factory_type&>(lengthFactory_);
+            factory.set_em_coefficient(frames_.back().fontSize);
+            factory.set_ex_coefficient(frames_.back().fontSize / 2);
+        }
+        return lengthFactory_;
+    }
 
     void transform_matrix(const boost::array<double, 6>& m)
     {
@@ -492,6 +518,36 @@ public:
     void set(svgpp::tag::attribute::letter_spacing, double value) { frames_.back().letterSpacing = value; }
     void set(svgpp::tag::attribute::letter_spacing, svgpp::tag::value::normal) { frames_.back().letterSpacing = 0; }
     void set(svgpp::tag::attribute::letter_spacing, svgpp::tag::value::inherit) {}
+    // sub and super by the ems rsvg-convert shifts them.
+    void set(svgpp::tag::attribute::baseline_shift, double value)
+    {
+        if (std::isfinite(value))
+            frames_.back().ownShift = value, frames_.back().ownShiftEms = 0;
+    }
+    void set(svgpp::tag::attribute::baseline_shift, svgpp::tag::value::baseline)
+    {
+        frames_.back().ownShift = frames_.back().ownShiftEms = 0;
+    }
+    void set(svgpp::tag::attribute::baseline_shift, svgpp::tag::value::sub)
+    {
+        frames_.back().ownShift = 0, frames_.back().ownShiftEms = -0.2;
+    }
+    void set(svgpp::tag::attribute::baseline_shift, svgpp::tag::value::super)
+    {
+        frames_.back().ownShift = 0, frames_.back().ownShiftEms = 0.4;
+    }
+    void set(svgpp::tag::attribute::baseline_shift, svgpp::tag::value::inherit) {}
+    // An ancestor's lines go on through its descendants' text, whatever
+    // theirs say.
+    void set(svgpp::tag::attribute::text_decoration, svgpp::tag::value::underline, bool under,
+             svgpp::tag::value::overline, bool over, svgpp::tag::value::line_through, bool through,
+             svgpp::tag::value::blink, bool)
+    {
+        frames_.back().decoration |= (under ? decorationUnder : 0) | (over ? decorationOver : 0)
+                                     | (through ? decorationThrough : 0);
+    }
+    void set(svgpp::tag::attribute::text_decoration, svgpp::tag::value::none) {}
+    void set(svgpp::tag::attribute::text_decoration, svgpp::tag::value::inherit) {}
 
     // What clips an element: a clip path, a mask, a viewport's overflow.
     template <class Range>
@@ -610,12 +666,12 @@ public:
             if (c == '\n' || c == '\r')
                 continue;
             if (c == ' ' || c == '\t') {
-                text_.pendingSpace = !text_.atStart;
+                text_.pendingSpace = !text_.atStart && !text_.spaceLaidOut;
                 continue;
             }
             if (text_.pendingSpace)
                 characters += ' ';
-            text_.pendingSpace = false;
+            text_.pendingSpace = text_.spaceLaidOut = false;
             text_.atStart = false;
             characters += c;
         }
@@ -677,6 +733,30 @@ public:
                                  + attribute + "=" + quoted(begin, end);
     }
 
+    // CSS's transparent, a paint SVG 2 allows and graphviz writes for the
+    // outlines it leaves out, paints nothing; SVG++ knows only SVG 1.1's
+    // colours and refuses it. Any other value that does not parse is
+    // noted.
+    void badPaint(bool fill, const char* begin, const char* end) const
+    {
+        std::string value(begin, end);
+        value.erase(0, value.find_first_not_of(" \t\r\n"));
+        value.erase(value.find_last_not_of(" \t\r\n") + 1);
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (value != "transparent") {
+            badValue(fill ? "fill" : "stroke", begin, end);
+            return;
+        }
+        Frame& frame = const_cast<Frame&>(frames_.back());
+        if (fill) {
+            frame.fillPaints = false;
+            frame.fillPattern = nullptr;
+        } else {
+            frame.strokePaints = false;
+        }
+    }
+
     bool overflowed() const { return overflow_; }
 
     // How many elements the drawing holds with every use expanded, counted
@@ -693,6 +773,7 @@ public:
 private:
     enum Kind { shape, group, switch_, use, text, tspan, textPath, image, region, markerContent };
     enum Anchor { anchorStart, anchorMiddle, anchorEnd };
+    enum { decorationUnder = 1, decorationOver = 2, decorationThrough = 4 };
     enum { markerStart, markerMid, markerEnd };
     enum { clipRegion = 1, maskRegion = 2 };
 
@@ -743,6 +824,12 @@ private:
         bool italic;
         int anchor;
         double letterSpacing;
+        // How far its text's baseline is raised: by its text ancestors, in
+        // user units, and by its own baseline-shift, in user units and ems.
+        double baselineShift, ownShift, ownShiftEms;
+        // The lines text-decoration draws through its text (decorationUnder
+        // and the others), its own and its text ancestors'.
+        int decoration;
         xmlNode* textCursor;  // the text child of it read last
         // Inside a clip path or a mask: which, and the clip its shapes go to.
         int region;
@@ -994,8 +1081,6 @@ public:
 private:
     void takeDefinition(xmlNode* node)
     {
-        if (isElement(node, "style") && !blank(node))
-            drawing_->styleSheet = true;
         SvgGradient gradient;
         if (!svgGradientOf(node, &gradient))
             return;
@@ -1003,17 +1088,6 @@ private:
         if (id != nullptr)
             gradients_.emplace(reinterpret_cast<const char*>(id), gradient);
         xmlFree(id);
-    }
-
-    // Whether an element holds no text but white space.
-    static bool blank(xmlNode* node)
-    {
-        xmlChar* text = xmlNodeGetContent(node);
-        bool empty = true;
-        for (const xmlChar* c = text; c != nullptr && *c != 0; c++)
-            empty = empty && (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r');
-        xmlFree(text);
-        return empty;
     }
 
     static bool isAncestorOrSelf(const xmlNode* ancestor, const xmlNode* node)
@@ -1087,6 +1161,7 @@ private:
     struct TextState {
         bool active = false;
         bool atStart = true, pendingSpace = false;
+        bool spaceLaidOut = false;   // the last character laid out is a space
         std::size_t characters = 0;  // laid out so far
         double x = 0, y = 0;         // the current text position
         double chunkX = 0;           // where the chunk began
@@ -1212,9 +1287,11 @@ private:
             leftOut_.unmatchedFamilies.push_back(unmatched);
         double size = frame.fontSize;
         double angle = rotation * M_PI / 180, c = std::cos(angle), s = std::sin(angle);
+        double raised = frame.baselineShift + frame.ownShift + frame.ownShiftEms * size;
+        double runX = text_.x;
         std::vector<SvgCommand>& out = text_.pending.back().commands;
         for (const SvgGlyph& glyph : glyphs) {
-            double ox = text_.x + glyph.offsetX * size, oy = text_.y + glyph.offsetY * size;
+            double ox = text_.x + glyph.offsetX * size, oy = text_.y - raised + glyph.offsetY * size;
             for (const SvgCommand& command : *glyph.outline) {
                 SvgCommand placed = command;
                 int count = svgCommandValues[command.kind];
@@ -1229,6 +1306,27 @@ private:
                 out.push_back(placed);
             }
             text_.x += glyph.advance * size + frame.letterSpacing;
+        }
+        SvgFontLines lines;
+        if (frame.decoration != 0 && text_.x != runX && svgFontLines(fonts_.get(), request, &lines)) {
+            double baseline = text_.y - raised;
+            auto bar = [&](int which, double top, double thickness) {
+                if (!(frame.decoration & which))
+                    return;
+                double y0 = baseline + top * size, y1 = y0 + thickness * size;
+                for (int step = 0; step < 5; step++)
+                    countWork();
+                if (overflow_)
+                    return;
+                out.push_back({SvgCommand::moveTo, {runX, y0}});
+                out.push_back({SvgCommand::lineTo, {text_.x, y0}});
+                out.push_back({SvgCommand::lineTo, {text_.x, y1}});
+                out.push_back({SvgCommand::lineTo, {runX, y1}});
+                out.push_back({SvgCommand::close, {}});
+            };
+            bar(decorationUnder, lines.underline, lines.underlineThickness);
+            bar(decorationOver, lines.overline, lines.underlineThickness);
+            bar(decorationThrough, lines.lineThrough, lines.lineThroughThickness);
         }
     }
 
@@ -1711,6 +1809,20 @@ struct Lenient : svgpp::policy::error::raise_exception<Recorder> {
         recorder.pathError(boost::begin(value), boost::end(value));
         return true;
     }
+    template <class AttributeValue>
+    static bool parse_failed(const Recorder& recorder, svgpp::tag::attribute::fill,
+                             const AttributeValue& value)
+    {
+        recorder.badPaint(true, boost::begin(value), boost::end(value));
+        return true;
+    }
+    template <class AttributeValue>
+    static bool parse_failed(const Recorder& recorder, svgpp::tag::attribute::stroke,
+                             const AttributeValue& value)
+    {
+        recorder.badPaint(false, boost::begin(value), boost::end(value));
+        return true;
+    }
     template <class AttributeTag, class AttributeValue>
     static bool parse_failed(const Recorder& recorder, AttributeTag, const AttributeValue& value)
     {
@@ -1841,6 +1953,7 @@ typedef boost::mpl::set<tag::attribute::fill, tag::attribute::stroke, tag::attri
 typedef boost::mpl::set<
     tag::attribute::font_family, tag::attribute::font_size, tag::attribute::font_weight,
     tag::attribute::font_style, tag::attribute::text_anchor, tag::attribute::letter_spacing,
+    tag::attribute::baseline_shift, tag::attribute::text_decoration,
     boost::mpl::pair<tag::element::text, tag::attribute::x>, boost::mpl::pair<tag::element::text, tag::attribute::y>,
     boost::mpl::pair<tag::element::text, tag::attribute::dx>, boost::mpl::pair<tag::element::text, tag::attribute::dy>,
     boost::mpl::pair<tag::element::text, tag::attribute::rotate>,
@@ -2166,16 +2279,244 @@ void Recorder::addNotes() const
 }
 
 
-// The attributes whose numbers SVG++ reads as a list, and path data, as
-// SVG's grammar reads them (see svgSplitNumbers).
-void mendNumbers(xmlNode* node)
+// The font shorthand, in a style or as an attribute, as the properties it
+// sets, which SVG++ reads (see svgExpandFontShorthands); an attribute
+// of one of them that the element has already comes first.
+void mendFont(xmlNode* node, xmlAttr* attribute)
 {
+    xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+    if (value == nullptr)
+        return;
+    std::string text = reinterpret_cast<const char*>(value);
+    xmlFree(value);
+    if (attribute->name[0] == 's') {
+        if (svgExpandFontShorthands(&text))
+            xmlSetProp(node, attribute->name, BAD_CAST text.c_str());
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> longhands;
+    if (svgFontLonghands(text, &longhands))
+        for (const auto& [property, set] : longhands)
+            if (xmlHasProp(node, BAD_CAST property.c_str()) == nullptr)
+                xmlSetProp(node, BAD_CAST property.c_str(), BAD_CAST set.c_str());
+}
+
+// A document's style sheets, as far as a drawing's own sheets use them:
+// rules whose selectors name an element's type, classes and id (".st0",
+// "path", "text.label", "#logo", "*"); a rule with any other selector
+// (descendants, pseudo-classes, attributes) and at-rules are passed over.
+struct StyleRule {
+    std::string type;  // empty for any
+    std::vector<std::string> classes;
+    std::string id;
+    long specificity;
+    std::string declarations;
+};
+
+struct StyleSheet {
+    std::vector<StyleRule> rules;  // in document order
+    bool passedOver = false;       // some rule or sheet was not of the kinds read
+};
+
+bool isNameCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || (c & 0x80) != 0;
+}
+
+// One selector of a rule's list, or false where it is not of the kinds read.
+bool readSelector(const std::string& text, StyleRule* rule)
+{
+    std::size_t at = 0, end = text.size();
+    while (at < end && std::isspace(static_cast<unsigned char>(text[at])))
+        at++;
+    while (end > at && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        end--;
+    if (at == end)
+        return false;
+    auto name = [&] {
+        std::size_t from = at;
+        while (at < end && isNameCharacter(text[at]))
+            at++;
+        return text.substr(from, at - from);
+    };
+    if (text[at] == '*')
+        at++;
+    else if (isNameCharacter(text[at]))
+        rule->type = name();
+    while (at < end) {
+        char mark = text[at++];
+        std::string word = name();
+        if (word.empty() || (mark != '.' && mark != '#'))
+            return false;
+        if (mark == '.')
+            rule->classes.push_back(word);
+        else if (rule->id.empty())
+            rule->id = word;
+        else
+            return false;
+    }
+    rule->specificity = (rule->id.empty() ? 0 : 10000) + 100 * long(rule->classes.size()) + (rule->type.empty() ? 0 : 1);
+    return true;
+}
+
+void readStyleText(std::string text, StyleSheet* sheet)
+{
+    for (std::size_t open = text.find("/*"); open != std::string::npos; open = text.find("/*", open)) {
+        std::size_t close = text.find("*/", open + 2);
+        text.erase(open, close == std::string::npos ? std::string::npos : close + 2 - open);
+    }
+    // Importance is not weighed: a rule marked so counts as any other.
+    for (std::size_t mark = text.find("!important"); mark != std::string::npos; mark = text.find("!important", mark))
+        text.erase(mark, 10);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t brace = text.find('{', at);
+        if (brace == std::string::npos)
+            return;
+        std::string selectors = text.substr(at, brace - at);
+        // The block's end, nested blocks (an at-rule's) included.
+        std::size_t end = brace + 1;
+        for (int depth = 1; end < text.size() && depth > 0; end++)
+            depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+        std::string block = text.substr(brace + 1, end - brace - 2 < text.size() ? end - brace - 2 : 0);
+        at = end;
+        std::size_t first = selectors.find_first_not_of(" \t\r\n;");
+        if (first == std::string::npos)
+            continue;
+        if (selectors[first] == '@') {
+            sheet->passedOver = true;
+            continue;
+        }
+        for (std::size_t from = 0; from <= selectors.size();) {
+            std::size_t comma = selectors.find(',', from);
+            if (comma == std::string::npos)
+                comma = selectors.size();
+            StyleRule rule;
+            if (readSelector(selectors.substr(from, comma - from), &rule)) {
+                rule.declarations = block;
+                sheet->rules.push_back(std::move(rule));
+            } else {
+                sheet->passedOver = true;
+            }
+            from = comma + 1;
+        }
+    }
+}
+
+bool blankText(const char* text)
+{
+    for (; *text != 0; text++)
+        if (!std::isspace(static_cast<unsigned char>(*text)))
+            return false;
+    return true;
+}
+
+// Every style element's rules in the element and its content, in
+// document order.
+void readStyleSheets(xmlNode* node, StyleSheet* sheet)
+{
+    if (node->type != XML_ELEMENT_NODE)
+        return;
+    if (isElement(node, "style")) {
+        xmlChar* type = xmlGetNoNsProp(node, BAD_CAST "type");
+        bool css = type == nullptr || std::strcmp(reinterpret_cast<const char*>(type), "text/css") == 0;
+        xmlFree(type);
+        xmlChar* text = xmlNodeGetContent(node);
+        if (text != nullptr && css)
+            readStyleText(reinterpret_cast<const char*>(text), sheet);
+        else if (text != nullptr && !blankText(reinterpret_cast<const char*>(text)))
+            sheet->passedOver = true;
+        xmlFree(text);
+        return;
+    }
+    for (xmlNode* child = node->children; child != nullptr; child = child->next)
+        readStyleSheets(child, sheet);
+}
+
+// The sheets' declarations for the element put before its own style, by
+// their selectors' specificity and then their order, so that its style
+// overrides them as they override its presentation attributes.
+void applyStyleSheet(xmlNode* node, const StyleSheet& sheet)
+{
+    const char* type = reinterpret_cast<const char*>(node->name);
+    xmlChar* idValue = xmlGetNoNsProp(node, BAD_CAST "id");
+    xmlChar* classValue = xmlGetNoNsProp(node, BAD_CAST "class");
+    std::string id = idValue != nullptr ? reinterpret_cast<const char*>(idValue) : "";
+    std::string classList = classValue != nullptr ? reinterpret_cast<const char*>(classValue) : "";
+    xmlFree(idValue);
+    xmlFree(classValue);
+    std::vector<std::string> classes;
+    std::size_t at = 0;
+    while (at < classList.size()) {
+        std::size_t start = classList.find_first_not_of(" \t\r\n", at);
+        if (start == std::string::npos)
+            break;
+        std::size_t stop = classList.find_first_of(" \t\r\n", start);
+        if (stop == std::string::npos)
+            stop = classList.size();
+        classes.push_back(classList.substr(start, stop - start));
+        at = stop;
+    }
+    std::vector<const StyleRule*> matched;
+    for (const StyleRule& rule : sheet.rules) {
+        if ((!rule.type.empty() && rule.type != type) || (!rule.id.empty() && rule.id != id))
+            continue;
+        bool all = std::all_of(rule.classes.begin(), rule.classes.end(), [&](const std::string& c) {
+            return std::find(classes.begin(), classes.end(), c) != classes.end();
+        });
+        if (all)
+            matched.push_back(&rule);
+    }
+    if (matched.empty())
+        return;
+    std::stable_sort(matched.begin(), matched.end(),
+                     [](const StyleRule* a, const StyleRule* b) { return a->specificity < b->specificity; });
+    std::string style;
+    for (const StyleRule* rule : matched)
+        style += rule->declarations + ";";
+    xmlChar* own = xmlGetNoNsProp(node, BAD_CAST "style");
+    if (own != nullptr)
+        style += reinterpret_cast<const char*>(own);
+    xmlFree(own);
+    xmlSetProp(node, BAD_CAST "style", BAD_CAST style.c_str());
+}
+
+// A rect's negative rx or ry is an error that leaves the radius unset, to
+// be taken from the other one, as a browser draws it; SVG++ would leave
+// the whole rect out.
+void dropNegativeRadii(xmlNode* node)
+{
+    if (!isElement(node, "rect"))
+        return;
+    for (const char* name : {"rx", "ry"}) {
+        xmlChar* value = xmlGetNoNsProp(node, BAD_CAST name);
+        if (value == nullptr)
+            continue;
+        bool negative = std::strtod(reinterpret_cast<const char*>(value), nullptr) < 0;
+        xmlFree(value);
+        if (negative)
+            xmlUnsetProp(node, BAD_CAST name);
+    }
+}
+
+// The attributes whose numbers SVG++ reads as a list, and path data, as
+// SVG's grammar reads them (see svgSplitNumbers); the style sheets' rules
+// and the font shorthand.
+void mendNumbers(xmlNode* node, const StyleSheet* sheet)
+{
+    if (sheet != nullptr && !sheet->rules.empty())
+        applyStyleSheet(node, *sheet);
+    dropNegativeRadii(node);
     static const char* const lists[] = {"transform", "patternTransform", "gradientTransform",
                                         "points", "viewBox"};
     for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
         if (attribute->ns != nullptr || attribute->children == nullptr)
             continue;
         const char* name = reinterpret_cast<const char*>(attribute->name);
+        if (std::strcmp(name, "style") == 0 || std::strcmp(name, "font") == 0) {
+            mendFont(node, attribute);
+            continue;
+        }
         bool path = std::strcmp(name, "d") == 0;
         bool list = std::any_of(std::begin(lists), std::end(lists),
                                 [name](const char* known) { return std::strcmp(name, known) == 0; });
@@ -2195,15 +2536,15 @@ void mendNumbers(xmlNode* node)
 // and so is every element without one under it: libxml2 gives an element
 // that an entity's text brings in no namespace even where SVG's is the
 // default.
-void adoptIntoSvg(xmlNode* node, xmlNs* svg)
+void adoptIntoSvg(xmlNode* node, xmlNs* svg, const StyleSheet* sheet)
 {
     for (; node != nullptr; node = node->next) {
         if (node->type != XML_ELEMENT_NODE)
             continue;
         if (node->ns == nullptr)
             xmlSetNs(node, svg);
-        mendNumbers(node);
-        adoptIntoSvg(node->children, svg);
+        mendNumbers(node, sheet);
+        adoptIntoSvg(node->children, svg, sheet);
     }
 }
 
@@ -2303,7 +2644,10 @@ bool walkDocument(xmlDoc* doc, const std::string& name, SvgDrawing* drawing, std
         *error = "out of memory";
         return false;
     }
-    adoptIntoSvg(root, svg);
+    StyleSheet sheet;
+    readStyleSheets(root, &sheet);
+    drawing->styleSheet = sheet.passedOver;
+    adoptIntoSvg(root, svg, &sheet);
     Recorder recorder(drawing, name, root, bound);
     if (recorder.expandsPastBound()) {
         *error = "its uses expand to more than " + std::to_string(bound)
@@ -2370,8 +2714,8 @@ void adoptElement(xmlNode* node, xmlNs* svg)
 {
     if (node->ns == nullptr)
         xmlSetNs(node, svg);
-    mendNumbers(node);
-    adoptIntoSvg(node->children, svg);
+    mendNumbers(node, nullptr);
+    adoptIntoSvg(node->children, svg, nullptr);
 }
 
 void startRoot(Stream* stream, xmlNode* root)
@@ -2389,7 +2733,7 @@ void startRoot(Stream* stream, xmlNode* root)
     }
     if (root->ns == nullptr)
         xmlSetNs(root, stream->svg);
-    mendNumbers(root);
+    mendNumbers(root, nullptr);
     stream->recorder = std::make_unique<Recorder>(stream->drawing, *stream->name, root, stream->bound);
     // Its attributes only: it has no content yet.
     Traversal::load_document(root, *stream->recorder);
@@ -2441,10 +2785,11 @@ void streamStart(void* context, const xmlChar* localName, const xmlChar* prefix,
     const char* local = reinterpret_cast<const char*>(localName);
     if (std::strcmp(local, "use") == 0 || std::strcmp(local, "clipPath") == 0 || std::strcmp(local, "mask") == 0
         || std::strcmp(local, "marker") == 0 || std::strcmp(local, "pattern") == 0
-        || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
+        || std::strcmp(local, "style") == 0 || (parser->nodeNr == 2 && std::strcmp(local, "a") == 0)) {
         // A use, a clip path, a mask or a marker may be referred to from
-        // anywhere in the document; an a takes its content's rules from its
-        // parent, which SVG++ walks itself.
+        // anywhere in the document, and a style sheet styles all of it; an
+        // a takes its content's rules from its parent, which SVG++ walks
+        // itself.
         readWhole(stream, parser);
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/convert.h"
@@ -42,7 +43,7 @@ struct SvgElement {
     // Its fill paints over what lies under it wholly (a colour or a gradient
     // of opaque stops, at opacity 1, no mask), by its fill rule.
     bool hides;
-    bool evenOdd;
+    bool evenOdd;         // its fill-rule is evenodd
     // Drawn as part of the fill of the element before its run of them (a
     // pattern's tile content): it paints under that element's outline.
     bool inFill;
@@ -79,8 +80,9 @@ struct SvgDrawing {
     std::vector<double> clipValues;
     std::vector<std::string> notes;  // what was left out, and why
     bool emptyViewport = false;      // the outermost svg's viewBox or size is empty
-    // It holds a style sheet, which the reading does not apply: the paint
-    // it gives may not be the paint seen.
+    // It holds style rules the reading passes over (selectors other than
+    // type, class and id; at-rules; sheets in another language): the paint
+    // they give may not be the paint read.
     bool styleSheet = false;
 };
 
@@ -155,6 +157,18 @@ bool svgSplitNumbers(std::string* text);
 // was negative.
 bool svgArcRadiiMadePositive(std::string* data);
 
+// CSS's font shorthand, which SVG++ does not read, as the properties it
+// sets: ("font-style", "italic"), ("font-weight", "bold"), ("font-size",
+// "14px"), ("font-family", "'DejaVu Sans', sans-serif"), those it leaves
+// out at their initial values. False (and nothing) when the value is not
+// a font of a size and a family.
+bool svgFontLonghands(const std::string& value, std::vector<std::pair<std::string, std::string>>* longhands);
+
+// The same in a style attribute's declarations, each font shorthand
+// rewritten in its place as its properties, so that a declaration after
+// it still overrides them; false when the style holds none.
+bool svgExpandFontShorthands(std::string* style);
+
 // A font as text asks for it: its font-family list as written, its weight
 // (100 to 900) and whether it is italic or oblique.
 struct SvgFontRequest {
@@ -171,6 +185,14 @@ struct SvgGlyph {
     const std::vector<SvgCommand>* outline;  // held by the fonts
 };
 
+// Where the font a request matches draws the lines of text-decoration,
+// in ems below the baseline (y down): the top of each and its thickness.
+struct SvgFontLines {
+    double underline, underlineThickness;
+    double lineThrough, lineThroughThickness;
+    double overline;  // as thick as the underline
+};
+
 // The fonts a reading has opened and the outlines it has taken of them.
 struct SvgFonts;
 std::shared_ptr<SvgFonts> startSvgFonts();
@@ -180,3 +202,7 @@ std::shared_ptr<SvgFonts> startSvgFonts();
 // unmatched. False when no font can be had at all.
 bool shapeSvgText(SvgFonts* fonts, const SvgFontRequest& request, const std::string& text,
                   std::vector<SvgGlyph>* glyphs, std::string* unmatched);
+
+// The decoration lines of the font shapeSvgText shapes the request in;
+// false when no font can be had.
+bool svgFontLines(SvgFonts* fonts, const SvgFontRequest& request, SvgFontLines* lines);

@@ -14,6 +14,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -118,12 +119,14 @@ Face* faceOf(SvgFonts* fonts, const std::string& file, int index)
     return kept;
 }
 
-// fontconfig's best font for one family, weight and slant, and whether
-// it is of that family (fontconfig answers every request with some font).
+// fontconfig's best font for one family (none: the font it gives where
+// no family is named), weight and slant, and whether it is of that family
+// (fontconfig answers every request with some font).
 Face* match(SvgFonts* fonts, const std::string& family, int weight, bool italic, bool* ofFamily)
 {
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!family.empty())
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -162,10 +165,16 @@ Face* faceFor(SvgFonts* fonts, const SvgFontRequest& request, std::string* unmat
     }
     Face* face = nullptr;
     std::vector<std::string> families = familiesOf(request.families);
+    // A family fontconfig knows something of (its metric-compatible
+    // substitutes, such as Times's, Arial's and Helvetica's, or the generic
+    // family it belongs to) gives another font than a request naming no
+    // family: that font is what a browser draws it in.
+    bool none = false;
+    Face* unnamed = match(fonts, std::string(), request.weight, request.italic, &none);
     for (const std::string& family : families) {
         bool ofFamily = false;
         Face* candidate = match(fonts, family, request.weight, request.italic, &ofFamily);
-        if (candidate != nullptr && (ofFamily || isGeneric(family))) {
+        if (candidate != nullptr && (ofFamily || isGeneric(family) || candidate != unnamed)) {
             face = candidate;
             break;
         }
@@ -249,7 +258,129 @@ const std::vector<SvgCommand>& outlineOf(Face* face, unsigned glyph)
     return commands;
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+std::string trimmed(const std::string& text)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isSpace(text[begin]))
+        begin++;
+    while (end > begin && isSpace(text[end - 1]))
+        end--;
+    return text.substr(begin, end - begin);
+}
+
+bool isFontSize(const std::string& word)
+{
+    static const char* const keywords[] = {"xx-small", "x-small", "small", "medium", "large",
+                                           "x-large", "xx-large", "larger", "smaller"};
+    if (word.empty())
+        return false;
+    if (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '.' || word[0] == '+')
+        return true;
+    return std::any_of(std::begin(keywords), std::end(keywords), [&](const char* k) { return word == k; });
+}
+
 }  // namespace
+
+bool svgFontLonghands(const std::string& value, std::vector<std::pair<std::string, std::string>>* longhands)
+{
+    longhands->clear();
+    std::string text = trimmed(value);
+    if (lower(text) == "inherit") {
+        for (const char* name : {"font-style", "font-weight", "font-size", "font-family"})
+            longhands->push_back({name, "inherit"});
+        return true;
+    }
+    static const char* const stretches[] = {"ultra-condensed", "extra-condensed", "condensed",
+                                            "semi-condensed", "semi-expanded", "expanded",
+                                            "extra-expanded", "ultra-expanded"};
+    std::string style = "normal", weight = "normal";
+    std::size_t at = 0;
+    // Style, variant, weight and stretch in any order, then the size.
+    while (true) {
+        while (at < text.size() && isSpace(text[at]))
+            at++;
+        std::size_t end = at;
+        while (end < text.size() && !isSpace(text[end]) && text[end] != '/')
+            end++;
+        std::string word = lower(text.substr(at, end - at));
+        if (word.empty())
+            return false;
+        if (word == "italic" || word == "oblique") {
+            style = word;
+        } else if (word == "bold" || word == "bolder" || word == "lighter"
+                   || (word.size() == 3 && word[0] >= '1' && word[0] <= '9' && word.substr(1) == "00")) {
+            weight = word;
+        } else if (!(word == "normal" || word == "small-caps"
+                     || std::any_of(std::begin(stretches), std::end(stretches),
+                                    [&](const char* s) { return word == s; }))) {
+            if (!isFontSize(word))
+                return false;
+            std::string size = text.substr(at, end - at);
+            at = end;
+            // A line height after a slash sets nothing a line drawing shows.
+            while (at < text.size() && isSpace(text[at]))
+                at++;
+            if (at < text.size() && text[at] == '/') {
+                at++;
+                while (at < text.size() && isSpace(text[at]))
+                    at++;
+                while (at < text.size() && !isSpace(text[at]))
+                    at++;
+            }
+            std::string family = trimmed(text.substr(at));
+            if (family.empty())
+                return false;
+            *longhands = {{"font-style", style}, {"font-weight", weight}, {"font-size", size}, {"font-family", family}};
+            return true;
+        }
+        at = end;
+    }
+}
+
+bool svgExpandFontShorthands(std::string* style)
+{
+    const std::string& s = *style;
+    std::string out;
+    bool changed = false;
+    std::size_t begin = 0;
+    while (begin <= s.size()) {
+        // A declaration ends at a semicolon outside quotes.
+        std::size_t end = begin;
+        char quote = 0;
+        for (; end < s.size(); end++) {
+            if (quote != 0) {
+                if (s[end] == quote)
+                    quote = 0;
+            } else if (s[end] == '\'' || s[end] == '"') {
+                quote = s[end];
+            } else if (s[end] == ';') {
+                break;
+            }
+        }
+        std::string declaration = s.substr(begin, end - begin);
+        std::size_t colon = declaration.find(':');
+        std::vector<std::pair<std::string, std::string>> longhands;
+        if (colon != std::string::npos && lower(trimmed(declaration.substr(0, colon))) == "font"
+            && svgFontLonghands(declaration.substr(colon + 1), &longhands)) {
+            for (std::size_t i = 0; i < longhands.size(); i++)
+                out += (i == 0 ? "" : ";") + longhands[i].first + ":" + longhands[i].second;
+            changed = true;
+        } else {
+            out += declaration;
+        }
+        if (end < s.size())
+            out += ';';
+        begin = end + 1;
+    }
+    if (changed)
+        *style = out;
+    return changed;
+}
 
 std::shared_ptr<SvgFonts> startSvgFonts()
 {
@@ -288,5 +419,33 @@ bool shapeSvgText(SvgFonts* fonts, const SvgFontRequest& request, const std::str
         glyphs->push_back(glyph);
     }
     hb_buffer_destroy(buffer);
+    return true;
+}
+
+bool svgFontLines(SvgFonts* fonts, const SvgFontRequest& request, SvgFontLines* lines)
+{
+    if (fonts == nullptr || fonts->library == nullptr || fonts->config == nullptr)
+        return false;
+    std::string unmatched;
+    Face* face = faceFor(fonts, request, &unmatched);
+    if (face == nullptr)
+        return false;
+    double em = 1 / face->unitsPerEm;
+    FT_Face ft = face->face;
+    // FreeType gives the underline's centre; its top is where the font's
+    // post table puts it, and rsvg-convert draws it there. The overline's
+    // top is at the ascender.
+    double thickness = ft->underline_thickness > 0 ? ft->underline_thickness * em : 0.05;
+    lines->underline = -ft->underline_position * em - thickness / 2;
+    lines->underlineThickness = thickness;
+    lines->overline = -ft->ascender * em;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+        lines->lineThrough = -os2->yStrikeoutPosition * em;
+        lines->lineThroughThickness = os2->yStrikeoutSize * em;
+    } else {
+        lines->lineThrough = -0.25 * ft->ascender * em;
+        lines->lineThroughThickness = thickness;
+    }
     return true;
 }

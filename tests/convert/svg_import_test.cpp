@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BBOX_H
+#include FT_TRUETYPE_TABLES_H
 
 #include "convert_support.h"
 
@@ -163,6 +166,45 @@ TEST_F(Import, SvgCurvesAreFlattenedWithinTolerance)
     }
 }
 
+// Fitted by default, a curve is cut as finely as the drawing's size asks,
+// and the size counts each curve's control points as it counts the
+// vertices of a line: a curve gives the same chords alone as beside a
+// line through its control points, whichever of them spans the drawing.
+TEST_F(Import, SvgCurvesAreCutByASizeTheirControlPointsSpan)
+{
+    struct Case {
+        const char* name;
+        const char* curve;
+        const char* controls;
+    };
+    const Case cases[] = {
+        {"wide by its second control point", "M 0 0 C 0 0 -2000 100 10 0", "M 0 0 L 0 0 -2000 100 10 0"},
+        {"tall by its second control point", "M 0 0 C 0 0 100 -2000 0 10", "M 0 0 L 0 0 100 -2000 0 10"},
+        {"wide by its first control point", "M 0 0 C -2000 100 0 0 10 0", "M 0 0 L -2000 100 0 0 10 0"},
+        {"tall by its first control point", "M 0 0 C 100 -2000 0 0 0 10", "M 0 0 L 100 -2000 0 0 0 10"},
+    };
+    auto drawing = [](const std::string& body) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-3000 -3000 6000 6000\" fill=\"none\" "
+               "stroke=\"black\">"
+               + body + "</svg>";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string curve = std::string("<path d=\"") + c.curve + "\"/>";
+        writeFile("drawing.svg", drawing(curve));
+        Outcome alone = grs("import drawing.svg -o alone.grs");
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        writeFile("drawing.svg", drawing(curve + "<path d=\"" + c.controls + "\"/>"));
+        Outcome beside = grs("import drawing.svg -o beside.grs");
+        ASSERT_EQ(beside.status, 0) << beside.err;
+        std::vector<Line> aloneLines = pictureFile("alone.grs").lines, besideLines = pictureFile("beside.grs").lines;
+        ASSERT_EQ(aloneLines.size(), 1u);
+        ASSERT_EQ(besideLines.size(), 2u);
+        EXPECT_GT(aloneLines[0].size(), 8u);
+        EXPECT_EQ(aloneLines[0].size(), besideLines[0].size());
+    }
+}
+
 TEST_F(Import, SvgFittedByDefaultIsPickable)
 {
     writeFile("drawing.svg", svgDocument(
@@ -200,6 +242,32 @@ TEST_F(Import, SvgRoundedRectAndCircleAreClosed)
     EXPECT_NEAR(minY, -30, 1e-4);
     EXPECT_NEAR(maxY, -10, 1e-4);
     EXPECT_GT(picture.lines[0].size(), 9u);  // the corners are rounded
+}
+
+// A rect's negative radius is left unset, as a browser leaves it: the
+// rect is drawn with the other radius for both, or square.
+TEST_F(Import, SvgRectNegativeRadiiAreUnset)
+{
+    struct Case {
+        const char* negative;
+        const char* same;
+    };
+    const Case cases[] = {
+        {R"~(<rect x="10" y="10" width="80" height="80" rx="-10" ry="5"/>)~", R"~(<rect x="10" y="10" width="80" height="80" ry="5"/>)~"},
+        {R"~(<rect x="10" y="10" width="80" height="80" rx="5" ry="-10%"/>)~", R"~(<rect x="10" y="10" width="80" height="80" rx="5"/>)~"},
+        {R"~(<rect x="10" y="10" width="80" height="80" rx="-5" ry=" -10"/>)~", R"~(<rect x="10" y="10" width="80" height="80"/>)~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.negative);
+        Outcome run = importKept(svgDocument(c.same));
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<Line> expected = pictureFile("out.grs").lines;
+        ASSERT_EQ(expected.size(), 1u);
+        run = importKept(svgDocument(c.negative));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectLines(pictureFile("out.grs").lines, expected, 0);
+    }
 }
 
 TEST_F(Import, SvgTextPathsImagesAndMarkersAreLeftOutWithANote)
@@ -368,6 +436,20 @@ TEST_F(Import, SvgDrawsWhatPaints)
         {"a second decimal point begins the next number",
          R"~(<g fill="none" stroke="black"><polyline points="1.5.5 2.5.5.5 3"/><line transform="translate(.5.5)" x1="0" y1="0" x2="1" y2="0"/></g>)~",
          flatLines({{1.5f, -0.5f, 2.5f, -0.5f, 0.5f, -3}, {0.5f, -0.5f, 1.5f, -0.5f}}), nullptr},
+        {"style sheets: a class, a type and an id, by specificity; the style attribute above them, presentation attributes below",
+         R"~(<line class="s" x1="0" y1="0" x2="1" y2="1"/><line class="s" id="keep" x1="0" y1="0" x2="2" y2="2"/>
+<line class="other s" x1="0" y1="0" x2="3" y2="3" style="stroke-width:1"/><line class="s wide" stroke="none" x1="0" y1="0" x2="4" y2="4"/>
+<style type="text/css">/* after what it styles */ .s { stroke: black; fill: none } line { stroke-width: 0 } #keep { stroke-width: 2 }
+.wide { stroke-width: 3 !important }
+g line, line:first-child { stroke: none } @media print { line { stroke: none } }</style>)~",
+         flatLines({{0, 0, 2, -2}, {0, 0, 3, -3}, {0, 0, 4, -4}}), "1 unpainted shape left out"},
+        {"transparent is a paint, as a graph's page and its nodes' fills write it",
+         R"~(<polygon points="0,0 1,0 1,1" fill="white" stroke="transparent"/>)~",
+         flatLines({{0, 0, 1, 0, 1, -1, 0, 0}}), nullptr},
+        {"transparent paints nothing, in an attribute and in a style",
+         R"~(<g stroke="transparent"><rect width="3" height="3" fill=" Transparent "/></g>
+<polyline points="0,0 5,5" fill="none" style="stroke: transparent"/><line x1="0" y1="0" x2="1" y2="1" stroke="black"/>)~",
+         flatLines({{0, 0, 1, -1}}), "2 unpainted shapes left out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,7 +469,7 @@ TEST_F(Import, SvgClipsAsABrowserClips)
 {
     struct Case {
         const char* name;
-        const char* text;  // the whole file, strokes only
+        const char* text;  // the whole file
         std::vector<Line> expected;
     };
     const Case cases[] = {
@@ -453,11 +535,23 @@ TEST_F(Import, SvgClipsAsABrowserClips)
 <rect x="60" y="0" width="10" height="100" fill="none" stroke="white"/></mask>
 <line x1="0" y1="10" x2="100" y2="10" mask="url(#m)"/></svg>)~",
          flatLines({{10, -10, 50, -10}})},
+        {"a clipped fill shows up to the clip's edge, where no outline of its own is",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" fill="none" stroke="black">
+<clipPath id="c"><rect x="20" y="20" width="60" height="60"/></clipPath>
+<rect width="100" height="100" fill="black" clip-path="url(#c)"/>
+<rect width="50" height="50" fill="black" stroke="none" clip-path="url(#c)"/>
+<rect x="20" y="60" width="60" height="20" fill="black" clip-path="url(#c)"/>
+<path d="M 10 10 H 90 V 90 H 10 Z M 30 30 V 70 H 70 V 30 Z" fill="black" fill-rule="evenodd" clip-path="url(#c)"/></svg>)~",
+         flatLines({{20, -20, 80, -20, 80, -80, 20, -80, 20, -20},
+                    {50, -20, 50, -50, 20, -50}, {20, -20, 50, -20}, {20, -50, 20, -20},
+                    {20, -60, 80, -60, 80, -80, 20, -80, 20, -60},
+                    {30, -30, 30, -70, 70, -70, 70, -30, 30, -30}, {20, -20, 80, -20, 80, -80, 20, -80, 20, -20}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile("drawing.svg", c.text);
-        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 -o out.grs");
+        // Clipping alone: what later fills hide is another table's.
+        Outcome run = grs("import drawing.svg --extent 0,0,100,-100 --keep-hidden -o out.grs");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         expectLines(pictureFile("out.grs").lines, c.expected, 1e-4f);
@@ -500,6 +594,125 @@ PlacedGlyphs dejaVuGlyph(char c, double penX, double penY, double size,
     }
     FT_Done_FreeType(library);
     return placed;
+}
+
+// The box of a character's outline in the font fontconfig gives for a
+// family at regular weight, upright, at a size, its pen at (x, y) in SVG's
+// user space; in the picture, y up.
+struct GlyphBox {
+    double left = 0, right = 0, bottom = 0, top = 0;
+    std::string file;
+};
+
+GlyphBox fontconfigGlyphBox(const char* family, char c, double x, double y, double size)
+{
+    GlyphBox box;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return box;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* found = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (found != nullptr && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) {
+        box.file = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(found, FC_INDEX, 0, &index);
+    }
+    if (found != nullptr)
+        FcPatternDestroy(found);
+    FcConfigDestroy(config);
+    FT_Library library;
+    FT_Face face;
+    if (box.file.empty() || FT_Init_FreeType(&library) != 0)
+        return box;
+    if (FT_New_Face(library, box.file.c_str(), index, &face) == 0) {
+        FT_BBox bounds;
+        if (FT_Load_Char(face, FT_ULong(c), FT_LOAD_NO_SCALE) == 0
+            && FT_Outline_Get_BBox(&face->glyph->outline, &bounds) == 0) {
+            double scale = size / face->units_per_EM;
+            box.left = x + bounds.xMin * scale, box.right = x + bounds.xMax * scale;
+            box.bottom = bounds.yMin * scale - y, box.top = bounds.yMax * scale - y;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return box;
+}
+
+// Text in a family that fontconfig stands another font in for (Times,
+// Courier, Helvetica, as plots and graphs name them) is drawn in that
+// font, as a browser draws it, without a note where fontconfig gives it
+// another font than it gives for no family.
+TEST_F(Import, SvgTextIsDrawnInTheFontFontconfigGivesItsFamily)
+{
+    struct Case {
+        const char* family;  // the font-family list
+        const char* first;   // its first family, which fontconfig matches
+        bool quiet;          // whatever fonts are installed, fontconfig has a class for it
+    };
+    const Case cases[] = {
+        {"Times", "Times", true}, {"Courier", "Courier", true}, {"Times,serif", "Times", true},
+        {"Helvetica", "Helvetica", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        GlyphBox expected = fontconfigGlyphBox(c.first, 'H', 10, 50, 50);
+        ASSERT_FALSE(expected.file.empty()) << "fontconfig gives no font";
+        Outcome run = importKept(svgDocument(std::string("<text x=\"10\" y=\"50\" font-family=\"") + c.family
+                                             + "\" font-size=\"50\">H</text>"));
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (c.quiet) {
+            EXPECT_EQ(run.err, "");
+        }
+        GlyphBox drawn{1e9, -1e9, 1e9, -1e9, ""};
+        for (const Line& line : pictureFile("out.grs").lines)
+            for (GrsPoint p : line) {
+                drawn.left = std::min(drawn.left, double(p.x)), drawn.right = std::max(drawn.right, double(p.x));
+                drawn.bottom = std::min(drawn.bottom, double(p.y)), drawn.top = std::max(drawn.top, double(p.y));
+            }
+        // Within the flattening's tolerance where a curve's extreme falls
+        // between two vertices.
+        EXPECT_NEAR(drawn.left, expected.left, 0.1) << expected.file;
+        EXPECT_NEAR(drawn.right, expected.right, 0.1) << expected.file;
+        EXPECT_NEAR(drawn.bottom, expected.bottom, 0.1) << expected.file;
+        EXPECT_NEAR(drawn.top, expected.top, 0.1) << expected.file;
+    }
+}
+
+// Where DejaVu Sans's own tables put the top of its underline (post) and
+// of its strikeout (OS/2), and their thickness, in ems below the baseline.
+struct DecorationLines {
+    double underline = 0, underlineThickness = 0, lineThrough = 0, lineThroughThickness = 0;
+};
+
+DecorationLines dejaVuLines()
+{
+    DecorationLines lines;
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0)
+        return lines;
+    if (FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face) == 0) {
+        double em = 1.0 / face->units_per_EM;
+        const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        if (post != nullptr && os2 != nullptr) {
+            lines.underline = -post->underlinePosition * em;
+            lines.underlineThickness = post->underlineThickness * em;
+            lines.lineThrough = -os2->yStrikeoutPosition * em;
+            lines.lineThroughThickness = os2->yStrikeoutSize * em;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return lines;
 }
 
 // Text is drawn as the outlines of its glyphs, vertex for vertex where
@@ -545,6 +758,64 @@ TEST_F(Import, SvgTextIsDrawnAsItsGlyphsOutlines)
          }()},
         {"letter-spacing after each character", R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20" letter-spacing="3">HI</text>)~",
          twoGlyphs(10, 13 + advanceH, 50, flipped)},
+        {"super raises a tspan 0.4 em, as rsvg-convert does, and the text after it is not raised",
+         R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20">H<tspan baseline-shift="super">I</tspan></text>)~",
+         [&] {
+             std::vector<Line> lines = dejaVuGlyph('H', 10, 50, 20, flipped).lines;
+             for (const Line& line : dejaVuGlyph('I', 10 + advanceH, 42, 20, flipped).lines)
+                 lines.push_back(line);
+             return lines;
+         }()},
+        {"sub lowers 0.2 em; a length raises by itself, carried into a tspan within",
+         R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20"><tspan baseline-shift="sub">H</tspan><tspan baseline-shift="5"><tspan>I</tspan></tspan></text>)~",
+         [&] {
+             std::vector<Line> lines = dejaVuGlyph('H', 10, 54, 20, flipped).lines;
+             for (const Line& line : dejaVuGlyph('I', 10 + advanceH, 45, 20, flipped).lines)
+                 lines.push_back(line);
+             return lines;
+         }()},
+        {"underline and line-through as bars along each run, on through a tspan that says none",
+         R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20" text-decoration="underline line-through">H<tspan text-decoration="none">I</tspan></text>)~",
+         [&] {
+             DecorationLines font = dejaVuLines();
+             auto bars = [&](double x0, double x1) {
+                 std::vector<Line> lines;
+                 for (auto [top, thickness] : {std::pair{font.underline, font.underlineThickness},
+                                               std::pair{font.lineThrough, font.lineThroughThickness}}) {
+                     float y0 = float(-(50 + 20 * top)), y1 = float(-(50 + 20 * (top + thickness)));
+                     lines.push_back({{float(x0), y0}, {float(x1), y0}, {float(x1), y1}, {float(x0), y1}, {float(x0), y0}});
+                 }
+                 return lines;
+             };
+             std::vector<Line> lines = dejaVuGlyph('H', 10, 50, 20, flipped).lines;
+             for (const Line& line : bars(10, 10 + advanceH))
+                 lines.push_back(line);
+             for (const Line& line : dejaVuGlyph('I', 10 + advanceH, 50, 20, flipped).lines)
+                 lines.push_back(line);
+             for (const Line& line : bars(10 + advanceH, 10 + width))
+                 lines.push_back(line);
+             return lines;
+         }()},
+        {"an em is the font size; a space before a tspan ends the chunk before it",
+         R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20">H <tspan x="10" dy="1em">I</tspan></text>)~",
+         [&] {
+             std::vector<Line> lines = dejaVuGlyph('H', 10, 50, 20, flipped).lines;
+             for (const Line& line : dejaVuGlyph('I', 10, 70, 20, flipped).lines)
+                 lines.push_back(line);
+             return lines;
+         }()},
+        {"spaces on both sides of a tspan's start collapse to one",
+         R"~(<text x="10" y="50" font-family="DejaVu Sans" font-size="20">H <tspan> I</tspan></text>)~",
+         twoGlyphs(10, 10 + advanceH + 20 * 0.31787109375, 50, flipped)},
+        {"the font shorthand in a style, as plots write it",
+         R"~(<text x="10" y="50" font-size="40" style="font: 20px 'DejaVu Sans', 'Bitstream Vera Sans', sans-serif; text-anchor: middle">HI</text>)~",
+         twoGlyphs(10 - width / 2, 10 - width / 2 + advanceH, 50, flipped)},
+        {"a declaration after the shorthand overrides it; a line height sets nothing",
+         R"~(<text x="10" y="50" style="font:normal 40px / 2 'DejaVu Sans';font-size:20px">HI</text>)~",
+         twoGlyphs(10, 10 + advanceH, 50, flipped)},
+        {"the font shorthand as an attribute, a group's, inherited",
+         R"~(<g font="italic bold 40px serif"><text x="10" y="50" font="20px DejaVu Sans">HI</text></g>)~",
+         twoGlyphs(10, 10 + advanceH, 50, flipped)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -681,17 +952,24 @@ TEST_F(Import, SvgOutlinesUnderLaterOpaqueFillsAreCut)
         {"a clipped fill hides only where it shows",
          R"~(<clipPath id="c"><rect x="50" y="0" width="20" height="100"/></clipPath>
 <rect x="40" y="0" width="100" height="50" fill="red" clip-path="url(#c)"/>)~",
-         "", flatLines({{0, -10, 50, -10}, {70, -10, 100, -10}, {50, 0, 70, 0}, {70, -50, 50, -50}}), "1 outline cut"},
-        {"a line along a clip's edge inside a later fill stays: that edge is no part of the fill's outline",
+         "", flatLines({{0, -10, 50, -10}, {70, -10, 100, -10}, {50, 0, 70, 0}, {70, -50, 50, -50}, {70, 0, 70, -50}, {50, -50, 50, 0}}),
+         "1 outline cut"},
+        {"a line along a clipped fill's clip edge is cut there, where the fill draws that edge",
          R"~(<clipPath id="c"><rect x="0" y="10" width="200" height="100"/></clipPath>
 <rect x="50" y="0" width="100" height="50" fill="red" clip-path="url(#c)"/>)~",
-         "", flatLines({{0, -10, 100, -10}, {150, -10, 150, -50, 50, -50, 50, -10}}), nullptr},
+         "", flatLines({{0, -10, 50, -10}, {150, -10, 150, -50, 50, -50, 50, -10}, {50, -10, 150, -10}}), "1 outline cut"},
         {"a filtered fill hides nothing: the filter may soften or replace it",
          R"~(<filter id="f"><feGaussianBlur stdDeviation="5"/></filter>
 <g filter="url(#f)"><rect x="50" y="0" width="100" height="50" fill="red"/></g>)~",
          "", flatLines({{0, -10, 100, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}}), nullptr},
-        {"no fill hides in a drawing with a style sheet, whose paint import does not read",
-         R"~(<style>.a { fill: none }</style><rect class="a" x="50" y="0" width="100" height="50"/>)~",
+        {"a fill a style sheet gives hides as any other",
+         R"~(<style>.a { fill: blue }</style><rect class="a" x="50" y="0" width="100" height="50"/>)~",
+         "", flatLines({{0, -10, 50, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}}), "1 outline cut"},
+        {"no fill hides in a drawing with style rules import passes over, whose paint is not known",
+         R"~(<style>g rect { fill: none }</style><rect x="50" y="0" width="100" height="50"/>)~",
+         "", flatLines({{0, -10, 100, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}}), nullptr},
+        {"nor in one with a sheet in another language",
+         R"~(<style type="text/other">rect { fill: none }</style><rect x="50" y="0" width="100" height="50"/>)~",
          "", flatLines({{0, -10, 100, -10}, {50, 0, 150, 0, 150, -50, 50, -50, 50, 0}}), nullptr},
         {"a masked fill hides nothing: the mask's luminance may let the outline show",
          R"~(<mask id="m"><rect x="0" y="0" width="200" height="200" fill="white"/></mask>
