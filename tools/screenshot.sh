@@ -128,7 +128,16 @@ for a in "${actions[@]}"; do
     esac
 done
 
+# The viewer prints an event's line once its drawing is swapped, but the
+# drawing can still sit in its connection's buffer when the line arrives:
+# the window is read until two readings a tenth of a second apart agree.
 xwd -silent -id "$window" >"$work/window.xwd"
+for ((tries = 0; tries < 50; tries++)); do
+    sleep 0.1
+    xwd -silent -id "$window" >"$work/again.xwd"
+    cmp -s "$work/window.xwd" "$work/again.xwd" && break
+    mv "$work/again.xwd" "$work/window.xwd"
+done
 if command -v xwdtopnm >/dev/null && command -v pnmtopng >/dev/null; then
     xwdtopnm "$work/window.xwd" 2>/dev/null | pnmtopng >"$out" 2>/dev/null
 else

@@ -102,10 +102,23 @@ class NativeViewer:
 
     def screenshot(self, path):
         """The window's pixels as a PNG."""
-        with tempfile.NamedTemporaryFile(suffix=".xwd") as dump:
-            subprocess.run(["xwd", "-silent", "-id", self.window, "-out", dump.name], env=self.env,
-                           check=True, timeout=self.timeout)
-            subprocess.run(["convert", f"xwd:{dump.name}", f"png:{path}"], check=True, timeout=self.timeout)
+        # The viewer prints an event's line once its drawing is swapped, but
+        # the drawing can still sit in its connection's buffer then: the
+        # window is read until two readings a tenth of a second apart agree.
+        def read():
+            return subprocess.run(["xwd", "-silent", "-id", self.window], env=self.env, check=True,
+                                  stdout=subprocess.PIPE, timeout=self.timeout).stdout
+        dump = read()
+        for _ in range(50):
+            time.sleep(0.1)
+            again = read()
+            if again == dump:
+                break
+            dump = again
+        with tempfile.NamedTemporaryFile(suffix=".xwd") as file:
+            file.write(dump)
+            file.flush()
+            subprocess.run(["convert", f"xwd:{file.name}", f"png:{path}"], check=True, timeout=self.timeout)
 
     def close(self):
         for process in (self.viewer, self.xvfb):
