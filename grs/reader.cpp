@@ -10,7 +10,6 @@
 #include "grs/float_chars.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -812,16 +811,6 @@ static inline int pointLane(unsigned point, unsigned mark)
     return std::countr_zero(point | mark >> 1 | 0x8000u);
 }
 
-// Byte masks by lane, for the wide converter: the 16 bytes at 16 * k set in
-// the lanes up to k, for a point in lane k, and none at 16 * 16, for none.
-alignas(64) static constexpr std::array<char, 17 * 16> upToPointLanes = [] {
-    std::array<char, 17 * 16> lanes{};
-    for (int k = 0; k < 16; k++)
-        for (int lane = 0; lane <= k; lane++)
-            lanes[static_cast<std::size_t>(16 * k + lane)] = -1;
-    return lanes;
-}();
-
 // By power + 22, for a power of ten from -22 to 22: the factor that
 // multiplies a number's integer (10^power when that is positive, else 1)
 // and the divisor (10^-power when that is positive, else 1). Past 44, up to
@@ -907,9 +896,12 @@ static constexpr double wideDivisors[64] = {
     // The digits before the point moved up over it; the significand's
     // digits and the exponent's apart.
     int xPoint = pointLane(pointAt[0], markAt[0]), yPoint = pointLane(pointAt[1], markAt[1]);
-    __m256i beforePoint = _mm256_loadu2_m128i(
-        reinterpret_cast<const __m128i*>(upToPointLanes.data() + 16 * std::countr_zero(pointAt[1] | 0x10000)),
-        reinterpret_cast<const __m128i*>(upToPointLanes.data() + 16 * std::countr_zero(pointAt[0] | 0x10000)));
+    // (The point's lane and every one below it, by spreading it downwards
+    // in the vector, off the way through its bits.)
+    __m256i beforePoint = _mm256_or_si256(point, _mm256_srli_si256(point, 1));
+    beforePoint = _mm256_or_si256(beforePoint, _mm256_srli_si256(beforePoint, 2));
+    beforePoint = _mm256_or_si256(beforePoint, _mm256_srli_si256(beforePoint, 4));
+    beforePoint = _mm256_or_si256(beforePoint, _mm256_srli_si256(beforePoint, 8));
     __m256i significand = _mm256_and_si256(values, significandDigit);
     significand = _mm256_blendv_epi8(significand, _mm256_slli_si256(significand, 1), beforePoint);
     // Pairs, fours, eights: each half's significand as two integers of
