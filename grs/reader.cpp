@@ -668,7 +668,8 @@ static inline bool convertTwoSse2(const char* p, const int* starts, const int* e
                 return taken;
             taken++;
         } while (taken < vertices
-                 && !(taken + 1 < vertices && fourShort(bounds->starts + 2 * taken, bounds->ends + 2 * taken)));
+                 && (bounds->ends[2 * taken] - bounds->starts[2 * taken] > 9
+                     || !(taken + 1 < vertices && fourShort(bounds->starts + 2 * taken, bounds->ends + 2 * taken))));
         while (taken + 1 < vertices && fourShort(bounds->starts + 2 * taken, bounds->ends + 2 * taken)
                && convertTwo(p, bounds->starts + 2 * taken, bounds->ends + 2 * taken, &points[taken]))
             taken += 2;
@@ -782,26 +783,18 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
 
 
 // Byte masks by lane, for the wide converter: the 16 bytes at
-// wideLanes + 16 - k are set in the lanes from k up, those at
-// wideLanes + 32 - k in the lanes below k, for k from 0 to 16.
-alignas(64) static constexpr char wideLanes[48] = {
+// wideLanes + 16 - k are set in the lanes from k up, for k from 0 to 16.
+alignas(64) static constexpr char wideLanes[32] = {
     0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  //
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, //
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 };
 
 // The lanes from xFirst up in the low half and from yFirst up in the high
-// half; the lanes below xEnd and below yEnd.
+// half.
 [[gnu::target("avx2")]] static inline __m256i lanesFrom(int xFirst, int yFirst)
 {
     return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(wideLanes + 16 - yFirst),
                                reinterpret_cast<const __m128i*>(wideLanes + 16 - xFirst));
-}
-
-[[gnu::target("avx2")]] static inline __m256i lanesBelow(int xEnd, int yEnd)
-{
-    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(wideLanes + 32 - yEnd),
-                               reinterpret_cast<const __m128i*>(wideLanes + 32 - xEnd));
 }
 
 // A half's bits of a vertex's 32: x's in the low 16, y's in the high.
@@ -811,20 +804,26 @@ static inline unsigned highHalf(std::uint32_t bits) { return bits >> 16; }
 // The lane of the significand's last digit, or of the point when there is
 // one: the lane before the exponent's mark, else the last. Its digit
 // counts 10^(15 - lane) in the integer the lanes make.
+// (The lane before a mark is below the last, and a taken number has its
+// point before its mark, so the lowest of the three bits is the one meant.)
 static inline int pointLane(unsigned point, unsigned mark)
 {
-    return std::countr_zero(point | (mark == 0 ? 0x8000u : mark >> 1));
+    return std::countr_zero(point | mark >> 1 | 0x8000u);
 }
 
 // By power + 22, for a power of ten from -22 to 22: the factor that
 // multiplies a number's integer (10^power when that is positive, else 1)
-// and the divisor (10^-power when that is positive, else 1).
-static constexpr double wideFactors[45] = {
+// and the divisor (10^-power when that is positive, else 1). Past 44, up to
+// 63, ones: a power out of range refuses the number, but its index, taken
+// modulo 64, still reads inside the tables.
+static constexpr double wideFactors[64] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-static constexpr double wideDivisors[45] = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+static constexpr double wideDivisors[64] = {
     1e22, 1e21, 1e20, 1e19, 1e18, 1e17, 1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1,
-    1e0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    1e0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 // The wide converter: one vertex whose numbers are each at most 16 bytes,
 // x in the low half of a vector and y in the high half, each as the 16
@@ -871,10 +870,18 @@ static constexpr double wideDivisors[45] = {
     foreign = _mm256_or_si256(foreign, _mm256_and_si256(mark, _mm256_slli_si256(exponent, 1)));
     __m256i significandDigit = _mm256_andnot_si256(exponent, digit);
     __m256i exponentDigit = _mm256_and_si256(exponent, digit);
+    // The last byte a digit (or the point of "5."), so that after a mark
+    // and its sign the exponent has one, and its digits in the last three
+    // lanes.
+    const __m256i lastLane = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              0, 0, 0, 0, 0, 0, -1);
+    const __m256i belowLastThree = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, -1, -1,
+                                                    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0);
+    foreign = _mm256_or_si256(foreign, _mm256_andnot_si256(_mm256_or_si256(digit, point), lastLane));
+    foreign = _mm256_or_si256(foreign, _mm256_and_si256(exponentDigit, belowLastThree));
     std::uint32_t pointBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(point));
     std::uint32_t markBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(mark));
     std::uint32_t significandBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(significandDigit));
-    std::uint32_t exponentBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(exponentDigit));
     std::uint32_t negativeBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(minus, signPlace)));
     std::uint32_t markAt[2] = {lowHalf(markBits), highHalf(markBits)};
     std::uint32_t pointAt[2] = {lowHalf(pointBits), highHalf(pointBits)};
@@ -882,18 +889,19 @@ static constexpr double wideDivisors[45] = {
     // that the subtraction borrows from no other, clearing each half's
     // lowest bit leaves none.
     std::uint64_t points = (std::uint64_t{pointAt[1]} << 32 | pointAt[0]) | 0x0001000000010000;
-    // A digit before the mark; the last byte a digit (or the point of
-    // "5."), so that after a mark and its sign the exponent has one, and
-    // its digits in the last three lanes.
+    // A digit before the mark.
     bool taken = _mm256_testz_si256(foreign, foreign) & ((points & (points - 0x0000000100000001) & 0x0000ffff0000ffff) == 0)
-                 & (lowHalf(significandBits) != 0) & (highHalf(significandBits) != 0)
-                 & (((significandBits | exponentBits | pointBits) & 0x80008000) == 0x80008000)
-                 & ((exponentBits & 0x1fff1fff) == 0);
+                 & (lowHalf(significandBits) != 0) & (highHalf(significandBits) != 0);
 
     // The digits before the point moved up over it; the significand's
     // digits and the exponent's apart.
     int xPoint = pointLane(pointAt[0], markAt[0]), yPoint = pointLane(pointAt[1], markAt[1]);
-    __m256i beforePoint = lanesBelow(pointAt[0] != 0 ? xPoint + 1 : 0, pointAt[1] != 0 ? yPoint + 1 : 0);
+    // (The point's lane and every one below it, by spreading it downwards
+    // in the vector, off the way through its bits.)
+    __m256i beforePoint = _mm256_or_si256(point, _mm256_srli_si256(point, 1));
+    beforePoint = _mm256_or_si256(beforePoint, _mm256_srli_si256(beforePoint, 2));
+    beforePoint = _mm256_or_si256(beforePoint, _mm256_srli_si256(beforePoint, 4));
+    beforePoint = _mm256_or_si256(beforePoint, _mm256_srli_si256(beforePoint, 8));
     __m256i significand = _mm256_and_si256(values, significandDigit);
     significand = _mm256_blendv_epi8(significand, _mm256_slli_si256(significand, 1), beforePoint);
     // Pairs, fours, eights: each half's significand as two integers of
@@ -909,25 +917,30 @@ static constexpr double wideDivisors[45] = {
     __m256d eightDigits = _mm256_cvtepi32_pd(_mm256_castsi256_si128(halves));
     __m128d whole = _mm_add_pd(_mm_mul_pd(_mm256_castpd256_pd128(eightDigits), _mm_set1_pd(1e8)),
                                _mm256_extractf128_pd(eightDigits, 1));
-    taken &= _mm_movemask_pd(_mm_cmplt_pd(whole, _mm_set1_pd(9007199254740992.0))) == 3;
     int xExponent = _mm256_extract_epi32(exponentFours, 3), yExponent = _mm256_extract_epi32(exponentFours, 7);
     // A minus in the sign's place after the mark is the exponent's.
     std::uint32_t negativeExponent = negativeBits & markBits << 1;
     int xPower = ((negativeExponent & 0xffff) != 0 ? -xExponent : xExponent) + xPoint - 15;
     int yPower = ((negativeExponent >> 16) != 0 ? -yExponent : yExponent) + yPoint - 15;
     unsigned xFactor = static_cast<unsigned>(xPower + 22), yFactor = static_cast<unsigned>(yPower + 22);
-    taken &= (xFactor <= 44) & (yFactor <= 44);
-    xFactor = std::min(xFactor, 44u);
-    yFactor = std::min(yFactor, 44u);
+    taken &= std::max(xFactor, yFactor) <= 44;
+    xFactor %= 64;
+    yFactor %= 64;
     __m128d nearest = _mm_div_pd(_mm_mul_pd(whole, _mm_set_pd(wideFactors[yFactor], wideFactors[xFactor])),
                                  _mm_set_pd(wideDivisors[yFactor], wideDivisors[xFactor]));
     __m128i low = _mm_and_si128(_mm_castpd_si128(nearest), _mm_set1_epi64x((std::int64_t{1} << 29) - 1));
-    int halfway = _mm_movemask_pd(_mm_castsi128_pd(_mm_cmpeq_epi64(low, _mm_set1_epi64x(std::int64_t{1} << 28))));
+    // An integer of 2^53 or more, which the double may not hold exactly, and
+    // a value halfway, tested together.
+    __m128d halfway = _mm_castsi128_pd(_mm_cmpeq_epi64(low, _mm_set1_epi64x(std::int64_t{1} << 28)));
+    int refused = _mm_movemask_pd(_mm_or_pd(halfway, _mm_cmpge_pd(whole, _mm_set1_pd(9007199254740992.0))));
     std::uint32_t negative = negativeBits & ~(markBits << 1);
-    std::uint64_t signs = std::uint64_t{(negative & 0xffff) != 0} << 31 | std::uint64_t{(negative >> 16) != 0} << 63;
+    // Each half's bit, if any, carried into its 17th: x's sign to bit 31,
+    // y's to bit 63.
+    std::uint64_t carried = (std::uint64_t{negative & 0xffff} + 0xffff) | (std::uint64_t{negative >> 16} + 0xffff) << 32;
+    std::uint64_t signs = (carried & 0x0001000000010000) << 15;
     __m128 floats = _mm_xor_ps(_mm_cvtpd_ps(nearest), _mm_castsi128_ps(_mm_cvtsi64_si128(static_cast<long long>(signs))));
     _mm_storel_pi(reinterpret_cast<__m64*>(vertex), floats);
-    return taken & (halfway == 0);
+    return taken & (refused == 0);
 }
 
 [[gnu::target("avx2"), gnu::noinline]] static int convertRestAvx2(const char* p, const NumberBounds* bounds, int from,
