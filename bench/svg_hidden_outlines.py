@@ -28,9 +28,9 @@ import math
 import os
 import random
 import statistics
-import subprocess
-import sys
 import tempfile
+
+from measured import measured
 
 
 def write_lines(path, shapes):
@@ -69,16 +69,6 @@ def write_one_fill(path, shapes):
             radius = 300 + 100 * math.sin(37 * angle)
             points.append("%.3f,%.3f" % (500 + radius * math.cos(angle), 500 + radius * math.sin(angle)))
         out.write('<polygon points="%s" fill="blue"/>\n</svg>\n' % " ".join(points))
-
-
-def measured(command):
-    """Peak resident set in KB and wall seconds of one run of command."""
-    result = subprocess.run(["/usr/bin/time", "-f", "%M %e"] + command,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if result.returncode != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(command), result.stderr))
-    kb, seconds = result.stderr.strip().splitlines()[-1].split()
-    return int(kb), float(seconds)
 
 
 def median_run(grs, svg, picture, options, runs):

@@ -16,9 +16,9 @@ import argparse
 import os
 import random
 import statistics
-import subprocess
-import sys
 import tempfile
+
+from measured import measured
 
 
 def write_svg(path, lines):
@@ -29,16 +29,6 @@ def write_svg(path, lines):
             out.write('<line x1="%d.5" y1="%d" x2="%d" y2="%d"/>\n'
                       % tuple(rng.randrange(1000) for _ in range(4)))
         out.write("</svg>\n")
-
-
-def measured(command):
-    """Peak resident set in KB and wall seconds of one run of command."""
-    result = subprocess.run(["/usr/bin/time", "-f", "%M %e"] + command,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if result.returncode != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(command), result.stderr))
-    kb, seconds = result.stderr.strip().splitlines()[-1].split()
-    return int(kb), float(seconds)
 
 
 def main():
