@@ -346,17 +346,24 @@ void flattenClippedSvgElement(SvgFlattening* flattening, std::size_t i, Polyline
     }
     Polylines whole;
     flattenSvgElement(drawing, i, flattening->tolerance, &whole);
-    const Region& region = regionOf(flattening, clip - 1);
-    if (region.everywhere) {
+    clipSvgElement(flattening, i, whole, lines);
+}
+
+void clipSvgElement(SvgFlattening* flattening, std::size_t i, const Polylines& whole, Polylines* lines)
+{
+    const SvgDrawing& drawing = *flattening->drawing;
+    std::size_t clip = drawing.elements[i].clip;
+    const Region* region = clip != 0 ? &regionOf(flattening, clip - 1) : nullptr;
+    if (region == nullptr || region->everywhere) {
         for (std::size_t piece = 0; piece < whole.ends.size(); piece++) {
             std::size_t begin = piece == 0 ? 0 : whole.ends[piece - 1];
             addPolyline(lines, whole.x.data() + begin, whole.y.data() + begin, whole.ends[piece] - begin);
         }
         return;
     }
-    cutTo(region, whole, lines);
+    cutTo(*region, whole, lines);
     if (drawing.elements[i].filled)
-        addRegionEdgesInFill(region, whole, drawing.elements[i].evenOdd, lines);
+        addRegionEdgesInFill(*region, whole, drawing.elements[i].evenOdd, lines);
 }
 
 SvgArea svgFilledArea(const Polylines& lines, bool evenOdd)

@@ -298,15 +298,12 @@ bool insideRectangle(const SvgArea& area, const SvgArea& clip)
            && inner.min_corner().y() > box.min_corner().y() && inner.max_corner().y() < box.max_corner().y();
 }
 
-// Element i's fill, cut to its clips, hides what lies under it of the
-// pieces held, except those of spare (the element a pattern's content
-// fills).
-void hideUnder(SvgVisible* visible, std::size_t i, std::size_t spare)
+// Element i's fill (its whole outline's area), cut to its clips, hides
+// what lies under it of the pieces held, except those of spare (the
+// element a pattern's content fills).
+void hideUnder(SvgVisible* visible, std::size_t i, const Polylines& whole, std::size_t spare)
 {
-    const SvgDrawing& drawing = *visible->flattening.drawing;
-    const SvgElement& element = drawing.elements[i];
-    Polylines whole;
-    flattenSvgElement(drawing, i, visible->flattening.tolerance, &whole);
+    const SvgElement& element = visible->flattening.drawing->elements[i];
     SvgArea fill, clipped;
     const SvgArea* clip = nullptr;
     try {
@@ -350,18 +347,22 @@ void cutHidden(SvgVisible* visible)
     visible->first.assign(visible->held, none);
     visible->lost.assign(visible->held, false);
     std::size_t host = none;  // the last element not drawn as part of another's fill
-    Polylines outline;
+    Polylines whole, outline;
     for (std::size_t i = 0; i < visible->held; i++) {
         const SvgElement& element = drawing.elements[i];
         if (!element.inFill)
             host = i;
+        whole.x.clear();
+        whole.y.clear();
+        whole.ends.clear();
+        flattenSvgElement(drawing, i, visible->flattening.tolerance, &whole);
         if (element.hides)
-            hideUnder(visible, i, element.inFill ? host : none);
+            hideUnder(visible, i, whole, element.inFill ? host : none);
         // Its own outline goes in after: a fill does not hide its own edge.
         outline.x.clear();
         outline.y.clear();
         outline.ends.clear();
-        flattenClippedSvgElement(&visible->flattening, i, &outline);
+        clipSvgElement(&visible->flattening, i, whole, &outline);
         std::size_t previous = none;
         for (std::size_t piece = 0; piece < outline.ends.size(); piece++) {
             std::size_t begin = piece == 0 ? 0 : outline.ends[piece - 1], end = outline.ends[piece];

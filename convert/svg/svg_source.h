@@ -147,6 +147,10 @@ SvgFlattening startSvgFlattening(const SvgDrawing& drawing, double tolerance);
 // what lies outside is dropped, each line cut where it leaves.
 void flattenClippedSvgElement(SvgFlattening* flattening, std::size_t i, Polylines* lines);
 
+// The same from element i's whole outline (flattenSvgElement's), already
+// flattened: for those that need the outline before its clip too.
+void clipSvgElement(SvgFlattening* flattening, std::size_t i, const Polylines& whole, Polylines* lines);
+
 // Separates numbers that only their sign or a second decimal point part
 // ("0-1" is 0 and -1, "1.5.5" is 1.5 and .5), as SVG's grammar reads a
 // number list; false when nothing needed it.
