@@ -484,6 +484,52 @@ struct NumberBounds {
     return ended;
 }
 
+// The first pass where the numbers are single spaced, one byte of white
+// space between each and the next, as a picture writes them: only their
+// ends are taken, and each start is the byte after the end before it. The
+// white space before the first number may be of any length. Returns how
+// many numbers ended, as findNumbers does, or -1 when two bytes of white
+// space follow one another after the first number began and before
+// `numbers` of them ended. There a start so taken would hold white space,
+// which the converters refuse, so every vertex after it would go to the
+// byte scanner: findNumbers takes the bounds instead.
+[[gnu::always_inline]] inline int findSingleSpaced(const char* p, const char* end, int numbers, NumberBounds* bounds,
+                                                  std::uint64_t (*spaces)(const char*))
+{
+    int ended = 0;
+    int first = -1;            // the first number's start, once found
+    std::uint64_t inSpace = 1; // 1 when the byte before the 64 is white space
+    for (const char* q = p; q < end && ended < numbers; q += 64) {
+        std::uint64_t space = spaces(q);
+        std::uint64_t before = space << 1 | inSpace;
+        std::uint64_t ends = space & ~before;
+        std::uint64_t doubled = space & before;
+        inSpace = space >> 63;
+        int base = static_cast<int>(q - p);
+        if (first < 0) {
+            std::uint64_t starts = ~space & before;
+            if (starts == 0)
+                continue;
+            int at = lowestBit(starts);
+            first = base + at;
+            doubled &= ~std::uint64_t{0} << at;
+        }
+        // Only the ends before doubled white space are right; past it the
+        // pass fails, unless the `numbers`-th number ended before it.
+        std::uint64_t usable = doubled == 0 ? ends : ends & ((doubled & -doubled) - 1);
+        for (; usable != 0; usable &= usable - 1)
+            bounds->ends[ended++] = base + lowestBit(usable);
+        if (doubled != 0 && ended < numbers)
+            return -1;
+    }
+    if (ended == 0)
+        return 0;
+    bounds->starts[0] = first;
+    for (int i = 1; i < ended; i++)
+        bounds->starts[i] = bounds->ends[i - 1] + 1;
+    return ended;
+}
+
 // Eight bytes, each the low byte of value.
 static inline std::uint64_t everyByte(int value)
 {
@@ -591,10 +637,18 @@ static inline bool fourShort(const int* starts, const int* ends)
     const char* p = reader->cursor;
     int j = 0;
     int stretch = verticesPerStretch;
+    // Until a stretch shows white space of two bytes or more between its
+    // numbers, the first pass takes their ends alone.
+    bool singleSpaced = true;
     NumberBounds bounds;
     while (j < count) {
         int wanted = std::min(count - j, stretch);
-        int found = findNumbers(p, reader->end, 2 * wanted, &bounds, spaces) / 2;
+        int numbers = singleSpaced ? findSingleSpaced(p, reader->end, 2 * wanted, &bounds, spaces) : -1;
+        if (numbers < 0) {
+            singleSpaced = false;
+            numbers = findNumbers(p, reader->end, 2 * wanted, &bounds, spaces);
+        }
+        int found = numbers / 2;
         int vertices = std::min(found, wanted);
         // Two vertices at a time; from the first pair refused on,
         // convertRest, which may take more forms.

@@ -234,6 +234,29 @@ TEST(ReadPoints, VerticesThatBeginInsideAWordReadAsTheStream)
     }
 }
 
+// Single-spaced vertices take the scanners' shorter first pass until two
+// bytes of white space meet between numbers: one such pair anywhere in a
+// long run, in the white space before the first number, just before or
+// after the last number a batch wants, or across two blocks of 64 bytes,
+// must read as the stream reads it.
+TEST(ReadPoints, DoubledWhiteSpaceAnywhereReadsAsTheStream)
+{
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 400; i++)
+        numbers.push_back(vertexNumbers[i % 10]);
+    for (const char* doubled : {"  ", "\r\n", "\n\n"})
+        for (std::size_t at = 0; at <= 300; at += at < 140 ? 1 : 37) {
+            std::string text = "\n";
+            for (std::size_t i = 0; i < numbers.size(); i++)
+                text += (i == at ? std::string(doubled) : std::string(i % 2 ? " " : "\n")) + numbers[i];
+            for (int count : {static_cast<int>(at / 2), static_cast<int>(at / 2) + 1, 200})
+                for (std::size_t shift : {0, 1, 31, 63}) {
+                    std::string shifted = std::string(shift, ' ') + text;
+                    compareScanners(shifted, count, grsBufferSize, streamBatch(shifted, count));
+                }
+        }
+}
+
 // A batch that ends on a vertex leaves the reader where the next read
 // begins: batches of one, two and the rest read as one batch does.
 TEST(ReadPoints, BatchesGoOnWhereTheLastEnded)
