@@ -777,8 +777,6 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
     __m128i lengths = _mm_add_epi32(_mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends)),
                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts))),
                                     sign);
-    // (A sign alone, of length 0, has no digit, which refuses it below.)
-    bool shortEnough = _mm_movemask_epi8(_mm_cmpgt_epi32(lengths, _mm_set1_epi32(8))) == 0;
     // The lanes of each quarter above 7 - length, its number's.
     const __m256i lowByte = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 8,
                                              8, 8, 8, 8, 8, 8, 8);
@@ -790,45 +788,51 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
                                        static_cast<long long>(grsLoadEight(p + ends[2] - 8)),
                                        static_cast<long long>(grsLoadEight(p + ends[3] - 8)));
     __m256i ofNumber = _mm256_cmpgt_epi8(lanes, below);
-    __m256i values = _mm256_or_si256(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')),
-                                     _mm256_andnot_si256(ofNumber, _mm256_set1_epi8(-1)));
+    __m256i values = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
     __m256i digit = _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values));
     __m256i point = _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.')));
-    std::uint32_t numberBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(ofNumber));
-    std::uint32_t digitBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(digit));
-    std::uint32_t pointBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(point));
-    // Each quarter's points and digits counted, 255 for each.
-    __m256i pointSums = _mm256_sad_epu8(point, _mm256_setzero_si256());
-    __m256i digitSums = _mm256_sad_epu8(digit, _mm256_setzero_si256());
-    int tooManyPoints = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(pointSums, _mm256_set1_epi64x(255))));
-    int noDigit = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(digitSums, _mm256_setzero_si256())));
-    bool taken = shortEnough & ((numberBits & ~(digitBits | pointBits)) == 0) & ((tooManyPoints | noDigit) == 0);
-
-    __m256i upToPoint = _mm256_or_si256(point, _mm256_srli_epi64(point, 8));
-    upToPoint = _mm256_or_si256(upToPoint, _mm256_srli_epi64(upToPoint, 16));
-    upToPoint = _mm256_or_si256(upToPoint, _mm256_srli_epi64(upToPoint, 32));
-    values = _mm256_or_si256(_mm256_andnot_si256(upToPoint, values),
-                             _mm256_and_si256(upToPoint, _mm256_slli_epi64(values, 8)));
-    __m256i digits = _mm256_and_si256(
-        _mm256_and_si256(ofNumber, _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values)), values);
+    // Every byte of each number is a digit or a point.
+    bool allTaken = _mm256_testc_si256(_mm256_or_si256(digit, point), ofNumber);
+    // The point's place in each quarter, as the sum over its points of
+    // their lanes plus 33: 0 with no point, its lane plus 33 with one, 67
+    // or more with two or more.
+    const __m256i placeMarks = _mm256_setr_epi8(33, 34, 35, 36, 37, 38, 39, 40, 33, 34, 35, 36, 37, 38, 39, 40, 33, 34,
+                                                35, 36, 37, 38, 39, 40, 33, 34, 35, 36, 37, 38, 39, 40);
+    __m256i places = _mm256_sad_epu8(_mm256_and_si256(point, placeMarks), _mm256_setzero_si256());
+    // The lanes up to the point (none without one): those whose lane plus
+    // 33 is at most the point's.
+    const __m256i placesBelow = _mm256_setr_epi8(32, 33, 34, 35, 36, 37, 38, 39, 32, 33, 34, 35, 36, 37, 38, 39, 32, 33,
+                                                 34, 35, 36, 37, 38, 39, 32, 33, 34, 35, 36, 37, 38, 39);
+    __m256i upToPoint = _mm256_cmpgt_epi8(_mm256_shuffle_epi8(places, lowByte), placesBelow);
+    // The digits' values, moved up a lane where they lie below the point,
+    // so that they lie together at the top of each quarter with zeros
+    // below. Pairs in 16-bit lanes (the first byte the tens), fours in
+    // 32-bit lanes, then each quarter's eight in one 32-bit lane.
+    __m256i digits = _mm256_and_si256(digit, values);
+    digits = _mm256_or_si256(_mm256_andnot_si256(upToPoint, digits),
+                             _mm256_and_si256(upToPoint, _mm256_slli_epi64(digits, 8)));
     __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010a));
     __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(100 + (1 << 16)));
     __m256i eights = _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(10000 + (1 << 16)));
     // Each half's two values lie in its low eight bytes: those of both halves.
     __m128i four = _mm256_castsi256_si128(_mm256_permute4x64_epi64(eights, 0x08));
-    // The digits after the point, in each quarter: the lanes above it (in
-    // a quarter with a point, whose first lane upToPoint then holds),
-    // counted; their power of ten picked from the exact floats 10^0 to 10^7.
-    __m256i afterPoint = _mm256_and_si256(_mm256_andnot_si256(upToPoint, ofNumber),
-                                          _mm256_shuffle_epi8(upToPoint, lowByte));
-    __m256i fraction = _mm256_sad_epu8(_mm256_and_si256(afterPoint, _mm256_set1_epi8(1)), _mm256_setzero_si256());
-    fraction = _mm256_permutevar8x32_epi32(fraction, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
-    const __m256 tens = _mm256_setr_ps(1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f);
-    __m256d powers = _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(tens, fraction)));
+    // The places side by side; their low three bits pick the power of
+    // ten of the digits after the point: 7 less the point's lane, and
+    // none with no point or the point last (place 40, whose bits are 0).
+    __m256i place = _mm256_permutevar8x32_epi32(places, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    const __m256 tens = _mm256_setr_ps(1e0f, 1e7f, 1e6f, 1e5f, 1e4f, 1e3f, 1e2f, 1e1f);
+    __m256d powers = _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(tens, place)));
     __m256d nearest = _mm256_div_pd(_mm256_cvtepi32_pd(four), powers);
     __m256i low = _mm256_and_si256(_mm256_castpd_si256(nearest), _mm256_set1_epi64x((std::int64_t{1} << 29) - 1));
     int halfway = _mm256_movemask_pd(
         _mm256_castsi256_pd(_mm256_cmpeq_epi64(low, _mm256_set1_epi64x(std::int64_t{1} << 28))));
+    // Taken: each number at most eight bytes after its sign, of one point at
+    // most (a place below 64), and with a digit (longer than its points).
+    // (A sign alone, of length 0, has no digit.)
+    __m128i places4 = _mm256_castsi256_si128(place);
+    __m128i refused = _mm_or_si128(_mm_cmpgt_epi32(lengths, _mm_set1_epi32(8)), _mm_cmpgt_epi32(places4, _mm_set1_epi32(63)));
+    __m128i hasDigit = _mm_cmpgt_epi32(lengths, _mm_srli_epi32(places4, 5));
+    bool taken = allTaken & (_mm_movemask_epi8(_mm_andnot_si128(refused, hasDigit)) == 0xffff);
     __m128i negative = _mm_and_si128(minus, _mm_set1_epi32(INT_MIN));
     __m128 floats = _mm_xor_ps(_mm256_cvtpd_ps(nearest), _mm_castsi128_ps(negative));
     _mm_storeu_ps(reinterpret_cast<float*>(vertices), floats);

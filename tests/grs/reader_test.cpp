@@ -257,6 +257,20 @@ TEST(ReadPoints, DoubledWhiteSpaceAnywhereReadsAsTheStream)
         }
 }
 
+// A short number that is not one, amid vertices the vector converters
+// take: in either place of a vertex, at each place of a pair, the batch
+// stops where the stream's reading fails.
+TEST(ReadPoints, AMalformedShortNumberAmidPlainVerticesStopsTheBatch)
+{
+    for (const char* wrong : {".", "-", "+", "-.", "+.", "1.2.3", "1..2", "..", "1,5", "x", "1-2", "12345678."})
+        for (int at = 0; at < 12; at++) {
+            std::string text;
+            for (int i = 0; i < 24; i++)
+                text += (i == at ? std::string(wrong) : std::string(vertexNumbers[i % 10])) + (i % 2 ? "\n" : " ");
+            compareScanners(text, 12, grsBufferSize, streamBatch(text, 12));
+        }
+}
+
 // A batch that ends on a vertex leaves the reader where the next read
 // begins: batches of one, two and the rest read as one batch does.
 TEST(ReadPoints, BatchesGoOnWhereTheLastEnded)
