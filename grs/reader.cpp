@@ -484,6 +484,34 @@ struct NumberBounds {
     return ended;
 }
 
+// The places of the bits of `bits`, lowest first, each plus base, written
+// from out on: one at a time.
+[[gnu::always_inline]] inline int takeBits(std::uint64_t bits, int base, int* out)
+{
+    int n = 0;
+    for (; bits != 0; bits &= bits - 1)
+        out[n++] = base + lowestBit(bits);
+    return n;
+}
+
+// The same, eight at once whatever their count, so that no branch waits on
+// each bit: the slots past the count get a place that is never read (bit 63
+// set stands in for no bit, which has no lowest), and only bits past eight
+// take a loop. For a processor that counts bits in one instruction.
+[[gnu::always_inline]] inline int takeBitsByEights(std::uint64_t bits, int base, int* out)
+{
+    int n = std::popcount(bits);
+    for (int i = 0; i < 8; i++) {
+        out[i] = base + lowestBit(bits | std::uint64_t{1} << 63);
+        bits &= bits - 1;
+    }
+    for (int i = 8; i < n; i++) {
+        out[i] = base + lowestBit(bits);
+        bits &= bits - 1;
+    }
+    return n;
+}
+
 // The first pass where the numbers are single spaced, one byte of white
 // space between each and the next, as a picture writes them: only their
 // ends are taken, and each start is the byte after the end before it. The
@@ -494,7 +522,8 @@ struct NumberBounds {
 // which the converters refuse, so every vertex after it would go to the
 // byte scanner: findNumbers takes the bounds instead.
 [[gnu::always_inline]] inline int findSingleSpaced(const char* p, const char* end, int numbers, NumberBounds* bounds,
-                                                  std::uint64_t (*spaces)(const char*))
+                                                  std::uint64_t (*spaces)(const char*),
+                                                  int (*take)(std::uint64_t, int, int*))
 {
     int ended = 0;
     int first = -1;            // the first number's start, once found
@@ -517,8 +546,7 @@ struct NumberBounds {
         // Only the ends before doubled white space are right; past it the
         // pass fails, unless the `numbers`-th number ended before it.
         std::uint64_t usable = doubled == 0 ? ends : ends & ((doubled & -doubled) - 1);
-        for (; usable != 0; usable &= usable - 1)
-            bounds->ends[ended++] = base + lowestBit(usable);
+        ended += take(usable, base, bounds->ends + ended);
         if (doubled != 0 && ended < numbers)
             return -1;
     }
@@ -629,6 +657,7 @@ static inline bool fourShort(const int* starts, const int* ends)
 // taken.
 [[gnu::always_inline]] inline bool readPointsByStretches(GrsReader* reader, GrsPoint* points, int count, int* read,
                                                         std::uint64_t (*spaces)(const char*),
+                                                        int (*take)(std::uint64_t, int, int*),
                                                         bool (*convertTwo)(const char*, const int*, const int*,
                                                                            GrsPoint*),
                                                         int (*convertRest)(const char*, const NumberBounds*, int,
@@ -643,7 +672,7 @@ static inline bool fourShort(const int* starts, const int* ends)
     NumberBounds bounds;
     while (j < count) {
         int wanted = std::min(count - j, stretch);
-        int numbers = singleSpaced ? findSingleSpaced(p, reader->end, 2 * wanted, &bounds, spaces) : -1;
+        int numbers = singleSpaced ? findSingleSpaced(p, reader->end, 2 * wanted, &bounds, spaces, take) : -1;
         if (numbers < 0) {
             singleSpaced = false;
             numbers = findNumbers(p, reader->end, 2 * wanted, &bounds, spaces);
@@ -744,7 +773,7 @@ static inline bool convertOneSse2(const char* p, const int* starts, const int* e
 
 static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return readPointsByStretches(reader, points, count, read, spacesSse2, convertTwoSse2, convertRestSse2);
+    return readPointsByStretches(reader, points, count, read, spacesSse2, takeBits, convertTwoSse2, convertRestSse2);
 }
 
 // The same with the 64 bytes told apart in two passes of 32, and the
@@ -1009,7 +1038,7 @@ static constexpr double wideDivisors[64] = {
 
 [[gnu::target("avx2")]] static bool readPointsAvx2(GrsReader* reader, GrsPoint* points, int count, int* read)
 {
-    return readPointsByStretches(reader, points, count, read, spacesAvx2, convertTwoAvx2, convertRestAvx2);
+    return readPointsByStretches(reader, points, count, read, spacesAvx2, takeBitsByEights, convertTwoAvx2, convertRestAvx2);
 }
 
 static bool processorHasAvx2()
