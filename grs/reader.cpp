@@ -25,6 +25,9 @@
 // The reader built for the tests: they set the most bytes one refill takes,
 // so that numbers and lines are split by refills at every place.
 std::size_t grsRefillChunk = grsBufferSize;
+// And they count the vertices that the vector scanners leave to the byte
+// scanner, which reads every vertex rightly but slowly.
+long grsVerticesByBytes = 0;
 #else
 constexpr std::size_t grsRefillChunk = grsBufferSize;
 #endif
@@ -635,6 +638,9 @@ static inline bool convertVertex(const char* p, int xStart, int xEnd, int yStart
 // cursor after it, or null when it failed.
 [[gnu::noinline]] static const char* readVertexByBytes(GrsReader* reader, const char* p, GrsPoint* vertex)
 {
+#ifdef VANTREL_READER_SEAM
+    ++grsVerticesByBytes;
+#endif
     reader->cursor = const_cast<char*>(p);
     if (!grsReadPoint(reader, &vertex->x, &vertex->y))
         return nullptr;

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -255,6 +256,44 @@ TEST(ReadPoints, DoubledWhiteSpaceAnywhereReadsAsTheStream)
                     compareScanners(shifted, count, grsBufferSize, streamBatch(shifted, count));
                 }
         }
+}
+
+// The vector scanners take every vertex of a polyline written plainly,
+// four decimals a number, single spaced or with CR LF line ends: none is
+// left to the byte scanner (which would read it rightly, only slowly).
+TEST(ReadPoints, VectorScannersTakeEveryPlainVertex)
+{
+    std::uint64_t state = 7;
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        std::string text = "1000";
+        for (int i = 0; i < 2000; i++) {
+            char number[32];
+            double value = static_cast<double>(splitmix64(&state) % 20000000) / 1e4 - 1000;
+            std::snprintf(number, sizeof number, "%.4f", value);
+            text += (i % 2 ? " " : lineEnd) + std::string(number);
+        }
+        text += lineEnd;
+        BatchOutcome bytewise;
+        for (GrsScanner scanner : {grsScalarScanner, grsSse2Scanner, grsAvx2Scanner}) {
+            if (!grsScannerAvailable(scanner))
+                continue;
+            SCOPED_TRACE("scanner " + std::to_string(scanner) + (lineEnd[0] == '\r' ? " CR LF" : " LF"));
+            // The count first, as a picture's drawing reads it, which fills
+            // the buffer.
+            GrsReader reader;
+            grsStartMemory(&reader, text.data(), text.size());
+            int count = 0;
+            ASSERT_TRUE(grsReadInt(&reader, &count));
+            grsVerticesByBytes = 0;
+            BatchOutcome outcome = scannerBatch(&reader, scanner, count);
+            if (scanner == grsScalarScanner) {
+                bytewise = outcome;
+                continue;
+            }
+            EXPECT_EQ(outcome, bytewise);
+            EXPECT_EQ(grsVerticesByBytes, 0);
+        }
+    }
 }
 
 // A short number that is not one, amid vertices the vector converters
