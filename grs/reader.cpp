@@ -786,13 +786,17 @@ static bool readPointsSse2(GrsReader* reader, GrsPoint* points, int count, int* 
 // vertices' vectors in AVX2's encoding.
 [[gnu::target("avx2")]] static inline std::uint64_t spacesAvx2(const char* p)
 {
+    // Each white space byte is the only byte with its low four bits in this
+    // table, at that place: a byte is white space when the table's byte
+    // there is itself. (A byte of 128 or more looks up 0, which it is not,
+    // and the places no white space has hold 0, whose own place is 0.)
+    const __m256i whiteSpace = _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0,
+                                                ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
     std::uint64_t space = 0;
     for (int i = 0; i < 2; i++) {
         __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-        __m256i controls = _mm256_sub_epi8(bytes, _mm256_set1_epi8('\t'));
-        __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(controls, _mm256_set1_epi8('\r' - '\t')), controls);
-        __m256i blank = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '));
-        space |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(control, blank)))}
+        __m256i looked = _mm256_shuffle_epi8(whiteSpace, bytes);
+        space |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(looked, bytes)))}
                  << 32 * i;
     }
     return space;

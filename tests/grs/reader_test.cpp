@@ -296,6 +296,19 @@ TEST(ReadPoints, VectorScannersTakeEveryPlainVertex)
     }
 }
 
+// Every byte between two numbers amid plain vertices: the vector scanners
+// tell white space from the rest as the stream does.
+TEST(ReadPoints, EveryByteBetweenNumbersReadsAsTheStream)
+{
+    for (int byte = 0; byte < 256; byte++)
+        for (int at : {13, 14, 15, 16}) {
+            std::string text;
+            for (int i = 0; i < 40; i++)
+                text += std::string(vertexNumbers[i % 10]) + (i == at ? std::string(1, static_cast<char>(byte)) : " ");
+            compareScanners(text, 20, grsBufferSize, streamBatch(text, 20));
+        }
+}
+
 // A short number that is not one, amid vertices the vector converters
 // take: in either place of a vertex, at each place of a pair, the batch
 // stops where the stream's reading fails.
