@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cfloat>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -31,6 +32,8 @@ long grsVerticesByBytes = 0;
 #else
 constexpr std::size_t grsRefillChunk = grsBufferSize;
 #endif
+
+static_assert(offsetof(GrsReader, buffer) % 64 == 0, "the buffer begins on a 64-byte line");
 
 // Only this function touches the source. It leaves the sentinel behind the
 // bytes it brought in; false when the source has nothing more.

@@ -38,8 +38,11 @@ struct GrsReader {
     void (*dropping)(const GrsReader* reader, void* context);
     void* droppingContext;
     // Zeros before the buffer: the vertex scanner loads the 16 bytes that
-    // end with a number, which may begin before the buffer does.
-    char bufferHead[16];
+    // end with a number, which may begin before the buffer does. They fill
+    // a 64-byte line, so that the buffer begins on the next: the kernel
+    // copies a read's bytes several times faster into a buffer that begins
+    // on a line than into one that begins 8 to 24 bytes past it.
+    alignas(64) char bufferHead[64];
     char buffer[grsBufferSize + grsBufferTail];
 };
 
